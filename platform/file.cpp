@@ -1,0 +1,192 @@
+#include "platform/file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/process.hpp"
+
+namespace kwm::platform {
+namespace {
+
+bool IsDiskFull(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
+
+}  // namespace
+
+File::File(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
+  buffer_ = new unsigned char[kBufferSize];
+}
+
+File::~File() {
+  if (fd_ >= 0) {
+    Flush();
+    ::close(fd_);
+  }
+  delete[] buffer_;
+}
+
+File::File(File&& other) noexcept { *this = std::move(other); }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) {
+      Flush();
+      ::close(fd_);
+    }
+    delete[] buffer_;
+    fd_ = std::exchange(other.fd_, -1);
+    name_ = std::move(other.name_);
+    position_ = other.position_;
+    buffer_ = std::exchange(other.buffer_, nullptr);
+    readBegin_ = std::exchange(other.readBegin_, 0);
+    readEnd_ = std::exchange(other.readEnd_, 0);
+    writeCount_ = std::exchange(other.writeCount_, 0);
+    writeFailed_ = other.writeFailed_;
+  }
+  return *this;
+}
+
+size_t File::RawRead(void* destination, size_t n, bool* hardwareFailure) {
+  auto* out = static_cast<unsigned char*>(destination);
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::read(fd_, out + got, n - got);
+    if (r > 0) {
+      got += static_cast<size_t>(r);
+      continue;
+    }
+    if (r == 0) break;
+    if (errno == EINTR) continue;
+    if (errno == EIO && hardwareFailure != nullptr) {
+      *hardwareFailure = true;
+      break;
+    }
+    RuntimeError(std::strerror(errno), name_);
+  }
+  return got;
+}
+
+void File::DropReadAhead() {
+  if (readEnd_ > readBegin_) {
+    // The descriptor stands past the read-ahead; bring it back to the logical position.
+    if (::lseek(fd_, position_, SEEK_SET) < 0) RuntimeError(std::strerror(errno), name_);
+  }
+  readBegin_ = readEnd_ = 0;
+}
+
+size_t File::FillReadBuffer(bool* hardwareFailure) {
+  readBegin_ = 0;
+  readEnd_ = RawRead(buffer_, kBufferSize, hardwareFailure);
+  return readEnd_;
+}
+
+size_t File::Read(void* destination, size_t n) {
+  bool ignored = false;
+  return ReadReportingHardware(destination, n, ignored) ;
+}
+
+size_t File::ReadReportingHardware(void* destination, size_t n, bool& hardwareFailure) {
+  if (fd_ < 0) RuntimeError("File not open", name_);
+  hardwareFailure = false;
+  if (writeCount_ > 0) Flush();
+  auto* out = static_cast<unsigned char*>(destination);
+  size_t got = 0;
+  while (got < n) {
+    size_t available = readEnd_ - readBegin_;
+    if (available > 0) {
+      size_t take = std::min(available, n - got);
+      std::memcpy(out + got, buffer_ + readBegin_, take);
+      readBegin_ += take;
+      got += take;
+      continue;
+    }
+    readBegin_ = readEnd_ = 0;
+    if (n - got >= kBufferSize) {
+      got += RawRead(out + got, n - got, &hardwareFailure);
+      break;
+    }
+    if (FillReadBuffer(&hardwareFailure) == 0) break;
+  }
+  position_ += static_cast<int64_t>(got);
+  return got;
+}
+
+size_t File::Write(const void* source, size_t n) {
+  if (fd_ < 0) RuntimeError("File not open", name_);
+  if (writeFailed_) return 0;
+  DropReadAhead();
+  const auto* in = static_cast<const unsigned char*>(source);
+  size_t accepted = 0;
+  while (accepted < n) {
+    if (writeCount_ == kBufferSize && !Flush()) break;
+    size_t take = std::min(kBufferSize - writeCount_, n - accepted);
+    std::memcpy(buffer_ + writeCount_, in + accepted, take);
+    writeCount_ += take;
+    accepted += take;
+  }
+  position_ += static_cast<int64_t>(accepted);
+  return accepted;
+}
+
+bool File::Flush() {
+  if (fd_ < 0 || writeCount_ == 0) return !writeFailed_;
+  size_t done = 0;
+  while (done < writeCount_) {
+    ssize_t r = ::write(fd_, buffer_ + done, writeCount_ - done);
+    if (r > 0) {
+      done += static_cast<size_t>(r);
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    if (r == 0 || IsDiskFull(errno)) {
+      writeFailed_ = true;
+      break;
+    }
+    RuntimeError(std::strerror(errno), name_);
+  }
+  writeCount_ = 0;
+  return !writeFailed_;
+}
+
+bool File::Seek(int64_t position) {
+  if (fd_ < 0 || position < 0) return false;
+  Flush();
+  readBegin_ = readEnd_ = 0;
+  if (::lseek(fd_, position, SEEK_SET) < 0) return false;
+  position_ = position;
+  return true;
+}
+
+int64_t File::Size() {
+  if (fd_ < 0) RuntimeError("File not open", name_);
+  Flush();
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) RuntimeError(std::strerror(errno), name_);
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool File::AtEnd() {
+  if (fd_ < 0) RuntimeError("File not open", name_);
+  if (readEnd_ > readBegin_) return false;
+  if (writeCount_ > 0) Flush();
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) RuntimeError(std::strerror(errno), name_);
+  if (S_ISREG(st.st_mode)) return position_ >= static_cast<int64_t>(st.st_size);
+  // A pipe or device: only a read can tell.
+  bool hardware = false;
+  return FillReadBuffer(&hardware) == 0;
+}
+
+bool File::Close() {
+  if (fd_ < 0) return true;
+  bool ok = Flush();
+  if (::close(fd_) != 0 && (errno == EIO || IsDiskFull(errno))) ok = false;
+  fd_ = -1;
+  return ok && !writeFailed_;
+}
+
+}  // namespace kwm::platform

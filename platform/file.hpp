@@ -1,0 +1,60 @@
+#pragma once
+// A byte-oriented file with its own buffer, so that the single-byte operations of the
+// format readers and writers do not cost one system call each.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kwm::platform {
+
+class File {
+ public:
+  File() = default;
+  File(int fd, std::string name);
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Name() const { return name_; }
+
+  // Reads up to n bytes; gives the number that came (fewer only at the end of the file).
+  // Any failure ends the program with the run-time error report.
+  size_t Read(void* destination, size_t n);
+  // As Read, but an I/O error (EIO) sets hardwareFailure instead of ending the program.
+  size_t ReadReportingHardware(void* destination, size_t n, bool& hardwareFailure);
+  // Writes n bytes; gives the number accepted. A full disk (or a device that takes no
+  // more) gives a short count, here or at a later Write, Flush or Close; once a write
+  // has failed every later one gives 0. Other failures end the program.
+  size_t Write(const void* source, size_t n);
+  // Moves to an absolute position; false when the system refuses.
+  bool Seek(int64_t position);
+  int64_t Position() const { return position_; }
+  int64_t Size();
+  bool AtEnd();
+  // Writes out buffered bytes; false when some could not be written.
+  bool Flush();
+  // Flushes and closes; false when buffered bytes were lost.
+  bool Close();
+  // True once any write has come up short.
+  bool WriteFailed() const { return writeFailed_; }
+
+ private:
+  size_t FillReadBuffer(bool* hardwareFailure);
+  void DropReadAhead();
+  size_t RawRead(void* destination, size_t n, bool* hardwareFailure);
+
+  static constexpr size_t kBufferSize = 1 << 16;
+  int fd_ = -1;
+  std::string name_;
+  int64_t position_ = 0;      // logical position of the next byte
+  unsigned char* buffer_ = nullptr;
+  size_t readBegin_ = 0;      // read-ahead: buffer_[readBegin_, readEnd_)
+  size_t readEnd_ = 0;
+  size_t writeCount_ = 0;     // pending output: buffer_[0, writeCount_)
+  bool writeFailed_ = false;
+};
+
+}  // namespace kwm::platform

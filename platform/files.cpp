@@ -1,0 +1,154 @@
+#include "platform/files.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace kwm::platform {
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool EntryExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The entry of directory `dir` whose name matches `component` without regard to case;
+// the exact spelling wins; empty when there is none.
+std::string MatchInDirectory(const std::string& dir, std::string_view component) {
+  std::string exact = dir + std::string(component);
+  if (EntryExists(exact)) return std::string(component);
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return {};
+  std::string found;
+  while (dirent* e = ::readdir(d)) {
+    if (SameIgnoringCase(e->d_name, component)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+File OpenWith(std::string_view name, int flags) {
+  std::string path = ResolvePath(name);
+  if (IsDirectory(path)) return {};
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return {};
+  return File(fd, std::string(name));
+}
+
+}  // namespace
+
+std::string DirectoryPart(std::string_view name) {
+  size_t slash = name.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  return std::string(name.substr(0, slash + 1));
+}
+
+std::string ResolvePath(std::string_view name) {
+  std::string resolved;
+  size_t start = 0;
+  if (!name.empty() && name[0] == '/') {
+    resolved = "/";
+    start = 1;
+  }
+  bool matching = true;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string_view component = name.substr(start, end - start);
+    bool last = end == name.size();
+    if (component.empty() || component == "." || component == "..") {
+      resolved += component;
+    } else if (matching) {
+      std::string match = MatchInDirectory(resolved, component);
+      if (match.empty()) {
+        matching = false;
+        resolved += component;
+      } else {
+        resolved += match;
+      }
+    } else {
+      resolved += component;
+    }
+    if (last) break;
+    resolved += '/';
+    start = end + 1;
+  }
+  return resolved;
+}
+
+bool FileExists(std::string_view name) {
+  std::string path = ResolvePath(name);
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+File OpenForReading(std::string_view name) { return OpenWith(name, O_RDONLY); }
+
+File OpenForReadingAndWriting(std::string_view name) { return OpenWith(name, O_RDWR); }
+
+File CreateFile(std::string_view name) { return OpenWith(name, O_RDWR | O_CREAT | O_TRUNC); }
+
+File CreateNewFile(std::string_view name) {
+  std::string path = ResolvePath(name);
+  if (EntryExists(path)) return {};
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return {};
+  return File(fd, std::string(name));
+}
+
+bool EraseFile(std::string_view name) {
+  std::string path = ResolvePath(name);
+  return ::unlink(path.c_str()) == 0;
+}
+
+bool RenameFile(std::string_view from, std::string_view to) {
+  std::string source = ResolvePath(from);
+  std::string target = ResolvePath(to);
+  return std::rename(source.c_str(), target.c_str()) == 0;
+}
+
+std::vector<std::string> FindFilesWithAnyExtension(std::string_view stem) {
+  std::vector<std::string> found;
+  std::string dirName = DirectoryPart(stem);
+  std::string_view base = stem.substr(dirName.size());
+  std::string dir = dirName.empty() ? std::string() : ResolvePath(dirName);
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return found;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view entry = e->d_name;
+    if (entry.empty() || entry[0] == '.') continue;
+    if (entry.size() <= base.size() || entry[base.size()] != '.') continue;
+    if (!SameIgnoringCase(entry.substr(0, base.size()), base)) continue;
+    if (IsDirectory(dir + std::string(entry))) continue;
+    found.emplace_back(entry);
+  }
+  ::closedir(d);
+  return found;
+}
+
+}  // namespace kwm::platform

@@ -1,0 +1,31 @@
+#pragma once
+// File-system operations. Names are looked up without regard to case, component by
+// component (the exact spelling wins when it exists).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file.hpp"
+
+namespace kwm::platform {
+
+// The path as it exists on disk when some spelling of it exists; otherwise the
+// directory part resolved and the last component as given.
+std::string ResolvePath(std::string_view name);
+
+bool FileExists(std::string_view name);  // a regular file (or device) that opens
+File OpenForReading(std::string_view name);             // closed File on failure
+File OpenForReadingAndWriting(std::string_view name);   // no truncation
+File CreateFile(std::string_view name);                 // truncates an existing file
+File CreateNewFile(std::string_view name);              // fails when the name exists (O_EXCL)
+bool EraseFile(std::string_view name);
+// Atomically replaces `to` with `from`.
+bool RenameFile(std::string_view from, std::string_view to);
+// Names of the entries of the directory of `stem` whose name, compared without regard
+// to case, is the last component of stem followed by "." and anything; directories and
+// hidden entries left out; in directory order. Gives the names as found on disk.
+std::vector<std::string> FindFilesWithAnyExtension(std::string_view stem);
+// The directory part of a name, with its trailing "/", or empty.
+std::string DirectoryPart(std::string_view name);
+
+}  // namespace kwm::platform

@@ -1,0 +1,45 @@
+#pragma once
+// Result codes of every format and MIDI operation, and their messages.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kwm {
+
+using ErrorCode = uint8_t;
+
+enum : ErrorCode {
+  kOk = 0,
+  kNotSysexFile = 1,
+  kNotSdsFile = 2,
+  kSdsMessageCut = 3,  // no text of its own
+  kMissingEox = 4,
+  kNotRiffFile = 11,
+  kNotWaveFile = 12,
+  kMissingFmt = 13,
+  kMissingData = 14,
+  kNotPcm = 15,
+  kCantWrite = 21,
+  kCantRead = 22,
+  kCantSendMidi = 31,
+  kCantReceiveMidi = 32,
+  kReceivedNoSample = 33,
+  kRefused = 34,
+  kCancelled = 35,
+  kHeaderRefused = 36,
+  kDumpCancelled = 37,
+  kIllegalMidiData = 38,
+  kMidiAbort = 39,
+  kMidiTimeout = 40,
+  kNotKwmFile = 51,
+  kUnknownKwmVersion = 52,
+  kNotSmpFile = 61,
+  kUnknownSmpVersion = 62,
+  kIllegalFormat = 99,
+};
+
+// The message text of a code with name put in place of its first "%"; at most 255
+// characters. Codes without a text get "Unknown error = <code> ! (%)".
+std::string ErrorMessage(ErrorCode code, std::string_view name);
+
+}  // namespace kwm

@@ -1,0 +1,25 @@
+#pragma once
+// Header readers and writers of the WAV, KWM and SMP files (SDS: sds.hpp).
+#include "platform/file.hpp"
+#include "samplelib/errors.hpp"
+#include "samplelib/sample_header.hpp"
+
+namespace kwm {
+
+using platform::File;
+
+inline constexpr uint16_t kWavHeaderSize = 44;
+inline constexpr uint16_t kSmpHeaderSize = 116;
+inline constexpr uint16_t kSmpTrailerSize = 215;
+
+ErrorCode ReadWavHeader(File& file, SampleHeader& header);
+ErrorCode WriteWavHeader(File& file, const SampleHeader& header);
+
+ErrorCode ReadKwmHeader(File& file, SampleHeader& header);
+ErrorCode WriteKwmHeader(File& file, const SampleHeader& header);
+
+ErrorCode ReadSmpHeader(File& file, SampleHeader& header, SmpExtras& extras);
+ErrorCode WriteSmpHeader(File& file, const SampleHeader& header);
+ErrorCode WriteSmpTrailer(File& file, const SampleHeader& header, const SmpExtras& extras);
+
+}  // namespace kwm

@@ -1,0 +1,24 @@
+#pragma once
+// A bar drawn by recolouring cells of a screen row that already hold text.
+#include <cstdint>
+
+namespace kwm {
+
+struct ProgressBar {
+  int32_t total = 0;
+  int32_t value = 0;
+  uint8_t firstColumn = 0;
+  uint8_t lastColumn = 0;
+  uint8_t row = 0;
+  uint8_t filled = 0;
+};
+
+// Attribute of highlighted cells; 23 (light grey on blue) until a program changes it.
+extern uint8_t progressAttribute;
+
+void InitProgressBar(ProgressBar& bar, int32_t total, uint8_t firstColumn, uint8_t lastColumn,
+                     uint8_t row);
+void UpdateProgressBar(ProgressBar& bar, int32_t value);
+void FinishProgressBar(ProgressBar& bar);
+
+}  // namespace kwm

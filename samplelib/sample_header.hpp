@@ -1,0 +1,69 @@
+#pragma once
+// The in-memory sample header shared by every file format, the SMP-only extras, the
+// format tags and the program-wide default note.
+#include <cstdint>
+#include <string>
+
+#include "samplelib/text.hpp"
+
+namespace kwm {
+
+enum LoopType : uint8_t {
+  LoopForward = 0,
+  LoopAlternating = 1,
+  LoopOff = 127,
+};
+
+struct SampleHeader {
+  Text name;
+  uint8_t version = 1;
+  Text note;
+  uint8_t reserved = 0;
+  uint8_t channel = 0;    // 0 to 15, shown as 1 to 16
+  uint16_t number = 0;
+  uint8_t bits = 0;
+  int32_t rate = 0;
+  int32_t length = 0;
+  int32_t loopStart = 0;
+  int32_t loopEnd = 0;
+  uint8_t loopType = LoopForward;
+  uint8_t channels = 1;
+};
+
+struct SmpLoop {
+  int32_t start = -1;
+  int32_t end = 0;
+  uint8_t type = 0;  // the SMP loop code, untranslated
+  uint16_t count = 0;
+};
+
+struct SmpMarker {
+  char name[10] = {'U', 'n', 't', 'i', 't', 'l', 'e', 'd', ' ', ' '};
+  int32_t position = 65535;
+};
+
+struct SmpExtras {
+  uint16_t reserved = 0;
+  uint8_t playbackNote = 64;
+  int32_t smpteOffset = 0;
+  int32_t cycleSize = -1;
+  uint16_t loopCount = 65535;
+  SmpLoop loops[7];
+  SmpMarker markers[8];
+};
+
+// The upper-cased file extension naming a format, at most 4 characters.
+using FormatTag = std::string;
+inline const FormatTag kTagSds = "SDS";
+inline const FormatTag kTagKwm = "KWM";
+inline const FormatTag kTagWav = "WAV";
+inline const FormatTag kTagSmp = "SMP";
+inline const FormatTag kTagMidi = "MIDI";
+
+// The note given to headers read from formats without one. Initially "[KWM]".
+extern Text defaultNote;
+
+void InitSampleHeader(SampleHeader& header);
+void InitSmpExtras(SmpExtras& extras, const SampleHeader& header);
+
+}  // namespace kwm

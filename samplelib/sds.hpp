@@ -1,0 +1,113 @@
+#pragma once
+// MIDI Sample Dump Standard messages (dump header, data packets, handshake) and the SDS
+// sysex file: a plain sequence of those messages.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "platform/file.hpp"
+#include "samplelib/codec.hpp"
+#include "samplelib/errors.hpp"
+#include "samplelib/field_buffer.hpp"
+#include "samplelib/sample_header.hpp"
+
+namespace kwm {
+
+inline constexpr uint8_t kSysexStart = 0xF0;
+inline constexpr uint8_t kNonRealtime = 0x7E;
+inline constexpr uint8_t kSysexEnd = 0xF7;
+inline constexpr uint8_t kSubIdDumpHeader = 0x01;
+inline constexpr uint8_t kSubIdDataPacket = 0x02;
+inline constexpr uint8_t kSubIdAck = 0x7F;
+inline constexpr uint8_t kSubIdNak = 0x7E;
+inline constexpr uint8_t kSubIdCancel = 0x7D;
+inline constexpr uint8_t kSubIdWait = 0x7C;
+inline constexpr uint16_t kDumpHeaderSize = 21;
+inline constexpr uint16_t kDataPacketSize = 127;
+inline constexpr uint16_t kPacketDataSize = 120;
+// Widest sample an SDS dump can describe (4 bytes of 7-bit groups).
+inline constexpr uint8_t kMaxSdsBits = 28;
+
+struct PacketData {
+  uint16_t count = 0;  // meaningful bytes at the start of bytes
+  uint8_t bytes[kPacketDataSize] = {};
+};
+
+// 1 for 0-7 bits, 2 for 8-14, 3 for 15-21, 4 for 22-28 (and, defensively, above).
+uint8_t SdsBytesPerSample(uint8_t bits);
+
+void PutSevenBit14(FieldBuffer& buffer, uint16_t value);
+void PutSevenBit21(FieldBuffer& buffer, uint32_t value);
+uint16_t GetSevenBit14(FieldBuffer& buffer);
+uint32_t GetSevenBit21(FieldBuffer& buffer);
+
+std::array<uint8_t, 4> SampleToGroups(uint16_t word, uint8_t bits);
+uint16_t GroupsToSample(uint8_t g1, uint8_t g2, uint8_t g3, uint8_t g4, uint8_t bits);
+void EncodePacketData(const SampleBlock& block, uint8_t bits, PacketData& data);
+void DecodePacketData(const PacketData& data, uint8_t bits, SampleBlock& block);
+uint8_t PacketChecksum(const PacketData& data, uint8_t channel, uint8_t packetNumber);
+
+// Builds the 21-byte dump header into an emptied buffer.
+void BuildSdsDumpHeader(FieldBuffer& buffer, const SampleHeader& header, uint8_t channelByte,
+                        uint16_t sampleNumber);
+// Builds the 127-byte data packet with counter k into an emptied buffer; the checksum
+// uses the header's channel.
+void BuildSdsDataPacket(FieldBuffer& buffer, const SampleHeader& header,
+                        const SampleBlock& samples, uint32_t k, uint8_t channelByte);
+
+// SDS file.
+ErrorCode ReadSdsHeader(File& file, SampleHeader& header);
+ErrorCode WriteSdsHeader(File& file, const SampleHeader& header);
+// n: data bytes wanted (bytes per sample x samples), at most 120. On a hardware failure
+// of the data read, prints "ERROR: Hardware failure." and ends the program with code 1.
+ErrorCode ReadSdsPacket(const SampleHeader& header, File& file, SampleBlock& block, uint16_t n);
+ErrorCode WriteSdsPacket(const SampleHeader& header, File& file, const SampleBlock& samples,
+                         uint32_t k);
+
+struct SdsPacketWriter {
+  SampleHeader header;
+  uint32_t samplesWritten = 0;
+  uint32_t packetsWritten = 0;
+  SampleBlock pending;
+  uint16_t samplesPerPacket = 0;
+  uint16_t bytesPerSample = 0;
+};
+
+void InitSdsPacketWriter(SdsPacketWriter& writer, const SampleHeader& header);
+
+// Cuts a block into packets: emit(header, pending, k) is called for every packet that
+// becomes full and gives an ErrorCode. Shared by the file writer and the MIDI sender.
+template <class Emit>
+ErrorCode FeedSdsPacketWriter(SdsPacketWriter& writer, const SampleBlock& block, Emit&& emit) {
+  uint32_t remaining = block.count;
+  while (remaining > 0) {
+    uint32_t room = writer.samplesPerPacket - writer.pending.count;
+    uint32_t take = room < remaining ? room : remaining;
+    const uint16_t* from = block.words + (block.count - remaining);
+    std::copy(from, from + take, writer.pending.words + writer.pending.count);
+    writer.pending.count = static_cast<uint16_t>(writer.pending.count + take);
+    remaining -= take;
+    writer.samplesWritten += take;
+    if (writer.pending.count == writer.samplesPerPacket) {
+      ErrorCode e = emit(writer.header, writer.pending, writer.packetsWritten);
+      writer.packetsWritten += 1;
+      writer.pending.count = 0;
+      if (e != kOk) return e;
+    }
+  }
+  return kOk;
+}
+
+// Emits the last packet, whatever is pending (even nothing).
+template <class Emit>
+ErrorCode FlushSdsPacketWriterWith(SdsPacketWriter& writer, Emit&& emit) {
+  ErrorCode e = emit(writer.header, writer.pending, writer.packetsWritten);
+  writer.packetsWritten += 1;
+  writer.pending.count = 0;
+  return e;
+}
+
+ErrorCode WriteSdsPackets(SdsPacketWriter& writer, File& file, const SampleBlock& block);
+ErrorCode FlushSdsPacketWriter(SdsPacketWriter& writer, File& file);
+
+}  // namespace kwm

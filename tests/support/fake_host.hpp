@@ -1,0 +1,79 @@
+#pragma once
+// In-memory console, keyboard and clock for unit tests.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/host.hpp"
+
+namespace kwm::test {
+
+class FakeConsole final : public platform::Console {
+ public:
+  struct CellPaint {
+    int row, column, count;
+    uint8_t attribute;
+  };
+  void Write(std::string_view text) override { lines.back() += std::string(text); }
+  void EndLine() override { lines.emplace_back(); }
+  void ClearToEndOfLine() override { ++clears; }
+  uint8_t Attribute() const override { return attribute; }
+  void SetAttribute(uint8_t a) override { attribute = a; }
+  void SetCellAttributes(int row, int column, int count, uint8_t a) override {
+    paints.push_back({row, column, count, a});
+  }
+  int CursorRow() const override { return static_cast<int>(lines.size()); }
+  bool IsMonochrome() const override { return monochrome; }
+  bool IsInteractive() const override { return interactive; }
+  void Flush() override {}
+
+  // Everything written, lines joined with "\n".
+  std::string Text() const;
+
+  std::vector<std::string> lines{std::string()};
+  std::vector<CellPaint> paints;
+  uint8_t attribute = 7;
+  int clears = 0;
+  bool monochrome = false;
+  bool interactive = true;
+};
+
+class FakeKeyboard final : public platform::Keyboard {
+ public:
+  bool KeyWaiting() override { return !keys.empty(); }
+  int ReadKey() override {
+    if (keys.empty()) return -1;
+    int k = keys.front();
+    keys.pop_front();
+    return k;
+  }
+  std::deque<int> keys;
+};
+
+// Time moves only when the program waits (or a test advances it).
+class FakeClock final : public platform::Clock {
+ public:
+  void WaitMilliseconds(int ms) override {
+    waits.push_back(ms);
+    now += ms / 1000.0;
+  }
+  double Seconds() override { return now; }
+  platform::Date Today() override { return today; }
+  double now = 1000.0;
+  std::vector<int> waits;
+  platform::Date today{1994, 3, 5};
+};
+
+// Installs the three fakes for the lifetime of the object.
+class FakeHost {
+ public:
+  FakeHost() : scope_(platform::Host{&console, &keyboard, &clock}) {}
+  FakeConsole console;
+  FakeKeyboard keyboard;
+  FakeClock clock;
+
+ private:
+  platform::ScopedHost scope_;
+};
+
+}  // namespace kwm::test
