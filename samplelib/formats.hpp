@@ -23,3 +23,12 @@ ErrorCode WriteSmpHeader(File& file, const SampleHeader& header);
 ErrorCode WriteSmpTrailer(File& file, const SampleHeader& header, const SmpExtras& extras);
 
 }  // namespace kwm
+
+namespace kwm {
+
+// Rewrites the first loop (start, end, type code) in the trailer of an existing SMP file
+// of header.length samples, for an in-place edit; the file position afterwards is
+// unspecified. 0 or 21.
+ErrorCode WriteSmpFirstLoop(File& file, const SampleHeader& header);
+
+}  // namespace kwm

@@ -8,4 +8,5 @@ ErrorCode WriteKwmHeader(File&, const SampleHeader&) { return kCantWrite; }
 ErrorCode ReadSmpHeader(File&, SampleHeader& h, SmpExtras&) { InitSampleHeader(h); return kIllegalFormat; }
 ErrorCode WriteSmpHeader(File&, const SampleHeader&) { return kCantWrite; }
 ErrorCode WriteSmpTrailer(File&, const SampleHeader&, const SmpExtras&) { return kCantWrite; }
+ErrorCode WriteSmpFirstLoop(File&, const SampleHeader&) { return kCantWrite; }
 }  // namespace kwm

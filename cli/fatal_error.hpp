@@ -1,0 +1,15 @@
+#pragma once
+// The one way a run ends with a message, and the program name used in messages.
+#include <string_view>
+
+#include "samplelib/text.hpp"
+
+namespace kwm {
+
+// The name the program was started under, without directory and extension.
+extern Text programName;
+
+// "Error: " + message, the rest of the line cleared, line end, exit code 0.
+[[noreturn]] void FatalError(std::string_view message);
+
+}  // namespace kwm

@@ -1,0 +1,31 @@
+#pragma once
+// The parsed edit and display options of a command line.
+#include "samplelib/sample_header.hpp"
+
+namespace kwm {
+
+struct Options {
+  bool headerEdit = false;   // /CHANNEL, /NUMBER, /LOOPSTART, /LOOPEND or /LOOPTYPE given
+  bool rewriteEdit = false;  // /NAME, /NOTE or /FORMAT given
+  bool nameGiven = false;
+  bool noteGiven = false;
+  bool channelGiven = false;
+  bool numberGiven = false;
+  bool formatGiven = false;
+  bool loopStartGiven = false;
+  bool loopEndGiven = false;
+  bool loopTypeGiven = false;
+  SampleHeader values = ZeroHeader();  // option values in the fields of the same meaning
+  bool audio = false;
+  bool data = false;
+
+  // Option values start as zeros and empty texts, not as header defaults.
+  static SampleHeader ZeroHeader() {
+    SampleHeader h;
+    h.version = 0;
+    h.channels = 0;
+    return h;
+  }
+};
+
+}  // namespace kwm

@@ -1,0 +1,20 @@
+#pragma once
+// The display command's listing of a sample file's header.
+#include <string>
+#include <string_view>
+
+#include "cli/options.hpp"
+#include "platform/file.hpp"
+#include "samplelib/sample_header.hpp"
+
+namespace kwm {
+
+// Prints the lines the file kind carries; ends the program through FatalError after
+// them when /AUDIO was given.
+void ShowHeader(const SampleHeader& header, const SmpExtras& extras, std::string_view sourceName,
+                const FormatTag& tag, platform::File& file, const Options& options);
+
+// "C5" for 60: the note's name and its octave (n div 12).
+std::string NoteName(int n);
+
+}  // namespace kwm

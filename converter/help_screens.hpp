@@ -1,0 +1,16 @@
+#pragma once
+// The converter's help pages.
+#include <string_view>
+
+namespace kwm {
+
+// Box, empty line and the page for the upper-cased key ("?", "?D", "?E"; any other key
+// shows no page); ends the program with exit code 0.
+[[noreturn]] void ShowHelp(std::string_view key);
+
+// Writes text, then makes its first n cells bright white, then ends the line.
+void HighlightedLine(std::string_view text, int n);
+// A line of 79 "─" in dark grey; the attribute in force is kept.
+void RuleLine();
+
+}  // namespace kwm
