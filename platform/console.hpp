@@ -6,12 +6,12 @@
 namespace kwm::platform {
 
 // PC text attributes the programs use.
-inline constexpr uint8_t kAttrNormal = 7;       // light grey on black
-inline constexpr uint8_t kAttrDarkGrey = 8;     // rule lines
-inline constexpr uint8_t kAttrBright = 15;      // highlighted help words
-inline constexpr uint8_t kAttrBarBlue = 23;     // progress bar, light grey on blue
-inline constexpr uint8_t kAttrBarRed = 71;      // progress bar, light grey on red
-inline constexpr uint8_t kAttrBarReverse = 112; // progress bar, black on light grey
+inline constexpr uint8_t kAttrNormal = 7;        // light grey on black
+inline constexpr uint8_t kAttrDarkGrey = 8;      // rule lines
+inline constexpr uint8_t kAttrBright = 15;       // highlighted help words
+inline constexpr uint8_t kAttrBarBlue = 23;      // progress bar, light grey on blue
+inline constexpr uint8_t kAttrBarRed = 71;       // progress bar, light grey on red
+inline constexpr uint8_t kAttrBarReverse = 112;  // progress bar, black on light grey
 
 class Console {
  public:

@@ -13,7 +13,9 @@
 namespace kwm::platform {
 namespace {
 
-bool IsDiskFull(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
+bool IsDiskFull(int error) {
+  return error == ENOSPC || error == EFBIG || error == EDQUOT;
+}
 
 }  // namespace
 
@@ -29,7 +31,9 @@ File::~File() {
   delete[] buffer_;
 }
 
-File::File(File&& other) noexcept { *this = std::move(other); }
+File::File(File&& other) noexcept {
+  *this = std::move(other);
+}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -86,7 +90,7 @@ size_t File::FillReadBuffer(bool* hardwareFailure) {
 
 size_t File::Read(void* destination, size_t n) {
   bool ignored = false;
-  return ReadReportingHardware(destination, n, ignored) ;
+  return ReadReportingHardware(destination, n, ignored);
 }
 
 size_t File::ReadReportingHardware(void* destination, size_t n, bool& hardwareFailure) {

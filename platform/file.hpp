@@ -49,11 +49,11 @@ class File {
   static constexpr size_t kBufferSize = 1 << 16;
   int fd_ = -1;
   std::string name_;
-  int64_t position_ = 0;      // logical position of the next byte
+  int64_t position_ = 0;  // logical position of the next byte
   unsigned char* buffer_ = nullptr;
-  size_t readBegin_ = 0;      // read-ahead: buffer_[readBegin_, readEnd_)
+  size_t readBegin_ = 0;  // read-ahead: buffer_[readBegin_, readEnd_)
   size_t readEnd_ = 0;
-  size_t writeCount_ = 0;     // pending output: buffer_[0, writeCount_)
+  size_t writeCount_ = 0;  // pending output: buffer_[0, writeCount_)
   bool writeFailed_ = false;
 };
 

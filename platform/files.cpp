@@ -106,11 +106,17 @@ bool FileExists(std::string_view name) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-File OpenForReading(std::string_view name) { return OpenWith(name, O_RDONLY); }
+File OpenForReading(std::string_view name) {
+  return OpenWith(name, O_RDONLY);
+}
 
-File OpenForReadingAndWriting(std::string_view name) { return OpenWith(name, O_RDWR); }
+File OpenForReadingAndWriting(std::string_view name) {
+  return OpenWith(name, O_RDWR);
+}
 
-File CreateFile(std::string_view name) { return OpenWith(name, O_RDWR | O_CREAT | O_TRUNC); }
+File CreateFile(std::string_view name) {
+  return OpenWith(name, O_RDWR | O_CREAT | O_TRUNC);
+}
 
 File CreateNewFile(std::string_view name) {
   std::string path = ResolvePath(name);

@@ -13,11 +13,11 @@ namespace kwm::platform {
 // directory part resolved and the last component as given.
 std::string ResolvePath(std::string_view name);
 
-bool FileExists(std::string_view name);  // a regular file (or device) that opens
-File OpenForReading(std::string_view name);             // closed File on failure
-File OpenForReadingAndWriting(std::string_view name);   // no truncation
-File CreateFile(std::string_view name);                 // truncates an existing file
-File CreateNewFile(std::string_view name);              // fails when the name exists (O_EXCL)
+bool FileExists(std::string_view name);                // a regular file (or device) that opens
+File OpenForReading(std::string_view name);            // closed File on failure
+File OpenForReadingAndWriting(std::string_view name);  // no truncation
+File CreateFile(std::string_view name);                // truncates an existing file
+File CreateNewFile(std::string_view name);             // fails when the name exists (O_EXCL)
 bool EraseFile(std::string_view name);
 // Atomically replaces `to` with `from`.
 bool RenameFile(std::string_view from, std::string_view to);

@@ -7,8 +7,12 @@ Host& CurrentHost() {
   return host;
 }
 
-ScopedHost::ScopedHost(const Host& host) : saved_(CurrentHost()) { CurrentHost() = host; }
+ScopedHost::ScopedHost(const Host& host) : saved_(CurrentHost()) {
+  CurrentHost() = host;
+}
 
-ScopedHost::~ScopedHost() { CurrentHost() = saved_; }
+ScopedHost::~ScopedHost() {
+  CurrentHost() = saved_;
+}
 
 }  // namespace kwm::platform

@@ -14,9 +14,15 @@ struct Host {
 };
 
 Host& CurrentHost();
-inline Console& TheConsole() { return *CurrentHost().console; }
-inline Keyboard& TheKeyboard() { return *CurrentHost().keyboard; }
-inline Clock& TheClock() { return *CurrentHost().clock; }
+inline Console& TheConsole() {
+  return *CurrentHost().console;
+}
+inline Keyboard& TheKeyboard() {
+  return *CurrentHost().keyboard;
+}
+inline Clock& TheClock() {
+  return *CurrentHost().clock;
+}
 
 // Installs a host for the lifetime of the object and puts the previous one back after.
 class ScopedHost {

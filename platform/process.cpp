@@ -20,7 +20,9 @@ std::vector<ExitStep>& Steps() {
 
 volatile std::sig_atomic_t breakSignal = 0;
 
-void RecordBreak(int signal) { breakSignal = signal; }
+void RecordBreak(int signal) {
+  breakSignal = signal;
+}
 
 void EndAtOnce(int signal) {
   RestoreTerminal();
@@ -30,18 +32,22 @@ void EndAtOnce(int signal) {
 
 }  // namespace
 
-void ExitProgram(int code) { throw ProgramExit{code}; }
+void ExitProgram(int code) {
+  throw ProgramExit{code};
+}
 
 void RuntimeError(std::string_view reason, std::string_view fileName) {
   if (Console* console = CurrentHost().console) console->Flush();
-  std::string line = "Runtime error: " + std::string(reason) + " (" +
-                     ToDisplayText(fileName) + ")\n";
+  std::string line =
+      "Runtime error: " + std::string(reason) + " (" + ToDisplayText(fileName) + ")\n";
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
   throw ProgramExit{2};
 }
 
-void AddExitStep(ExitStep step) { Steps().push_back(std::move(step)); }
+void AddExitStep(ExitStep step) {
+  Steps().push_back(std::move(step));
+}
 
 void RemoveLastExitStep() {
   if (!Steps().empty()) Steps().pop_back();
@@ -68,9 +74,13 @@ void InstallBreakHandling(BreakMode mode) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-bool BreakPending() { return breakSignal != 0; }
+bool BreakPending() {
+  return breakSignal != 0;
+}
 
-void ClearBreak() { breakSignal = 0; }
+void ClearBreak() {
+  breakSignal = 0;
+}
 
 std::string ProgramNameFromPath(std::string_view path) {
   size_t cut = path.find_last_of("/\\");

@@ -35,7 +35,9 @@ class TerminalKeyboard final : public Keyboard {
 
   bool KeyWaiting() override {
     if (!enabled_) return false;
-    struct pollfd p {STDIN_FILENO, POLLIN, 0};
+    struct pollfd p {
+      STDIN_FILENO, POLLIN, 0
+    };
     return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
   }
 
@@ -53,7 +55,9 @@ class SystemClock final : public Clock {
  public:
   void WaitMilliseconds(int ms) override {
     if (ms <= 0) return;
-    struct timespec t {ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    struct timespec t {
+      ms / 1000, static_cast<long>(ms % 1000) * 1000000L
+    };
     ::nanosleep(&t, nullptr);
   }
   double Seconds() override {
@@ -63,7 +67,7 @@ class SystemClock final : public Clock {
   }
   Date Today() override {
     std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     ::localtime_r(&now, &local);
     return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
   }

@@ -35,7 +35,8 @@ uint16_t GetWord(FieldBuffer& buffer) {
 
 uint32_t GetLong(FieldBuffer& buffer) {
   uint32_t value = 0;
-  for (int shift = 0; shift < 32; shift += 8) value |= static_cast<uint32_t>(GetByte(buffer)) << shift;
+  for (int shift = 0; shift < 32; shift += 8)
+    value |= static_cast<uint32_t>(GetByte(buffer)) << shift;
   return value;
 }
 
@@ -70,7 +71,9 @@ uint8_t ReadByte(File& file) {
   return value;
 }
 
-void WriteByte(File& file, uint8_t value) { shortTransfer = file.Write(&value, 1) != 1; }
+void WriteByte(File& file, uint8_t value) {
+  shortTransfer = file.Write(&value, 1) != 1;
+}
 
 uint32_t ReadLong(File& file) {
   uint8_t bytes[4] = {};

@@ -9,6 +9,8 @@ void InitSampleHeader(SampleHeader& header) {
   header.note = defaultNote;
 }
 
-void InitSmpExtras(SmpExtras& extras, const SampleHeader& /*header*/) { extras = SmpExtras{}; }
+void InitSmpExtras(SmpExtras& extras, const SampleHeader& /*header*/) {
+  extras = SmpExtras{};
+}
 
 }  // namespace kwm

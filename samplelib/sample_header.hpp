@@ -19,7 +19,7 @@ struct SampleHeader {
   uint8_t version = 1;
   Text note;
   uint8_t reserved = 0;
-  uint8_t channel = 0;    // 0 to 15, shown as 1 to 16
+  uint8_t channel = 0;  // 0 to 15, shown as 1 to 16
   uint16_t number = 0;
   uint8_t bits = 0;
   int32_t rate = 0;

@@ -13,7 +13,7 @@ inline constexpr size_t kMaxTextLength = 255;
 class Text {
  public:
   Text() = default;
-  Text(std::string_view s) { Assign(s); }  // NOLINT: texts convert freely
+  Text(std::string_view s) { Assign(s); }             // NOLINT: texts convert freely
   Text(const char* s) : Text(std::string_view(s)) {}  // NOLINT
 
   void Assign(std::string_view s) {
