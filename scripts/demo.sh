@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds kwm and runs it on the bundled example: converts examples/SINE.WAV into an SDS
+# dump and a KWM file, then shows the headers of both.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target kwm kwmsend >/dev/null
+mkdir -p build/demo
+cp examples/SINE.WAV build/demo/
+cd build/demo
+../kwm SINE.WAV SINE.SDS!
+../kwm -C SINE.SDS SINE.KWM! /NAME "'Decaying sine'" /LOOPSTART 1000
+../kwm -D SINE.SDS
+../kwm -D SINE.KWM
