@@ -6,7 +6,8 @@
 namespace kwm::platform {
 namespace {
 
-// Glyphs of code page 437, 0x00 to 0xFF. Position 0 is shown as a blank.
+// Glyphs of code page 437, 0x00 to 0xFF, sixteen to a row. Position 0 is shown as a blank.
+// clang-format off
 constexpr std::array<std::string_view, 256> kCp437 = {
     " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
     "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
@@ -25,6 +26,7 @@ constexpr std::array<std::string_view, 256> kCp437 = {
     "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " ",
 };
+// clang-format on
 
 // True when text is valid UTF-8 holding no C0 or C1 control character and no DEL.
 bool IsCleanUtf8(std::string_view text) {
@@ -66,7 +68,9 @@ bool IsCleanUtf8(std::string_view text) {
 
 }  // namespace
 
-std::string_view Cp437Glyph(unsigned char byte) { return kCp437[byte]; }
+std::string_view Cp437Glyph(unsigned char byte) {
+  return kCp437[byte];
+}
 
 std::string ToDisplayText(std::string_view text) {
   if (IsCleanUtf8(text)) return std::string(text);

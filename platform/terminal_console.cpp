@@ -1,7 +1,9 @@
 #include "platform/terminal_console.hpp"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/display_text.hpp"
@@ -11,6 +13,9 @@ namespace {
 
 // PC colour numbers to ANSI colour numbers (PC 1 is blue, ANSI 1 is red).
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr char kSaveCursor[] = {'\x1b', '7', '\0'};  // position and colour
+constexpr char kRestoreCursor[] = {'\x1b', '8', '\0'};
 
 size_t GlyphLength(unsigned char lead) {
   if (lead < 0x80) return 1;
@@ -27,7 +32,9 @@ TerminalConsole::TerminalConsole(int fd, bool interactive, bool monochrome)
   rows_.emplace_back();
 }
 
-TerminalConsole::~TerminalConsole() { Flush(); }
+TerminalConsole::~TerminalConsole() {
+  Flush();
+}
 
 std::string TerminalConsole::SelectSequence(uint8_t attribute, bool monochrome) {
   if (attribute == kAttrNormal) return "\x1b[0m";
@@ -92,24 +99,53 @@ void TerminalConsole::ClearToEndOfLine() {
   Emit("\x1b[K");
 }
 
+TerminalConsole::ScreenSize TerminalConsole::QueryScreenSize() const {
+  struct winsize size {};
+  if (::ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return {};
+  return {size.ws_col, size.ws_row};
+}
+
 void TerminalConsole::SetCellAttributes(int row, int column, int count, uint8_t attribute) {
   if (!interactive_ || count <= 0 || row < 1 || row > CursorRow() || column < 1) return;
   auto& cells = rows_[static_cast<size_t>(row - 1)];
-  int up = CursorRow() - row;
-  std::string seq = "\x1b" "7";  // save cursor
+  // Only cells that hold written characters are repainted: writing blanks past the end of
+  // a row could wrap onto the next screen line and overwrite its text.
+  const size_t first = static_cast<size_t>(column - 1);
+  if (first >= cells.size()) return;
+  const size_t end = std::min(cells.size(), first + static_cast<size_t>(count));
+
+  // Screen lines from the first painted cell up to the cursor. A row longer than the
+  // screen is wide took several lines when it was written; without a known width every
+  // row is one line.
+  const ScreenSize screen = QueryScreenSize();
+  const size_t width = static_cast<size_t>(screen.columns);
+  auto lineOf = [width](size_t cellIndex) { return width == 0 ? 0 : cellIndex / width; };
+  auto linesTaken = [width](size_t cellCount) {
+    return width == 0 || cellCount == 0 ? size_t{1} : (cellCount + width - 1) / width;
+  };
+  const auto& cursorCells = rows_.back();
+  size_t up = cursorCells.empty() ? 0 : lineOf(cursorCells.size() - 1);
+  for (size_t r = static_cast<size_t>(row - 1); r + 1 < rows_.size(); ++r) {
+    up += linesTaken(rows_[r].size());
+  }
+  up -= lineOf(first);
+  // A line that scrolled off the top of the screen cannot be reached: a cursor move
+  // would stop at the top line and repaint the wrong text.
+  if (screen.rows > 0 && up >= static_cast<size_t>(screen.rows)) return;
+  const size_t across = width == 0 ? first : first % width;
+
+  std::string seq(kSaveCursor);
   if (up > 0) seq += "\x1b[" + std::to_string(up) + "A";
   seq += "\r";
-  if (column > 1) seq += "\x1b[" + std::to_string(column - 1) + "C";
+  if (across > 0) seq += "\x1b[" + std::to_string(across) + "C";
   seq += SelectSequence(attribute, monochrome_);
-  for (int c = column; c < column + count; ++c) {
-    size_t index = static_cast<size_t>(c - 1);
-    if (index >= cells.size()) cells.resize(index + 1, Cell{" ", kAttrNormal});
-    cells[index].attribute = attribute;
-    seq += cells[index].glyph;
+  for (size_t i = first; i < end; ++i) {
+    cells[i].attribute = attribute;
+    seq += cells[i].glyph;
   }
-  seq += "\x1b" "8";  // restore cursor
-  shownAttribute_ = -1;
+  seq += kRestoreCursor;
   Emit(seq);
+  shownAttribute_ = -1;  // not every terminal restores the colour with the cursor
   SelectAttribute(attribute_);
   Flush();
 }

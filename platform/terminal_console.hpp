@@ -35,6 +35,11 @@ class TerminalConsole final : public Console {
     std::string glyph;
     uint8_t attribute;
   };
+  struct ScreenSize {
+    int columns = 0;  // 0 when unknown
+    int rows = 0;
+  };
+  ScreenSize QueryScreenSize() const;
   void Emit(std::string_view bytes);
   void SelectAttribute(uint8_t attribute);
 
@@ -42,7 +47,7 @@ class TerminalConsole final : public Console {
   bool interactive_;
   bool monochrome_;
   uint8_t attribute_ = kAttrNormal;
-  int shownAttribute_ = -1;  // attribute the terminal currently draws with
+  int shownAttribute_ = -1;              // attribute the terminal currently draws with
   std::vector<std::vector<Cell>> rows_;  // rows written so far; the last is the cursor's
   std::string out_;
 };

@@ -1,5 +1,6 @@
 #include "samplelib/progress_bar.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/host.hpp"
@@ -16,9 +17,12 @@ void InitProgressBar(ProgressBar& bar, int32_t total, uint8_t firstColumn, uint8
 void UpdateProgressBar(ProgressBar& bar, int32_t value) {
   bar.value = value;
   if (bar.total <= 0) return;
-  // Whole percent steps; 64-bit so that totals past 21 million samples still work.
+  // Whole percent steps, in 64 bits so that totals past 21 million samples still work.
+  // A count outside 0 to total stays inside the bar instead of colouring the box edge.
   int64_t percent = static_cast<int64_t>(value) * 100 / bar.total;
-  int width = bar.lastColumn - bar.firstColumn + 1;
+  percent = std::clamp<int64_t>(percent, 0, 100);
+  int width = std::max(bar.lastColumn - bar.firstColumn + 1, 0);
+  // Divide first, then multiply, then round half away from zero: 50 percent of 77 is 39.
   auto cells = static_cast<uint8_t>(std::lround(static_cast<double>(percent) / 100.0 * width));
   if (cells > bar.filled) {
     platform::TheConsole().SetCellAttributes(bar.row, bar.firstColumn + bar.filled,

@@ -1,0 +1,153 @@
+// The display command: a column of labelled header values, the lines chosen by the
+// fields the file kind carries.
+#include "converter/header_display.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "cli/fatal_error.hpp"
+#include "platform/host.hpp"
+
+namespace kwm {
+namespace {
+
+constexpr int kValueWidth = 11;
+
+// A label right-aligned in 16 columns, ending in ": ".
+std::string Label(std::string_view word) {
+  std::string label(word.size() < 14 ? 14 - word.size() : 0, ' ');
+  label += word;
+  label += ": ";
+  return label;
+}
+
+// Every piece goes through its own Write, so that a name or note from the file, or a
+// number filled with code page 437 middle dots, is judged for display on its own.
+void Line(std::string_view word, std::string_view value, std::string_view unit = {}) {
+  auto& console = platform::TheConsole();
+  console.Write(Label(word));
+  console.Write(value);
+  if (!unit.empty()) console.Write(unit);
+  console.EndLine();
+}
+
+void EmptyLine() {
+  platform::TheConsole().EndLine();
+}
+
+std::string Dotted(int32_t value) {
+  return NumberText(value, kValueWidth, kMiddleDot);
+}
+
+std::string Dotted64(int64_t value) {
+  std::string digits = std::to_string(value);
+  if (digits.size() < kValueWidth) digits.insert(0, kValueWidth - digits.size(), kMiddleDot);
+  return digits;
+}
+
+// Playing time in milliseconds, (length / rate) * 1000 rounded half away from zero. A
+// rate of 0 has no playing time; every other result fits 64 bits (at most 2^31 * 1000).
+void TimeLine(const SampleHeader& header) {
+  if (header.rate == 0) {
+    Line("Time", "unknown");
+    return;
+  }
+  double ms = static_cast<double>(header.length) / static_cast<double>(header.rate) * 1000.0;
+  Line("Time", Dotted64(static_cast<int64_t>(std::round(ms))), " msec");
+}
+
+std::string LoopTypeText(uint8_t type) {
+  switch (type) {
+    case LoopForward:
+      return "Foreward";
+    case LoopAlternating:
+      return "Alternating";
+    case LoopOff:
+      return "No loop";
+    default:
+      return "Unknown (" + std::to_string(type) + ")";
+  }
+}
+
+std::string ChannelsWord(uint8_t channels) {
+  switch (channels) {
+    case 1:
+      return "(mono)";
+    case 2:
+      return "(stereo)";
+    case 4:
+      return "(quadro)";
+    default:
+      return "";
+  }
+}
+
+void FileLine(const SampleHeader& header, std::string_view sourceName, const FormatTag& tag,
+              platform::File& file) {
+  auto& console = platform::TheConsole();
+  console.Write(Label("File"));
+  console.Write(sourceName);
+  if (tag == kTagKwm) console.Write("  ver." + std::to_string(header.version));
+  console.Write(" (" + std::to_string(file.Size()) + " bytes)");
+  console.EndLine();
+}
+
+void SmpExtrasLines(const SmpExtras& extras) {
+  Line("Loop count", Dotted(extras.loopCount));
+  int otherLoops = 0;
+  for (const SmpLoop& loop : extras.loops) {
+    if (loop.start != -1) ++otherLoops;
+  }
+  if (otherLoops > 0) Line("Other loops", Dotted(otherLoops));
+  EmptyLine();
+  if (extras.smpteOffset != 0) Line("SMPTE offset", std::to_string(extras.smpteOffset));
+  if (extras.cycleSize != -1) Line("Cycle size", std::to_string(extras.cycleSize));
+  Line("Playback note", NoteName(extras.playbackNote));
+}
+
+}  // namespace
+
+std::string NoteName(int n) {
+  static constexpr const char* kNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                             "F#", "G",  "G#", "A",  "A#", "B"};
+  // Notes are 0 to 255; the modulo keeps any other number inside the table.
+  int index = ((n % 12) + 12) % 12;
+  return std::string(kNames[index]) + std::to_string((n - index) / 12);
+}
+
+void ShowHeader(const SampleHeader& header, const SmpExtras& extras, std::string_view sourceName,
+                const FormatTag& tag, platform::File& file, const Options& options) {
+  EmptyLine();
+  FileLine(header, sourceName, tag, file);
+  if (options.data) {
+    EmptyLine();
+    if (tag == kTagKwm || tag == kTagSmp) {
+      Line("Sample name", header.name);
+      Line("Note", header.note);
+      EmptyLine();
+    }
+    if (tag == kTagKwm || tag == kTagSds) {
+      Line("MIDI channel", Dotted(header.channel + 1));
+      Line("Sample number", Dotted(header.number));
+      EmptyLine();
+    }
+    Line("Format", Dotted(header.bits), " bit");
+    Line("Rate", Dotted(header.rate), " Hz");
+    Line("Length", Dotted(header.length), " samples");
+    TimeLine(header);
+    if (tag == kTagKwm || tag == kTagSds || tag == kTagSmp) {
+      EmptyLine();
+      Line("Loop start", Dotted(header.loopStart));
+      Line("Loop end", Dotted(header.loopEnd));
+      Line("Loop type", LoopTypeText(header.loopType));
+    }
+    if (tag == kTagSmp) SmpExtrasLines(extras);
+    if (tag == kTagWav) {
+      EmptyLine();
+      Line("Channels", Dotted(header.channels), " " + ChannelsWord(header.channels));
+    }
+  }
+  if (options.audio) FatalError("Sorry, not implemented.");
+}
+
+}  // namespace kwm
