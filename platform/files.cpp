@@ -106,6 +106,13 @@ bool FileExists(std::string_view name) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool SameFile(std::string_view a, std::string_view b) {
+  struct stat first {}, second {};
+  if (::stat(ResolvePath(a).c_str(), &first) != 0) return false;
+  if (::stat(ResolvePath(b).c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 File OpenForReading(std::string_view name) {
   return OpenWith(name, O_RDONLY);
 }

@@ -19,6 +19,8 @@ File OpenForReadingAndWriting(std::string_view name);  // no truncation
 File CreateFile(std::string_view name);                // truncates an existing file
 File CreateNewFile(std::string_view name);             // fails when the name exists (O_EXCL)
 bool EraseFile(std::string_view name);
+// True when both names exist and lead to the same file (another spelling, a link).
+bool SameFile(std::string_view a, std::string_view b);
 // Atomically replaces `to` with `from`.
 bool RenameFile(std::string_view from, std::string_view to);
 // Names of the entries of the directory of `stem` whose name, compared without regard

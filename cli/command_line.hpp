@@ -1,0 +1,29 @@
+#pragma once
+// The converter's command line: command, source and destination names, and options.
+#include <string_view>
+
+#include "cli/arguments.hpp"
+#include "cli/options.hpp"
+#include "samplelib/text.hpp"
+
+namespace kwm {
+
+struct CommandLine {
+  Text command;          // upper-cased; "-C", "-D", "-E" or whatever the user typed
+  Text sourceName;       // upper-cased; may be empty
+  Text destinationName;  // upper-cased; may be empty
+  Options options;
+};
+
+// Shows the help page for an upper-cased key and ends the program.
+using HelpRoutine = void (*)(std::string_view key);
+
+// Parses the arguments in two passes (help and command first, then options and file
+// names) and completes the command. Does not return when help is due (showHelp) or the
+// command line is wrong (FatalError).
+CommandLine ParseCommandLine(const ArgumentList& arguments, HelpRoutine showHelp);
+
+// Calls the help routine and makes sure the program ends there.
+[[noreturn]] void RunHelp(HelpRoutine showHelp, std::string_view key);
+
+}  // namespace kwm

@@ -1,0 +1,154 @@
+#include "cli/option_values.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/fatal_error.hpp"
+#include "cli/option_check.hpp"
+#include "cli/option_rules.hpp"
+#include "platform/process.hpp"
+#include "tests/support/fake_host.hpp"
+
+namespace kwm::test {
+namespace {
+
+TEST(ParseNumber, AcceptsDecimalAndDollarHexOnly) {
+  const struct {
+    const char* text;
+    std::optional<int32_t> value;
+  } cases[] = {
+      {"0", 0},
+      {"+7", 7},
+      {"-5", -5},
+      {"$10", 16},
+      {"$aF", 175},
+      {"+$10", 16},
+      {"-$10", -16},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"$7FFFFFFF", 2147483647},
+      {"000000000000000000012", 12},
+      {"2147483648", std::nullopt},
+      {"$80000000", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"$", std::nullopt},
+      {"+$", std::nullopt},
+      {"7x", std::nullopt},
+      {"12 ", std::nullopt},
+      {"0x10", std::nullopt},
+      {"$1G", std::nullopt},
+      {"1$0", std::nullopt},
+      {"--1", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseNumber(c.text), c.value) << c.text;
+}
+
+// The value readers move the index to the last argument they took.
+TEST(OptionValues, MoveTheIndexPastTheirArguments) {
+  FakeHost host;
+  ArgumentList arguments{"/NAME", "'a", "b", "c'", "/NUMBER", "$20", "rest"};
+  int index = 1;
+  EXPECT_EQ(TextValue(arguments, index).view(), "a b c");
+  EXPECT_EQ(index, 4);
+  index = 5;
+  EXPECT_EQ(NumberValue(arguments, index, 0, 100), 32);
+  EXPECT_EQ(index, 6);
+}
+
+// The sender builds its own table from the shared rules; the lookup works the same.
+TEST(TakeOption, WorksWithAnotherProgramsTable) {
+  static int32_t port = 0;
+  static constexpr OptionRule kPort{"/PORT",
+                                    OptionGroup::kNone,
+                                    ValueKind::kNumber,
+                                    0,
+                                    65535,
+                                    [](Options&, const OptionValue& v) { port = v.number; }};
+  static constexpr OptionRule kTable[] = {kPort, kChannelOption, kFormatOption};
+  FakeHost host;
+  Options options;
+  ArgumentList arguments{"/port", "$300", "/FORMAT", "8", "/NAME"};
+  int index = 1;
+  TakeOption(kTable, arguments, index, options);
+  EXPECT_EQ(port, 768);
+  EXPECT_EQ(index, 2);
+  index = 3;
+  TakeOption(kTable, arguments, index, options);
+  EXPECT_TRUE(options.rewriteEdit && options.formatGiven);
+  EXPECT_FALSE(options.headerEdit);
+  index = 5;
+  EXPECT_THROW(TakeOption(kTable, arguments, index, options), platform::ProgramExit);
+  EXPECT_EQ(host.console.Text(), "Error: Unknown option (/NAME).\n");
+}
+
+TEST(FatalError, WritesTheLineClearsTheRestAndEndsWithZero) {
+  FakeHost host;
+  try {
+    FatalError("Something.");
+    FAIL();
+  } catch (const platform::ProgramExit& exit) {
+    EXPECT_EQ(exit.code, 0);
+  }
+  EXPECT_EQ(host.console.Text(), "Error: Something.\n");
+  EXPECT_EQ(host.console.clears, 1);
+}
+
+Options Given(const char* which) {
+  Options o;
+  std::string w = which;
+  o.nameGiven = w == "name";
+  o.noteGiven = w == "note";
+  o.channelGiven = w == "channel";
+  o.numberGiven = w == "number";
+  o.loopStartGiven = w == "loopstart";
+  o.loopEndGiven = w == "loopend";
+  o.loopTypeGiven = w == "looptype";
+  o.formatGiven = w == "format";
+  o.audio = w == "audio";
+  o.data = w == "data";
+  return o;
+}
+
+TEST(CheckOptionsForTag, RefusesWhatTheKindCannotHold) {
+  programName = "KWM";
+  const std::vector<std::string> tags = {"SDS", "KWM", "WAV", "SMP", "MIDI", ""};
+  const struct {
+    const char* option;
+    std::set<std::string> refusedFor;
+  } cases[] = {
+      {"name", {"SDS", "WAV", "MIDI", ""}},
+      {"note", {"SDS", "WAV", "MIDI", ""}},
+      {"channel", {"WAV", "SMP"}},
+      {"number", {"WAV", "SMP"}},
+      {"loopstart", {"WAV"}},
+      {"loopend", {"WAV"}},
+      {"looptype", {"WAV"}},
+      {"format", {}},
+      {"audio", {}},
+      {"data", {}},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& tag : tags) {
+      FakeHost host;
+      bool refused = false;
+      try {
+        CheckOptionsForTag(Given(c.option), tag);
+      } catch (const platform::ProgramExit&) {
+        refused = true;
+      }
+      EXPECT_EQ(refused, c.refusedFor.count(tag) == 1) << c.option << " for [" << tag << "]";
+      if (refused) {
+        EXPECT_EQ(host.console.Text(),
+                  "Error: Option don't match filetype.  'KWM ?E'  for help.\n");
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kwm::test
