@@ -1,0 +1,75 @@
+#include "converter/copy_loop.hpp"
+
+#include <string>
+
+#include "cli/fatal_error.hpp"
+#include "platform/host.hpp"
+
+namespace kwm {
+namespace {
+
+ErrorCode ReadBlock(ConverterRun& run, uint16_t n) {
+  const uint8_t bits = run.sourceHeader.bits;
+  if (run.sourceTag == kTagSds) {
+    return ReadSdsPacket(run.sourceHeader, run.source, run.block,
+                         static_cast<uint16_t>(SdsBytesPerSample(bits) * n));
+  }
+  return ReadSampleBlock(run.source, run.block, run.sourceTag, bits, n);
+}
+
+ErrorCode WriteBlock(ConverterRun& run) {
+  if (run.destinationTag == kTagSds) {
+    return WriteSdsPackets(run.packetWriter, run.destination, run.block);
+  }
+  return WriteSampleBlock(run.destination, run.block, run.destinationTag,
+                          run.destinationHeader.bits);
+}
+
+}  // namespace
+
+int64_t FailedReadPosition(const ConverterRun& run) {
+  if (run.sourceTag != kTagSds) return run.converted;
+  return kDumpHeaderSize + int64_t{kDataPacketSize} * (run.converted / run.blockSize);
+}
+
+void CopySampleData(ConverterRun& run) {
+  auto& console = platform::TheConsole();
+  console.EndLine();
+  if (console.IsMonochrome()) progressAttribute = platform::kAttrBarReverse;
+  // Three rows up from the cursor is the banner's title line.
+  InitProgressBar(run.bar, run.destinationHeader.length, 2, 78,
+                  static_cast<uint8_t>(console.CursorRow() - 3));
+  if (run.destinationTag == kTagSds) InitSdsPacketWriter(run.packetWriter, run.destinationHeader);
+
+  // Bits are cleared when the user narrowed the width, by the value given: /FORMAT 4
+  // into SDS keeps 4 significant bits in 8-bit samples.
+  const bool reduce = run.options.formatGiven && run.sourceHeader.bits > run.options.values.bits;
+  run.converted = 0;
+  run.written = 0;
+  run.aborted = false;
+  int32_t remaining = run.destinationHeader.length;
+  while (remaining > 0) {
+    if (run.source.AtEnd() || run.aborted) break;
+    const auto n = static_cast<uint16_t>(remaining < run.blockSize ? remaining : run.blockSize);
+    ErrorCode code = ReadBlock(run, n);
+    if (code != kOk) {
+      console.Write("Position: " + std::to_string(FailedReadPosition(run)));
+      console.EndLine();
+      FatalError(ErrorMessage(code, run.sourceName));
+    }
+    SetBlockSignedness(run.block, run.sourceTag, run.sourceHeader.bits);
+    run.converted += n;
+    UpdateProgressBar(run.bar, run.converted);
+    if (reduce) ReduceBlockBits(run.block, run.options.values.bits);
+    ConvertBlockSignedness(run.block, run.destinationTag, run.destinationHeader.bits);
+    code = WriteBlock(run);
+    if (code != kOk) FatalError(ErrorMessage(code, run.destinationName));
+    run.written += run.block.count;
+    remaining -= n;
+    // Any key ends the copy; it stays waiting for whoever reads next.
+    if (platform::TheKeyboard().KeyWaiting()) run.aborted = true;
+  }
+  FinishProgressBar(run.bar);
+}
+
+}  // namespace kwm

@@ -1,0 +1,181 @@
+#include "converter/driver.hpp"
+
+#include "cli/command_line.hpp"
+#include "cli/fatal_error.hpp"
+#include "cli/option_check.hpp"
+#include "converter/banner.hpp"
+#include "converter/completion.hpp"
+#include "converter/copy_loop.hpp"
+#include "converter/date_text.hpp"
+#include "converter/destination_header.hpp"
+#include "converter/file_names.hpp"
+#include "converter/header_display.hpp"
+#include "converter/header_edits.hpp"
+#include "converter/help_screens.hpp"
+#include "converter/in_place_edit.hpp"
+#include "converter/run_state.hpp"
+#include "converter/temporary_file.hpp"
+#include "platform/files.hpp"
+#include "platform/host.hpp"
+#include "samplelib/formats.hpp"
+
+namespace kwm {
+namespace {
+
+void StartUp() {
+  defaultNote.Assign(ConvertedNote(platform::TheClock().Today()));
+  platform::TheConsole().SetAttribute(platform::kAttrNormal);
+}
+
+void TakeCommandLine(const ArgumentList& arguments, ConverterRun& run) {
+  CommandLine line = ParseCommandLine(arguments, ShowHelp);
+  if (line.command.view() != "-C" && line.command.view() != "-D" && line.command.view() != "-E") {
+    FatalError("Unknown command.");
+  }
+  run.command = line.command;
+  run.sourceName = line.sourceName;
+  run.destinationName = line.destinationName;
+  run.options = line.options;
+}
+
+void SettleNamesAndTags(ConverterRun& run) {
+  run.overwrite = TakeOverwriteMark(run.destinationName);
+  run.sourceTag = TagOfName(run.sourceName);
+  run.destinationTag =
+      run.destinationName.view() == "MIDI" ? kTagMidi : TagOfName(run.destinationName);
+  // Checked before a missing extension is looked up: display and edit of a name without
+  // extension are checked against the empty tag.
+  CheckOptionsForTag(run.options, run.command.view() == "-C" ? run.destinationTag : run.sourceTag);
+
+  if (run.sourceTag.empty()) {
+    const ExtensionSearch search = FindSourceExtension(run.sourceName);
+    if (search.matches > 1) {
+      FatalError("Must include file extension (" + run.sourceName.str() + ".\?\?\?).");
+    }
+    if (search.matches == 0 || search.extension.empty()) {
+      FatalError("Unable to find file (" + run.sourceName.str() + ").");
+    }
+    run.sourceName.Append("." + search.extension);
+    run.sourceTag = TagOfName(run.sourceName);
+  }
+  if (!IsReadableTag(run.sourceTag)) {
+    FatalError("Unknown fileformat (" + run.sourceName.str() + ").");
+  }
+  if (!run.destinationName.empty()) {
+    if (run.destinationTag.empty()) {
+      run.destinationTag = kTagKwm;
+      run.destinationName.Append(".KWM");
+    }
+    if (!IsWritableTag(run.destinationTag)) {
+      FatalError("Unknown fileformat (" + run.destinationName.str() + ").");
+    }
+  }
+}
+
+void OpenFiles(ConverterRun& run) {
+  run.source = platform::OpenForReading(run.sourceName);
+  if (!run.source.IsOpen()) FatalError("Unable to open file " + run.sourceName.str() + ".");
+
+  const Text& destination = run.destinationName;
+  if (!destination.empty() && run.destinationTag != kTagMidi) {
+    // Another spelling of the source (or a link to it) would be truncated before it is read.
+    if (destination == run.sourceName || platform::SameFile(destination, run.sourceName)) {
+      FatalError("Sourcefile and destfile can't be the same.");
+    }
+    if (!run.overwrite && platform::FileExists(destination)) {
+      FatalError("Destination file exist. Use '!' to overwrite.");
+    }
+    run.destination = platform::CreateFile(destination);
+    if (!run.destination.IsOpen()) FatalError("Unable to create file " + destination.str() + ".");
+  }
+
+  if (run.command.view() == "-E") {
+    if (run.options.rewriteEdit) {
+      run.destination = CreateTemporaryFile(run.sourceName, run.destinationName);
+      run.throughTemporary = true;
+    } else {
+      run.destinationName = run.sourceName;
+      run.destination = platform::OpenForReadingAndWriting(run.sourceName);
+      if (!run.destination.IsOpen()) {
+        FatalError("Unable to edit file (" + run.destinationName.str() + ").");
+      }
+      run.inPlace = true;
+    }
+    run.destinationTag = run.sourceTag;
+  }
+}
+
+void ReadSourceHeader(ConverterRun& run) {
+  ErrorCode code;
+  if (run.sourceTag == kTagSds) {
+    code = ReadSdsHeader(run.source, run.sourceHeader);
+  } else if (run.sourceTag == kTagKwm) {
+    code = ReadKwmHeader(run.source, run.sourceHeader);
+  } else if (run.sourceTag == kTagWav) {
+    code = ReadWavHeader(run.source, run.sourceHeader);
+  } else {
+    code = ReadSmpHeader(run.source, run.sourceHeader, run.extras);
+  }
+  if (code != kOk) FatalError(ErrorMessage(code, run.sourceName));
+
+  if (run.sourceTag == kTagSds) {
+    // One data packet per step. Past 28 bits a dump has no packet layout, so no step size.
+    if (run.sourceHeader.bits > kMaxSdsBits) {
+      FatalError(ErrorMessage(kIllegalFormat, run.sourceName));
+    }
+    run.blockSize = kPacketDataSize / SdsBytesPerSample(run.sourceHeader.bits);
+  } else {
+    run.blockSize = 5000;
+  }
+  if (run.sourceTag != kTagSmp) InitSmpExtras(run.extras, run.sourceHeader);
+}
+
+void PrepareDestinationHeader(ConverterRun& run) {
+  run.destinationHeader = run.sourceHeader;
+  if (run.options.headerEdit || run.options.rewriteEdit) {
+    ApplyOptionEdits(run.options, run.destinationHeader);
+  }
+  ApplyWidthRules(run.destinationTag, run.destinationHeader);
+}
+
+// An in-place edit whose header would not fit the room of the old one is done through a
+// temporary file instead, so that the sample data are never overwritten.
+void MoveEditToTemporaryFile(ConverterRun& run) {
+  run.destination.Close();
+  run.destination = CreateTemporaryFile(run.sourceName, run.destinationName);
+  run.inPlace = false;
+  run.throughTemporary = true;
+}
+
+}  // namespace
+
+void RunConverter(const ArgumentList& arguments) {
+  StartUp();
+  ConverterRun run;
+  TakeCommandLine(arguments, run);
+  WriteBanner();
+  SettleNamesAndTags(run);
+  OpenFiles(run);
+  ReadSourceHeader(run);
+
+  if (run.command.view() == "-D") {
+    ShowHeader(run.sourceHeader, run.extras, run.sourceName, run.sourceTag, run.source,
+               run.options);
+    run.source.Close();
+    return;
+  }
+  if (run.sourceHeader.channels != 1) {
+    FatalError("Sorry, this version handles only mono samples.");
+  }
+  PrepareDestinationHeader(run);
+  if (run.inPlace && !InPlaceHeaderFits(run)) MoveEditToTemporaryFile(run);
+  if (run.inPlace) {
+    EditInPlace(run);
+    return;
+  }
+  WriteDestinationHeader(run);
+  CopySampleData(run);
+  CompleteCopy(run);
+}
+
+}  // namespace kwm

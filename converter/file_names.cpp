@@ -1,0 +1,47 @@
+#include "converter/file_names.hpp"
+
+#include <vector>
+
+#include "platform/files.hpp"
+#include "platform/host.hpp"
+
+namespace kwm {
+
+FormatTag TagOfName(std::string_view name) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  return FormatTag(name.substr(dot + 1, 4));
+}
+
+bool TakeOverwriteMark(Text& name) {
+  if (name.empty() || name[name.size() - 1] != '!') return false;
+  name = name.view().substr(0, name.size() - 1);
+  return true;
+}
+
+bool IsReadableTag(const FormatTag& tag) {
+  return tag == kTagSds || tag == kTagWav || tag == kTagKwm || tag == kTagSmp;
+}
+
+bool IsWritableTag(const FormatTag& tag) {
+  return IsReadableTag(tag) || tag == kTagMidi;
+}
+
+ExtensionSearch FindSourceExtension(std::string_view stem) {
+  const std::vector<std::string> found = platform::FindFilesWithAnyExtension(stem);
+  const size_t baseLength = stem.size() - platform::DirectoryPart(stem).size();
+  ExtensionSearch search;
+  search.matches = static_cast<int>(found.size());
+  for (const std::string& entry : found) {
+    // Every entry is the base name, a "." and its extension.
+    search.extension = UpperCase(std::string_view(entry).substr(baseLength + 1));
+    if (found.size() > 1) {
+      auto& console = platform::TheConsole();
+      console.Write("Found: " + std::string(stem) + "." + search.extension);
+      console.EndLine();
+    }
+  }
+  return search;
+}
+
+}  // namespace kwm

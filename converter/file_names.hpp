@@ -1,0 +1,31 @@
+#pragma once
+// File kinds from names, the "!" overwrite mark, and finding the extension of a source
+// named without one.
+#include <string>
+#include <string_view>
+
+#include "samplelib/sample_header.hpp"
+#include "samplelib/text.hpp"
+
+namespace kwm {
+
+// The text after the last "." of the whole name, at most 4 characters; empty without ".".
+FormatTag TagOfName(std::string_view name);
+
+// Removes a trailing "!" from the name; true when there was one.
+bool TakeOverwriteMark(Text& name);
+
+bool IsReadableTag(const FormatTag& tag);  // SDS, WAV, KWM, SMP
+bool IsWritableTag(const FormatTag& tag);  // the readable ones and MIDI
+
+struct ExtensionSearch {
+  int matches = 0;        // files found for the name
+  std::string extension;  // upper-cased; meaningful when exactly one matched
+};
+
+// Looks for files named stem + "." + anything. With several, writes one line
+// "Found: " + stem + "." + extension for each, in directory order. The extension is all
+// of the name after the stem and its ".", so "a.b.wav" found for A gives A.B.WAV.
+ExtensionSearch FindSourceExtension(std::string_view stem);
+
+}  // namespace kwm

@@ -1,0 +1,42 @@
+#pragma once
+// Everything one converter run holds, created at start and dropped at exit.
+#include <cstdint>
+
+#include "cli/options.hpp"
+#include "platform/file.hpp"
+#include "samplelib/codec.hpp"
+#include "samplelib/progress_bar.hpp"
+#include "samplelib/sample_header.hpp"
+#include "samplelib/sds.hpp"
+#include "samplelib/text.hpp"
+
+namespace kwm {
+
+struct ConverterRun {
+  Text command;          // "-C", "-D" or "-E"
+  Text sourceName;       // upper-cased, with its extension once it is known
+  Text destinationName;  // empty, the named destination, the source (in place) or a temporary
+  FormatTag sourceTag;
+  FormatTag destinationTag;
+  bool overwrite = false;         // the destination name ended in "!"
+  bool inPlace = false;           // an edit that rewrites the source's header only
+  bool throughTemporary = false;  // an edit that copies into a temporary file
+  Options options;
+
+  SampleHeader sourceHeader;
+  SmpExtras extras;
+  SampleHeader destinationHeader;
+
+  uint16_t blockSize = 0;  // samples per step of the copy loop
+  SampleBlock block;
+  int32_t converted = 0;  // samples read from the source
+  int32_t written = 0;    // samples handed to the destination writer
+  bool aborted = false;   // a key was pressed during the copy
+  ProgressBar bar;
+  SdsPacketWriter packetWriter;
+
+  platform::File source;
+  platform::File destination;
+};
+
+}  // namespace kwm
