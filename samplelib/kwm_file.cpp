@@ -1,0 +1,82 @@
+// The toolkit's own KWM file: magic, name up to its 0x1A end mark, version, counted note
+// and a fixed group of 23 bytes, then the raw sample data.
+#include "samplelib/field_buffer.hpp"
+#include "samplelib/formats.hpp"
+
+namespace kwm {
+namespace {
+
+constexpr uint8_t kNameEnd = 0x1A;
+constexpr uint8_t kKwmVersion = 1;
+constexpr uint16_t kFixedGroupSize = 23;
+
+}  // namespace
+
+ErrorCode ReadKwmHeader(File& file, SampleHeader& header) {
+  InitSampleHeader(header);
+  char magic[4];
+  if (file.Read(magic, sizeof magic) < sizeof magic) return kCantRead;
+  if (!FieldMatches(magic, sizeof magic, "KWM:")) return kNotKwmFile;
+
+  // Every pass takes one byte, so the loop ends at the end mark or the end of the file.
+  header.name.Clear();
+  for (;;) {
+    uint8_t c = ReadByte(file);
+    if (shortTransfer) return kCantRead;
+    if (c == kNameEnd) break;
+    header.name.Append(static_cast<char>(c));  // beyond 255 characters: dropped
+  }
+
+  header.version = ReadByte(file);
+  if (shortTransfer) return kCantRead;
+  if (header.version != kKwmVersion) return kUnknownKwmVersion;
+
+  uint8_t noteLength = ReadByte(file);
+  if (shortTransfer) return kCantRead;
+  char note[kMaxTextLength];
+  for (uint8_t i = 0; i < noteLength; ++i) {
+    note[i] = static_cast<char>(ReadByte(file));
+    if (shortTransfer) return kCantRead;
+  }
+  header.note.Assign(std::string_view(note, noteLength));
+
+  FieldBuffer buffer;
+  if (FillBuffer(file, buffer, kFixedGroupSize) < kFixedGroupSize) return kCantRead;
+  header.reserved = GetByte(buffer);
+  header.channel = GetByte(buffer);
+  header.number = GetWord(buffer);
+  header.bits = GetByte(buffer);
+  header.rate = static_cast<int32_t>(GetLong(buffer));
+  header.length = static_cast<int32_t>(GetLong(buffer));
+  header.loopStart = static_cast<int32_t>(GetLong(buffer));
+  header.loopEnd = static_cast<int32_t>(GetLong(buffer));
+  header.loopType = GetByte(buffer);
+  header.channels = GetByte(buffer);
+  return kOk;
+}
+
+ErrorCode WriteKwmHeader(File& file, const SampleHeader& header) {
+  FieldBuffer buffer;
+  ResetBuffer(buffer);
+  char magic[4];
+  ToFixedField("KWM:", magic, sizeof magic);
+  PutBytes(buffer, magic, sizeof magic);
+  PutBytes(buffer, header.name.data(), static_cast<uint16_t>(header.name.size()));
+  PutByte(buffer, kNameEnd);
+  PutByte(buffer, header.version);
+  PutByte(buffer, static_cast<uint8_t>(header.note.size()));
+  PutBytes(buffer, header.note.data(), static_cast<uint16_t>(header.note.size()));
+  PutByte(buffer, header.reserved);
+  PutByte(buffer, header.channel);
+  PutWord(buffer, header.number);
+  PutByte(buffer, header.bits);
+  PutLong(buffer, static_cast<uint32_t>(header.rate));
+  PutLong(buffer, static_cast<uint32_t>(header.length));
+  PutLong(buffer, static_cast<uint32_t>(header.loopStart));
+  PutLong(buffer, static_cast<uint32_t>(header.loopEnd));
+  PutByte(buffer, header.loopType);
+  PutByte(buffer, header.channels);
+  return FlushBuffer(file, buffer) == buffer.used ? kOk : kCantWrite;
+}
+
+}  // namespace kwm
