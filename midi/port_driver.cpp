@@ -1,0 +1,204 @@
+#include "midi/port_driver.hpp"
+
+#include "platform/host.hpp"
+#include "platform/port_io.hpp"
+#include "platform/process.hpp"
+
+namespace kwm {
+
+MidiPortState midiPort;
+
+namespace {
+
+using platform::ThePorts;
+
+constexpr uint8_t kCannotWrite = 0x40;
+constexpr uint8_t kNothingToRead = 0x80;
+constexpr uint8_t kSysexStart = 0xF0;
+constexpr uint8_t kSysexEnd = 0xF7;
+
+double timerStart = 0.0;
+
+// The flags of one wait; every pass of a wait loop updates them.
+struct WaitState {
+  bool timedOut = false;
+  bool escaped = false;
+  bool interrupted = false;
+
+  bool Ended() const { return timedOut || escaped || interrupted; }
+  // A break wins over the others, so that it is never mistaken for a harmless
+  // time-out; a time-out wins over Esc.
+  int16_t Result() const {
+    if (interrupted) return MidiInterrupted;
+    if (timedOut) return MidiTimedOut;
+    if (escaped) return MidiAborted;
+    return 0;
+  }
+};
+
+// Ports without a device never become ready: such a wait ends at once as timed out.
+void TimeCheck(WaitState& wait) {
+  if (midiPort.timeoutsOn) wait.timedOut = ElapsedSeconds() > midiPort.timeLimit;
+  if (ThePorts().Absent()) wait.timedOut = true;
+}
+
+// The Esc key, and the break recorded by the signal handler (Ctrl-C).
+void KeyCheck(WaitState& wait) {
+  if (midiPort.escapeOn && platform::TheKeyboard().KeyWaiting()) wait.escaped = EscapePressed();
+  if (platform::BreakPending()) wait.interrupted = true;
+}
+
+uint8_t ReadStatus() {
+  return ThePorts().ReadPort(midiPort.statusPort);
+}
+uint8_t ReadData() {
+  return ThePorts().ReadPort(midiPort.dataPort);
+}
+
+}  // namespace
+
+void InitMidiPort() {
+  midiPort = MidiPortState{};
+}
+
+void SetMidiPort(uint16_t base) {
+  midiPort.dataPort = base;
+  midiPort.statusPort = static_cast<uint16_t>(base + 1);
+  midiPort.commandPort = static_cast<uint16_t>(base + 1);
+}
+
+bool EscapePressed() {
+  platform::Keyboard& keyboard = platform::TheKeyboard();
+  if (!keyboard.KeyWaiting()) return false;
+  int key = keyboard.ReadKey();
+  return key == platform::kKeyEscape && !keyboard.KeyWaiting();
+}
+
+bool MidiCanWrite() {
+  return (ReadStatus() & kCannotWrite) == 0;
+}
+
+bool MidiCanRead() {
+  return (ReadStatus() & kNothingToRead) == 0;
+}
+
+int16_t SendMidiCommand(uint8_t command, bool waitForAcknowledge) {
+  if (midiPort.timeoutsOn) StartTimer();
+  WaitState wait;
+  if (!MidiCanWrite()) {
+    do {
+      if (MidiCanRead()) ReadData();  // bytes arriving now are lost
+      TimeCheck(wait);
+      KeyCheck(wait);
+    } while (!MidiCanWrite() && !wait.Ended());
+  }
+  if (wait.Ended()) return wait.Result();
+
+  ThePorts().DisableInterrupts();
+  ThePorts().WritePort(midiPort.commandPort, command);
+  int16_t result = 0;
+  if (waitForAcknowledge) {
+    // The data register is read without looking at the status: every byte before the
+    // acknowledge is dropped.
+    uint8_t byte = ReadData();
+    while (byte != kMidiAcknowledge && !wait.Ended()) {
+      TimeCheck(wait);
+      KeyCheck(wait);
+      byte = ReadData();
+    }
+    result = wait.Result();
+  }
+  ThePorts().EnableInterrupts();
+  return result;
+}
+
+int16_t ResetMidi() {
+  return SendMidiCommand(kMidiCommandReset, true);
+}
+
+int16_t EnterUartMode() {
+  int16_t result = SendMidiCommand(kMidiCommandUartMode, true);
+  platform::TheClock().WaitMilliseconds(midiPort.uartDelay);
+  return result;
+}
+
+int16_t LeaveUartMode() {
+  platform::TheClock().WaitMilliseconds(midiPort.uartDelay);
+  return SendMidiCommand(kMidiCommandReset, false);
+}
+
+int16_t SendMidiByte(uint8_t byte) {
+  if (midiPort.timeoutsOn) StartTimer();
+  ThePorts().EnableInterrupts();
+  WaitState wait;
+  if (ReadStatus() & kCannotWrite) {
+    uint8_t status = 0;
+    do {
+      status = ReadStatus();
+      if ((status & kNothingToRead) == 0) ReadData();  // bytes arriving now are lost
+      TimeCheck(wait);
+      KeyCheck(wait);
+    } while ((status & kCannotWrite) && !wait.Ended());
+  }
+  int16_t result = wait.Result();
+  if (result == 0) {
+    ThePorts().WritePort(midiPort.dataPort, byte);
+    if (byte == kSysexStart || byte == kSysexEnd)
+      platform::TheClock().WaitMilliseconds(midiPort.messageDelay);
+  }
+  ThePorts().DisableInterrupts();
+  return result;
+}
+
+int16_t ReceiveMidiByte() {
+  if (midiPort.timeoutsOn) StartTimer();
+  WaitState wait;
+  for (;;) {
+    bool byteWaiting = false;
+    do {
+      KeyCheck(wait);
+      TimeCheck(wait);
+      byteWaiting = (ReadStatus() & kNothingToRead) == 0;
+    } while (!byteWaiting && !wait.Ended());
+    if (wait.Ended()) return wait.Result();
+    uint8_t byte = ReadData();
+    // The timer keeps running, so a stream of active sensing cannot stretch the limit.
+    if (midiPort.skipActiveSensing && byte == kMidiActiveSensing) continue;
+    return byte;
+  }
+}
+
+int32_t SendMidiBytes(const uint8_t* bytes, uint16_t n) {
+  for (uint16_t i = 0; i < n; ++i) {
+    int16_t result = SendMidiByte(bytes[i]);
+    if (result < 0) return result;
+  }
+  return n;
+}
+
+int32_t ReceiveMidiMessage(uint8_t* buffer, uint16_t capacity) {
+  int32_t count = 0;
+  int16_t byte = 0;
+  do {
+    byte = ReceiveMidiByte();
+    if (byte < 0) return byte;
+    buffer[count] = static_cast<uint8_t>(byte);
+    ++count;
+    if (count == capacity) return MidiOverflow;
+  } while (byte != kSysexEnd);
+  return count;
+}
+
+double ClockSeconds() {
+  return platform::TheClock().Seconds();
+}
+
+void StartTimer() {
+  timerStart = ClockSeconds();
+}
+
+double ElapsedSeconds() {
+  return ClockSeconds() - timerStart;
+}
+
+}  // namespace kwm

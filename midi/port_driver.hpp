@@ -1,0 +1,66 @@
+#pragma once
+// The byte level of the MIDI link: an MPU-401 compatible interface driven in UART mode
+// by polling its data and status registers. Every wait can end by a time limit, by the
+// Esc key, or by a recorded break (Ctrl-C); results are small signed numbers.
+#include <cstdint>
+
+namespace kwm {
+
+// Port results besides a byte (0 to 255) or a count (0 or more).
+inline constexpr int16_t MidiAborted = -1;      // the wait was ended by the Esc key
+inline constexpr int16_t MidiTimedOut = -2;     // the wait was ended by the time limit
+inline constexpr int16_t MidiInterrupted = -3;  // the wait was ended by a recorded break
+inline constexpr int16_t MidiOverflow = -11;    // a message filled the buffer before its 0xF7
+
+inline constexpr uint16_t kDefaultMidiPort = 0x330;
+inline constexpr uint8_t kMidiCommandReset = 0xFF;
+inline constexpr uint8_t kMidiCommandUartMode = 0x3F;
+inline constexpr uint8_t kMidiAcknowledge = 0xFE;
+inline constexpr uint8_t kMidiActiveSensing = 0xFE;
+
+// The port state, one for the whole run.
+struct MidiPortState {
+  double timeLimit = 3.0;         // seconds a wait may last while timeoutsOn
+  bool timeoutsOn = false;        // waits end after timeLimit
+  bool escapeOn = true;           // waits end when Esc is pressed
+  bool skipActiveSensing = true;  // ReceiveMidiByte drops received 0xFE bytes
+  uint16_t uartDelay = 100;       // ms paused after entering and before leaving UART mode
+  uint16_t messageDelay = 50;     // ms paused after sending a 0xF0 or 0xF7 byte
+  uint16_t dataPort = kDefaultMidiPort;
+  uint16_t statusPort = kDefaultMidiPort + 1;
+  uint16_t commandPort = kDefaultMidiPort + 1;
+};
+
+extern MidiPortState midiPort;
+
+// Sets the port state to its defaults; run once at program start.
+void InitMidiPort();
+// Data register at base; status and command registers at base + 1.
+void SetMidiPort(uint16_t base);
+
+// Takes one waiting key: true when it is Esc with no further key waiting behind it.
+// False, and nothing taken, when no key is waiting.
+bool EscapePressed();
+bool MidiCanWrite();
+bool MidiCanRead();
+
+// Each gives 0, or MidiAborted, MidiTimedOut or MidiInterrupted.
+int16_t SendMidiCommand(uint8_t command, bool waitForAcknowledge);
+int16_t ResetMidi();
+int16_t EnterUartMode();
+int16_t LeaveUartMode();
+int16_t SendMidiByte(uint8_t byte);
+// A byte 0 to 255, or MidiAborted, MidiTimedOut or MidiInterrupted.
+int16_t ReceiveMidiByte();
+// n, or the first negative result of SendMidiByte.
+int32_t SendMidiBytes(const uint8_t* bytes, uint16_t n);
+// The number of bytes received up to and including the 0xF7, or a negative result
+// (MidiOverflow when the buffer filled first: at most capacity - 1 bytes are accepted).
+int32_t ReceiveMidiMessage(uint8_t* buffer, uint16_t capacity);
+
+// Seconds on a monotonic clock.
+double ClockSeconds();
+void StartTimer();
+double ElapsedSeconds();
+
+}  // namespace kwm

@@ -1,0 +1,277 @@
+// The byte level against an in-memory interface: register order, waits, time limits,
+// the Esc key and recorded breaks.
+#include <signal.h>
+
+#include <vector>
+
+#include "tests/midi/midi_fixtures.hpp"
+
+namespace kwm::test {
+namespace {
+
+using Event = FakeMidiPort::Event;
+
+class PortDriver : public FakeMidiTest {};
+
+// A compact trace of the register accesses: "r331=80 w331=ff r330=fe cli sti".
+std::string Trace(const std::vector<Event>& events, size_t from = 0) {
+  std::string out;
+  char text[16];
+  for (size_t i = from; i < events.size(); ++i) {
+    const Event& e = events[i];
+    if (e.kind == Event::kDisable) {
+      out += "cli ";
+    } else if (e.kind == Event::kEnable) {
+      out += "sti ";
+    } else {
+      std::snprintf(text, sizeof text, "%c%x=%02x ", e.kind == Event::kRead ? 'r' : 'w', e.address,
+                    e.value);
+      out += text;
+    }
+  }
+  if (!out.empty()) out.pop_back();
+  return out;
+}
+
+TEST_F(PortDriver, DefaultsAndPortBase) {
+  midiPort.timeoutsOn = true;
+  midiPort.dataPort = 1;
+  InitMidiPort();
+  EXPECT_EQ(midiPort.timeLimit, 3.0);
+  EXPECT_FALSE(midiPort.timeoutsOn);
+  EXPECT_TRUE(midiPort.escapeOn);
+  EXPECT_TRUE(midiPort.skipActiveSensing);
+  EXPECT_EQ(midiPort.uartDelay, 100);
+  EXPECT_EQ(midiPort.messageDelay, 50);
+  EXPECT_EQ(midiPort.dataPort, 0x330);
+  EXPECT_EQ(midiPort.statusPort, 0x331);
+  EXPECT_EQ(midiPort.commandPort, 0x331);
+
+  SetMidiPort(0x300);
+  EXPECT_EQ(midiPort.dataPort, 0x300);
+  EXPECT_EQ(midiPort.statusPort, 0x301);
+  EXPECT_EQ(midiPort.commandPort, 0x301);
+  port.base = 0x300;
+  EXPECT_EQ(ResetMidi(), 0);
+  EXPECT_EQ(Trace(port.events), "r301=80 cli w301=ff r300=fe sti");
+
+  SetMidiPort(0xFFFF);  // the status register wraps to address 0
+  EXPECT_EQ(midiPort.statusPort, 0);
+}
+
+TEST_F(PortDriver, CommandOrderWithAcknowledge) {
+  EXPECT_EQ(SendMidiCommand(0x3F, true), 0);
+  EXPECT_EQ(Trace(port.events), "r331=80 cli w331=3f r330=fe sti");
+  EXPECT_TRUE(port.interruptsEnabled);
+}
+
+TEST_F(PortDriver, CommandDropsOtherBytesUntilTheAcknowledge) {
+  port.acknowledges = false;
+  port.Deliver({0x11, 0x22, 0xFE});
+  EXPECT_EQ(SendMidiCommand(0x3F, true), 0);
+  EXPECT_EQ(Trace(port.events), "r331=00 cli w331=3f r330=11 r330=22 r330=fe sti");
+}
+
+TEST_F(PortDriver, CommandWithoutWaitReadsNoData) {
+  EXPECT_EQ(SendMidiCommand(0xFF, false), 0);
+  EXPECT_EQ(Trace(port.events), "r331=80 cli w331=ff sti");
+}
+
+TEST_F(PortDriver, CommandWaitsForTheInterfaceAndDropsWhatArrives) {
+  port.busyStatusReads = 2;
+  port.Deliver({0x42});
+  EXPECT_EQ(SendMidiCommand(0xFF, false), 0);
+  // Not ready: the waiting byte is read and lost, then the interface becomes ready.
+  EXPECT_EQ(Trace(port.events), "r331=40 r331=40 r330=42 r331=80 cli w331=ff sti");
+}
+
+TEST_F(PortDriver, CommandEndsByTimeLimitOrEsc) {
+  port.acknowledges = false;
+  midiPort.timeoutsOn = true;
+  double start = host.clock.now;
+  EXPECT_EQ(ResetMidi(), MidiTimedOut);
+  EXPECT_NEAR(host.clock.now - start, 3.0, 0.05);
+  EXPECT_TRUE(port.interruptsEnabled);
+
+  midiPort.timeoutsOn = false;
+  host.keyboard.keys = {27};
+  EXPECT_EQ(ResetMidi(), MidiAborted);
+
+  // An interface that never becomes ready gets no command at all.
+  port.busyStatusReads = 1000000;
+  port.commands.clear();
+  host.keyboard.keys = {27};
+  EXPECT_EQ(SendMidiCommand(0xFF, true), MidiAborted);
+  EXPECT_TRUE(port.commands.empty());
+}
+
+TEST_F(PortDriver, TimeOutWinsOverEsc) {
+  midiPort.timeoutsOn = true;
+  midiPort.timeLimit = -1.0;  // already passed at the first check
+  host.keyboard.keys = {27};
+  EXPECT_EQ(ReceiveMidiByte(), MidiTimedOut);
+  EXPECT_TRUE(host.keyboard.keys.empty());
+}
+
+TEST_F(PortDriver, UartModeChangesPauseAroundTheirCommands) {
+  port.acknowledges = false;
+  host.keyboard.keys = {27};
+  EXPECT_EQ(EnterUartMode(), MidiAborted);  // the pause comes whatever the result
+  EXPECT_EQ(host.clock.waits, std::vector<int>({100}));
+
+  port.acknowledges = true;
+  host.clock.waits.clear();
+  size_t before = port.events.size();
+  EXPECT_EQ(LeaveUartMode(), 0);
+  EXPECT_EQ(host.clock.waits, std::vector<int>({100}));
+  EXPECT_EQ(Trace(port.events, before), "r331=80 cli w331=ff sti");
+  EXPECT_GE(port.events[before].time, host.clock.now);  // the pause came first
+}
+
+TEST_F(PortDriver, SendByteOrderAndMessagePauses) {
+  const std::vector<uint8_t> ack = {0xF0, 0x7E, 0x00, 0x7F, 0x05, 0xF7};
+  EXPECT_EQ(SendMidiBytes(ack.data(), 6), 6);
+  EXPECT_EQ(port.sent, ack);
+  EXPECT_EQ(host.clock.waits, std::vector<int>({50, 50}));
+  // Pauses after the first and after the last byte.
+  EXPECT_NEAR(port.sentTimes[1] - port.sentTimes[0], 0.05, 1e-9);
+  EXPECT_NEAR(port.sentTimes[5] - port.sentTimes[1], 0.0, 1e-9);
+  EXPECT_EQ(Trace(port.events, 0).substr(0, 23), "sti r331=80 w330=f0 cli");
+  EXPECT_FALSE(port.interruptsEnabled);  // stay off until the next command or byte
+
+  port.events.clear();
+  EXPECT_EQ(SendMidiBytes(ack.data(), 0), 0);
+  EXPECT_TRUE(port.events.empty());
+}
+
+TEST_F(PortDriver, SendByteWaitsWhileBusyAndEndsByTimeLimitOrEsc) {
+  port.busyStatusReads = 3;
+  port.Deliver({0x33});
+  EXPECT_EQ(SendMidiByte(0x10), 0);
+  EXPECT_EQ(Trace(port.events), "sti r331=40 r331=40 r330=33 r331=c0 r331=80 w330=10 cli");
+
+  port.busyStatusReads = 1000000;
+  midiPort.timeoutsOn = true;
+  double start = host.clock.now;
+  port.sent.clear();
+  EXPECT_EQ(SendMidiByte(0x10), MidiTimedOut);
+  EXPECT_NEAR(host.clock.now - start, 3.0, 0.05);
+  midiPort.timeoutsOn = false;
+  host.keyboard.keys = {27};
+  EXPECT_EQ(SendMidiBytes(port.sent.data(), 1), MidiAborted);
+  EXPECT_TRUE(port.sent.empty());
+  EXPECT_FALSE(port.interruptsEnabled);
+}
+
+TEST_F(PortDriver, ReceiveByteSkipsActiveSensingUnlessTold) {
+  port.Deliver({0xFE, 0xFE, 0x42});
+  EXPECT_EQ(ReceiveMidiByte(), 0x42);
+  midiPort.skipActiveSensing = false;
+  port.Deliver({0xFE, 0x42});
+  EXPECT_EQ(ReceiveMidiByte(), 0xFE);
+  EXPECT_EQ(ReceiveMidiByte(), 0x42);
+}
+
+TEST_F(PortDriver, ActiveSensingDoesNotStretchTheTimeLimit) {
+  midiPort.timeoutsOn = true;
+  for (int i = 1; i <= 10; ++i) port.Deliver({0xFE}, 0.5 * i);
+  double start = host.clock.now;
+  EXPECT_EQ(ReceiveMidiByte(), MidiTimedOut);
+  EXPECT_NEAR(host.clock.now - start, 3.0, 0.05);
+}
+
+TEST_F(PortDriver, ReceiveMessageKeepsBytesBeforeItsStart) {
+  port.Deliver({0xF8, 0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7, 0x99});
+  uint8_t buffer[16] = {};
+  EXPECT_EQ(ReceiveMidiMessage(buffer, 16), 7);
+  EXPECT_EQ(buffer[0], 0xF8);
+  EXPECT_EQ(buffer[6], 0xF7);
+  EXPECT_EQ(port.Waiting(), 1u);
+}
+
+TEST_F(PortDriver, ReceiveMessageCapacity) {
+  const struct {
+    int length;
+    int32_t expected;
+  } cases[] = {{1023, 1023}, {1024, MidiOverflow}, {2, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    std::vector<uint8_t> message(static_cast<size_t>(c.length), 0x01);
+    message.front() = 0xF0;
+    message.back() = 0xF7;
+    InitMidiPort();
+    FakeMidiPort fresh(host.clock);
+    platform::ScopedPorts use(fresh);
+    fresh.Deliver(message);
+    static uint8_t buffer[1024];
+    EXPECT_EQ(ReceiveMidiMessage(buffer, 1024), c.expected);
+  }
+}
+
+TEST_F(PortDriver, ReceiveMessageGivesTheFirstFailure) {
+  port.Deliver({0xF0, 0x7E});
+  host.keyboard.keys = {'x', 27};
+  uint8_t buffer[16];
+  EXPECT_EQ(ReceiveMidiMessage(buffer, 16), MidiAborted);
+}
+
+TEST_F(PortDriver, EscapePressedCases) {
+  const struct {
+    std::deque<int> keys;
+    bool expected;
+    std::deque<int> left;
+  } cases[] = {
+      {{}, false, {}},    {{27}, true, {}},         {{27, 'A'}, false, {'A'}},
+      {{'A'}, false, {}}, {{'A', 27}, false, {27}},
+  };
+  for (const auto& c : cases) {
+    host.keyboard.keys = c.keys;
+    EXPECT_EQ(EscapePressed(), c.expected);
+    EXPECT_EQ(host.keyboard.keys, c.left);
+  }
+}
+
+TEST_F(PortDriver, KeysAreLookedAtOnlyWhileEscapeIsOn) {
+  midiPort.escapeOn = false;
+  midiPort.timeoutsOn = true;
+  host.keyboard.keys = {27};
+  EXPECT_EQ(ReceiveMidiByte(), MidiTimedOut);
+  EXPECT_EQ(host.keyboard.keys.size(), 1u);
+}
+
+TEST_F(PortDriver, ClockAndTimer) {
+  host.clock.now = 50.0;
+  EXPECT_EQ(ClockSeconds(), 50.0);
+  StartTimer();
+  host.clock.now = 52.5;
+  EXPECT_DOUBLE_EQ(ElapsedSeconds(), 2.5);
+}
+
+TEST_F(PortDriver, ABreakEndsEveryWait) {
+  RecordedBreaks breaks;
+  ::raise(SIGINT);
+  ASSERT_TRUE(platform::BreakPending());
+  EXPECT_EQ(ReceiveMidiByte(), MidiInterrupted);
+  port.acknowledges = false;
+  EXPECT_EQ(ResetMidi(), MidiInterrupted);
+  port.busyStatusReads = 1000000;
+  EXPECT_EQ(SendMidiByte(0xF0), MidiInterrupted);
+  // A ready interface takes a byte without waiting, so closing messages still go out.
+  port.busyStatusReads = 0;
+  port.sent.clear();
+  EXPECT_EQ(SendMidiByte(0xF7), 0);
+  EXPECT_EQ(port.sent.size(), 1u);
+  EXPECT_EQ(MidiErrorCode(MidiInterrupted, kCantSendMidi), kMidiAbort);
+}
+
+TEST_F(PortDriver, AbsentDeviceEndsWaitsAtOnceAsTimedOut) {
+  port.absent = true;
+  double start = host.clock.now;
+  EXPECT_EQ(ResetMidi(), MidiTimedOut);
+  EXPECT_EQ(ReceiveMidiByte(), MidiTimedOut);
+  EXPECT_EQ(SendMidiByte(0xF0), MidiTimedOut);
+  EXPECT_EQ(host.clock.now, start);
+}
+
+}  // namespace
+}  // namespace kwm::test

@@ -1,0 +1,438 @@
+#include "tests/support/simulated_sampler.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+namespace kwm::test {
+namespace {
+
+constexpr uint8_t kStart = 0xF0;
+constexpr uint8_t kEnd = 0xF7;
+constexpr uint8_t kNonRealtime = 0x7E;
+constexpr uint8_t kHeader = 0x01;
+constexpr uint8_t kPacket = 0x02;
+constexpr uint8_t kWait = 0x7C;
+constexpr uint8_t kCancel = 0x7D;
+constexpr uint8_t kNak = 0x7E;
+constexpr uint8_t kAck = 0x7F;
+constexpr uint8_t kActiveSensing = 0xFE;
+constexpr uint8_t kTimingClock = 0xF8;
+
+int BytesPerSample(uint8_t bits) {
+  return bits < 8 ? 1 : bits < 15 ? 2 : bits < 22 ? 3 : 4;
+}
+
+uint32_t Seven21(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | (b[at + 1] << 7) | (static_cast<uint32_t>(b[at + 2]) << 14);
+}
+
+double SteadySeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- SimulatedSampler
+
+SimulatedSampler::SimulatedSampler(SamplerScript s) : script(s) {
+  targetPacket = s == SamplerScript::kNakPacketThrice ? 2
+                 : s == SamplerScript::kCancelPacket  ? 4
+                                                      : 1;
+}
+
+void SimulatedSampler::Receive(uint8_t byte, double t) {
+  if (byte >= kTimingClock) return;  // real-time bytes may come anywhere
+  if (byte == kStart) {
+    if (inMessage_) ++malformed;  // the last message never ended
+    current_ = ReceivedMessage{};
+    inMessage_ = true;
+  } else if (!inMessage_) {
+    ++strayBytes;
+    return;
+  } else if (byte >= 0x80 && byte != kEnd) {
+    ++malformed;  // a status byte inside a message breaks it
+    inMessage_ = false;
+    return;
+  }
+  current_.bytes.push_back(byte);
+  current_.times.push_back(t);
+  if (byte == kEnd) {
+    inMessage_ = false;
+    Complete(current_);
+  }
+}
+
+void SimulatedSampler::Complete(ReceivedMessage& message) {
+  messages.push_back(message);
+  const std::vector<uint8_t>& b = message.bytes;
+  if (b.size() < 5 || b[1] != kNonRealtime) {
+    ++malformed;
+    return;
+  }
+  if (headerSeen && b[2] != header.channel) ++channelErrors;
+  double t = message.times.back();
+  switch (b[3]) {
+    case kHeader:
+      if (b.size() != 21) {
+        ++malformed;
+        return;
+      }
+      TakeHeader(message);
+      AnswerHeader(b[2], t);
+      return;
+    case kPacket:
+      if (b.size() != 127) {
+        ++malformed;
+        return;
+      }
+      TakePacket(message);
+      AnswerPacket(static_cast<int>(packets_.size()) - 1, b[2], b[4], t);
+      return;
+    case kWait:
+    case kCancel:
+    case kNak:
+    case kAck:
+      if (b.size() != 6) ++malformed;
+      handshakes.push_back({b[3], b[4]});
+      return;
+    default:
+      ++malformed;
+  }
+}
+
+void SimulatedSampler::TakeHeader(const ReceivedMessage& message) {
+  const std::vector<uint8_t>& b = message.bytes;
+  headerSeen = true;
+  header.channel = b[2];
+  header.number = static_cast<uint16_t>(b[4] | (b[5] << 7));
+  header.bits = b[6];
+  header.period = Seven21(b, 7);
+  header.length = Seven21(b, 10);
+  header.loopStart = Seven21(b, 13);
+  header.loopEnd = Seven21(b, 16);
+  header.loopType = b[19];
+  packets_.clear();
+  arrivals.clear();
+  lastNumber_ = -1;
+}
+
+void SimulatedSampler::TakePacket(const ReceivedMessage& message) {
+  const std::vector<uint8_t>& b = message.bytes;
+  uint8_t number = b[4];
+  uint8_t sum = kNonRealtime ^ kPacket ^ b[2] ^ number;
+  for (size_t i = 5; i < 125; ++i) sum ^= b[i];
+  if (sum != b[125]) ++checksumErrors;
+  bool resend = lastNumber_ >= 0 && number == lastNumber_;
+  if (!resend && number != (lastNumber_ + 1) % 128) ++sequenceErrors;
+  if (!resend) {
+    packets_.emplace_back();
+    arrivals.push_back(0);
+  }
+  std::copy(b.begin() + 5, b.begin() + 125, packets_.back().begin());
+  ++arrivals.back();
+  packetNumbers.push_back(number);
+  lastNumber_ = number;
+}
+
+void SimulatedSampler::Send(const std::vector<uint8_t>& bytes, double at) {
+  for (uint8_t byte : bytes) outgoing.push_back({at, byte});
+}
+
+void SimulatedSampler::Reply(uint8_t subId, uint8_t channel, uint8_t number, double at) {
+  if (activeSensing) {
+    Send({kActiveSensing, kStart, kActiveSensing, kNonRealtime, channel, subId, kActiveSensing,
+          number, kEnd},
+         at);
+  } else {
+    Send({kStart, kNonRealtime, channel, subId, number, kEnd}, at);
+  }
+}
+
+void SimulatedSampler::AnswerHeader(uint8_t channel, double t) {
+  switch (script) {
+    case SamplerScript::kSilent:
+      return;
+    case SamplerScript::kNakHeader:
+      return Reply(kNak, channel, 0, t);
+    case SamplerScript::kCancelHeader:
+      return Reply(kCancel, channel, 0, t);
+    case SamplerScript::kWaitThenAck:
+      Reply(kWait, channel, 0, t);
+      return Reply(kAck, channel, 0, t + pause);
+    default:
+      return Reply(kAck, channel, 0, t);
+  }
+}
+
+void SimulatedSampler::AnswerPacket(int index, uint8_t channel, uint8_t number, double t) {
+  bool target = index == targetPacket;
+  bool first = arrivals[index] == 1;
+  switch (script) {
+    case SamplerScript::kSilent:
+    case SamplerScript::kNakHeader:
+    case SamplerScript::kCancelHeader:
+      return;  // open loop (or refused): nobody listens
+    case SamplerScript::kWaitThenAck:
+      if (target && first) {
+        Reply(kWait, channel, number, t);
+        return Reply(kAck, channel, number, t + pause);
+      }
+      break;
+    case SamplerScript::kNakPacketThrice:
+      if (target && arrivals[index] <= 3) return Reply(kNak, channel, number, t);
+      break;
+    case SamplerScript::kCancelPacket:
+      if (target) return Reply(kCancel, channel, number, t);
+      break;
+    case SamplerScript::kOtherChannel:
+      if (target && first)
+        return Reply(kAck, static_cast<uint8_t>((channel + 1) & 0x0F), number, t);
+      break;
+    case SamplerScript::kStrayByte:
+      if (target && first) {
+        Send({kTimingClock}, t);
+        return Reply(kAck, channel, number, t);
+      }
+      break;
+    case SamplerScript::kAckOldNumber:
+      return Reply(kAck, channel, static_cast<uint8_t>((number + 127) % 128), t);
+    case SamplerScript::kPauseMidReply:
+      if (target && first) {
+        Send({kStart, kNonRealtime, channel}, t);
+        return Send({kAck, number, kEnd}, t + pause);
+      }
+      break;
+    case SamplerScript::kAckAll:
+      break;
+  }
+  Reply(kAck, channel, number, t);
+}
+
+std::vector<ReceivedMessage> SimulatedSampler::MessagesWithSubId(uint8_t subId) const {
+  std::vector<ReceivedMessage> found;
+  for (const ReceivedMessage& m : messages)
+    if (m.SubId() == subId) found.push_back(m);
+  return found;
+}
+
+std::vector<uint16_t> SimulatedSampler::Samples() const {
+  std::vector<uint16_t> words;
+  int b = BytesPerSample(header.bits);
+  int bitsHeld = 7 * b;
+  for (const auto& packet : packets_) {
+    for (int at = 0; at + b <= 120; at += b) {
+      uint32_t v = 0;
+      for (int g = 0; g < b; ++g) v = (v << 7) | packet[at + g];
+      // The groups hold the word left-justified.
+      uint32_t word = bitsHeld >= 16 ? v >> (bitsHeld - 16) : v << (16 - bitsHeld);
+      words.push_back(static_cast<uint16_t>(word));
+    }
+  }
+  if (words.size() > header.length) words.resize(header.length);
+  return words;
+}
+
+std::vector<double> SimulatedSampler::GapsAfterStart() const {
+  std::vector<double> gaps;
+  for (const ReceivedMessage& m : messages)
+    if ((m.SubId() == kHeader || m.SubId() == kPacket) && m.times.size() > 1)
+      gaps.push_back(m.times[1] - m.times[0]);
+  return gaps;
+}
+
+std::vector<double> SimulatedSampler::GapsAfterEnd() const {
+  std::vector<double> gaps;
+  const ReceivedMessage* previous = nullptr;
+  for (const ReceivedMessage& m : messages) {
+    bool dump = m.SubId() == kHeader || m.SubId() == kPacket;
+    if (dump && previous) gaps.push_back(m.times.front() - previous->times.back());
+    previous = dump ? &m : nullptr;
+  }
+  return gaps;
+}
+
+bool SimulatedSampler::Closed() const {
+  size_t n = handshakes.size();
+  return n >= 2 && handshakes[n - 2].first == kAck && handshakes[n - 1].first == kCancel;
+}
+
+// ---------------------------------------------------------------- FakeMidiPort
+
+bool FakeMidiPort::ByteDue() const {
+  return !incoming_.empty() && incoming_.front().due <= clock_.now + 1e-9;
+}
+
+void FakeMidiPort::Idle(bool idle) {
+  if (idle && lastWasIdle_) clock_.now += idleTick;
+  lastWasIdle_ = idle;
+}
+
+uint8_t FakeMidiPort::ReadPort(uint16_t address) {
+  uint8_t value = 0xFF;
+  if (absent) {
+  } else if (address == static_cast<uint16_t>(base + 1)) {
+    bool readable = ackPending_ || ByteDue();
+    if (!readable && lastWasIdle_) {
+      Idle(true);
+      readable = ackPending_ || ByteDue();
+    }
+    bool busy = busyStatusReads > 0;
+    if (busy) --busyStatusReads;
+    value = static_cast<uint8_t>((busy ? 0x40 : 0) | (readable ? 0 : 0x80));
+    lastWasIdle_ = !readable;
+  } else if (address == base) {
+    if (ackPending_) {
+      ackPending_ = false;
+      value = 0xFE;
+      lastWasIdle_ = false;
+    } else if (ByteDue()) {
+      value = incoming_.front().byte;
+      incoming_.pop_front();
+      lastWasIdle_ = false;
+    } else {
+      Idle(true);
+    }
+  }
+  events.push_back({Event::kRead, address, value, clock_.now});
+  return value;
+}
+
+void FakeMidiPort::WritePort(uint16_t address, uint8_t value) {
+  events.push_back({Event::kWrite, address, value, clock_.now});
+  lastWasIdle_ = false;
+  if (absent) return;
+  if (address == static_cast<uint16_t>(base + 1)) {
+    commands.push_back(value);
+    if (acknowledges) ackPending_ = true;
+  } else if (address == base) {
+    sent.push_back(value);
+    sentTimes.push_back(clock_.now);
+    if (sampler_) {
+      sampler_->Receive(value, clock_.now);
+      TakeReplies();
+    }
+  }
+}
+
+void FakeMidiPort::DisableInterrupts() {
+  events.push_back({Event::kDisable, 0, 0, clock_.now});
+  interruptsEnabled = false;
+}
+
+void FakeMidiPort::EnableInterrupts() {
+  events.push_back({Event::kEnable, 0, 0, clock_.now});
+  interruptsEnabled = true;
+}
+
+void FakeMidiPort::Deliver(const std::vector<uint8_t>& bytes, double delay) {
+  for (uint8_t byte : bytes) incoming_.push_back({clock_.now + delay, byte});
+}
+
+void FakeMidiPort::TakeReplies() {
+  while (!sampler_->outgoing.empty()) {
+    incoming_.push_back(sampler_->outgoing.front());
+    sampler_->outgoing.pop_front();
+  }
+}
+
+// ---------------------------------------------------------------- PtySampler
+
+PtySampler::PtySampler(SamplerScript script) : sampler_(script), start_(SteadySeconds()) {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+    throw std::runtime_error("no pseudo-terminal");
+  char name[128];
+  if (::ptsname_r(master_, name, sizeof name) != 0) throw std::runtime_error("no pty name");
+  path_ = name;
+  // Held open so that the master never sees a hang-up while the interface is closed.
+  slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_ < 0) throw std::runtime_error("pty slave does not open");
+  thread_ = std::thread([this] { Run(); });
+}
+
+PtySampler::~PtySampler() {
+  HangUp();
+  if (slave_ >= 0) ::close(slave_);
+}
+
+double PtySampler::Now() const {
+  return SteadySeconds() - start_;
+}
+
+void PtySampler::HangUp() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+}
+
+void PtySampler::Send(const std::vector<uint8_t>& bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  double at = Now();
+  if (!sampler_.outgoing.empty()) at = std::max(at, sampler_.outgoing.back().due);
+  for (uint8_t byte : bytes) sampler_.outgoing.push_back({at, byte});
+}
+
+bool PtySampler::WaitUntil(const std::function<bool(const SimulatedSampler&)>& done,
+                           double seconds) {
+  double until = Now() + seconds;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (done(sampler_)) return true;
+    }
+    if (Now() > until) return false;
+    ::usleep(2000);
+  }
+}
+
+void PtySampler::Run() {
+  uint8_t buffer[512];
+  std::vector<uint8_t> out;
+  while (!stop_) {
+    int timeout = 5;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!sampler_.outgoing.empty()) {
+        double wait = sampler_.outgoing.front().due - Now();
+        timeout = std::clamp(static_cast<int>(wait * 1000), 0, 5);
+      }
+    }
+    struct pollfd p {
+      master_, POLLIN, 0
+    };
+    int ready = ::poll(&p, 1, timeout);
+    if (ready > 0 && (p.revents & POLLIN)) {
+      ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n > 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        double t = Now();
+        for (ssize_t i = 0; i < n; ++i) sampler_.Receive(buffer[i], t);
+      }
+    } else if (ready > 0) {
+      ::usleep(1000);  // an error or hang-up: nothing to read, do not spin
+    }
+    out.clear();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      double now = Now();
+      while (!sampler_.outgoing.empty() && sampler_.outgoing.front().due <= now) {
+        out.push_back(sampler_.outgoing.front().byte);
+        sampler_.outgoing.pop_front();
+      }
+    }
+    if (!out.empty()) {
+      ssize_t ignored = ::write(master_, out.data(), out.size());
+      (void)ignored;
+    }
+  }
+}
+
+}  // namespace kwm::test

@@ -1,0 +1,206 @@
+#pragma once
+// A scriptable sampler that receives an SDS dump: it parses the System Exclusive
+// messages out of the byte stream, checks checksums and packet numbers, reassembles the
+// samples and answers by script. It can sit behind an in-memory MIDI port (FakeMidiPort,
+// for unit tests with the fake clock) or on the far side of a pseudo-terminal
+// (PtySampler, for tests through the emulated interface or the built kwmsend).
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/port_io.hpp"
+#include "tests/support/fake_host.hpp"
+
+namespace kwm::test {
+
+enum class SamplerScript {
+  kAckAll,           // ACK the dump header and every packet
+  kSilent,           // never answer: the dump runs open loop
+  kNakHeader,        // NAK the dump header, then stay silent
+  kCancelHeader,     // CANCEL the dump header
+  kWaitThenAck,      // WAIT, then ACK after `pause`: for the header and the target packet
+  kNakPacketThrice,  // NAK the target packet (default the third) three times, then ACK
+  kCancelPacket,     // ACK the packets before the target (default the fifth), CANCEL it
+  kOtherChannel,     // first reply to the target packet comes on another channel
+  kStrayByte,        // first reply to the target packet has a 0xF8 before its 0xF0
+  kAckOldNumber,     // ACK every packet with the number of the packet before it
+  kPauseMidReply,    // first reply to the target packet stops for `pause` after 3 bytes
+};
+
+// One System Exclusive message as it arrived, with the arrival time of every byte.
+struct ReceivedMessage {
+  std::vector<uint8_t> bytes;  // 0xF0 to 0xF7; real-time bytes inside are left out
+  std::vector<double> times;   // seconds, same index as bytes
+  uint8_t SubId() const { return bytes.size() > 3 ? bytes[3] : 0; }
+};
+
+struct ReceivedHeader {
+  uint8_t channel = 0;
+  uint16_t number = 0;
+  uint8_t bits = 0;
+  uint32_t period = 0;
+  uint32_t length = 0;
+  uint32_t loopStart = 0;
+  uint32_t loopEnd = 0;
+  uint8_t loopType = 0;
+};
+
+class SimulatedSampler {
+ public:
+  struct Scheduled {
+    double due;  // seconds on the clock the bytes were received by
+    uint8_t byte;
+  };
+
+  explicit SimulatedSampler(SamplerScript script = SamplerScript::kAckAll);
+
+  // Takes one byte that the sender sent, arriving at time t (seconds).
+  void Receive(uint8_t byte, double t);
+  // Reply bytes waiting to go out, each due at its time, in order.
+  std::deque<Scheduled> outgoing;
+
+  // Settings; change them before the dump starts.
+  SamplerScript script;
+  int targetPacket;            // the packet (counted from 0) a one-off script acts on
+  double pause = 0.3;          // seconds of WAIT before the ACK, or of the mid-reply pause
+  bool activeSensing = false;  // put 0xFE bytes before and inside every reply
+
+  // Records.
+  std::vector<ReceivedMessage> messages;
+  int strayBytes = 0;  // bytes outside any message
+  bool headerSeen = false;
+  ReceivedHeader header;
+  std::vector<uint8_t> packetNumbers;  // every data packet in arrival order, resends too
+  std::vector<int> arrivals;           // per packet (counted from 0): how often it came
+  int checksumErrors = 0;
+  int sequenceErrors = 0;  // a number that is neither the last one again nor the next
+  int channelErrors = 0;   // a message on another channel than the dump header's
+  int malformed = 0;       // a message of the wrong length for its kind
+  // Handshake messages from the sender: sub-ID and packet number.
+  std::vector<std::pair<uint8_t, uint8_t>> handshakes;
+
+  // The messages that arrived, by sub-ID, in order.
+  std::vector<ReceivedMessage> MessagesWithSubId(uint8_t subId) const;
+  // The sample words of the packets (the last copy of each), cut to the header's length,
+  // as 16-bit left-justified offset-binary words.
+  std::vector<uint16_t> Samples() const;
+  // Gaps in seconds after each 0xF0 (to the next byte) and after each 0xF7 (to the next
+  // message's 0xF0), over the dump header and the data packets.
+  std::vector<double> GapsAfterStart() const;
+  std::vector<double> GapsAfterEnd() const;
+  // True once a CANCEL came after an ACK from the sender (the closing pair).
+  bool Closed() const;
+
+ private:
+  void Complete(ReceivedMessage& message);
+  void TakeHeader(const ReceivedMessage& message);
+  void TakePacket(const ReceivedMessage& message);
+  void Reply(uint8_t subId, uint8_t channel, uint8_t number, double at);
+  void Send(const std::vector<uint8_t>& bytes, double at);
+  void AnswerHeader(uint8_t channel, double t);
+  void AnswerPacket(int index, uint8_t channel, uint8_t number, double t);
+
+  bool inMessage_ = false;
+  ReceivedMessage current_;
+  std::vector<std::array<uint8_t, 120>> packets_;
+  int lastNumber_ = -1;
+};
+
+// An MPU-401 in memory, with time on the fake clock: a read that finds nothing to do
+// right after another one lets `idleTick` seconds pass, as polling the real card would.
+class FakeMidiPort final : public platform::PortIo {
+ public:
+  struct Event {
+    enum Kind { kRead, kWrite, kDisable, kEnable } kind;
+    uint16_t address;
+    uint8_t value;
+    double time;
+  };
+
+  explicit FakeMidiPort(FakeClock& clock) : clock_(clock) {}
+
+  uint8_t ReadPort(uint16_t address) override;
+  void WritePort(uint16_t address, uint8_t value) override;
+  void DisableInterrupts() override;
+  void EnableInterrupts() override;
+  bool Absent() override { return absent; }
+
+  // Bytes for the interface to receive, available `delay` seconds from now.
+  void Deliver(const std::vector<uint8_t>& bytes, double delay = 0);
+  // Every data byte written goes to the sampler; its replies come back as received bytes.
+  void Attach(SimulatedSampler& sampler) { sampler_ = &sampler; }
+
+  uint16_t base = 0x330;
+  bool acknowledges = true;  // commands are answered with 0xFE
+  int busyStatusReads = 0;   // the next status reads show "cannot take a byte"
+  bool absent = false;
+  double idleTick = 0.001;
+
+  std::vector<Event> events;  // every register access, in order
+  std::vector<uint8_t> sent;  // data bytes written
+  std::vector<double> sentTimes;
+  std::vector<uint8_t> commands;
+  bool interruptsEnabled = true;
+
+  size_t Waiting() const { return incoming_.size(); }
+
+ private:
+  bool ByteDue() const;
+  void TakeReplies();
+  void Idle(bool idle);
+
+  FakeClock& clock_;
+  SimulatedSampler* sampler_ = nullptr;
+  std::deque<SimulatedSampler::Scheduled> incoming_;
+  bool ackPending_ = false;
+  bool lastWasIdle_ = false;
+};
+
+// A sampler on the master side of a pseudo-terminal, run by a thread of the test; the
+// interface is opened at DevicePath() (set KWM_MIDI_DEVICE to it). Time is seconds on
+// the monotonic clock since the sampler started.
+class PtySampler {
+ public:
+  explicit PtySampler(SamplerScript script = SamplerScript::kAckAll);
+  ~PtySampler();
+  PtySampler(const PtySampler&) = delete;
+  PtySampler& operator=(const PtySampler&) = delete;
+
+  const std::string& DevicePath() const { return path_; }
+  // A descriptor of the terminal side, to look at its mode.
+  int TerminalFd() const { return slave_; }
+
+  // Runs f with the sampler, safely against the thread.
+  template <class F>
+  auto With(F&& f) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return f(sampler_);
+  }
+  // Waits until done(sampler) holds; false when it does not within the time.
+  bool WaitUntil(const std::function<bool(const SimulatedSampler&)>& done, double seconds);
+  // Sends bytes to the interface at once, outside the script.
+  void Send(const std::vector<uint8_t>& bytes);
+  // Closes the master side: the device hangs up.
+  void HangUp();
+
+ private:
+  void Run();
+  double Now() const;
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::string path_;
+  std::mutex mutex_;
+  SimulatedSampler sampler_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  double start_ = 0;
+};
+
+}  // namespace kwm::test
