@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/fatal_error.hpp"
+#include "converter/banner.hpp"
 #include "platform/host.hpp"
 #include "platform/process.hpp"
 
@@ -29,14 +30,10 @@ std::string BoxedLine(std::string_view inside) {
   return line;
 }
 
-// The banner's title line: "KWM v1.03" from column 3, "Tessaloom" from column 17.
-std::string TitleLine() {
-  return BoxedLine(" KWM v1.03     Tessaloom");
-}
-
+// The box: the banner with a notice line added, every cell of it bright white.
 void ShowBox() {
   HighlightedLine("┌" + Repeat("─", kBoxInside) + "┐", kScreenWidth);
-  HighlightedLine(TitleLine(), kScreenWidth);
+  HighlightedLine(BannerTitleLine(), kScreenWidth);
   HighlightedLine(
       BoxedLine(" KWM sample toolkit: converts SDS, KWM, WAV and SMP samples. See README.md."),
       kScreenWidth);

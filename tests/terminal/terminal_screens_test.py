@@ -177,13 +177,36 @@ class HelpPages(TempDirTest):
         self.assertTrue(all(cells[x].bold and cells[x].fg == "white" for x in range(13)))
         self.assertTrue(all(is_plain(cells[x]) for x in range(13, 70)))
 
-    def test_redirected_output_is_plain_text(self):
+    def test_plain_text_when_redirected_or_on_a_dumb_terminal(self):
         result = run_redirected(["?"], self.dir)
         self.assertEqual(result.returncode, 0)
         self.assertNotIn(b"\x1b", result.stdout)
         lines = result.stdout.decode("utf-8").split("\n")
         self.assertEqual(lines[:2], [TOP, TITLE])
         self.assertIn(RULE, lines)
+        output, code = run_in_terminal(["?"], self.dir, env={"TERM": "dumb"})
+        self.assertEqual(code, 0)
+        self.assertNotIn(b"\x1b", output)
+
+
+class HeaderDisplay(TempDirTest):
+    def test_dotted_numbers_and_a_hostile_sample_name(self):
+        write_wav(os.path.join(self.dir, "A.WAV"), 4410)
+        # A sample name that would retitle the window and clear the screen if its bytes
+        # reached the terminal as they are.
+        name = "\x1b]0;owned\x07\x1b[2J"
+        result = run_redirected(["/NAME", name, "a.wav", "a.kwm"], self.dir)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        output, code = run_in_terminal(["-d", "a.kwm"], self.dir)
+        self.assertEqual(code, 0)
+        screen = screen_after(output)
+        self.assertEqual(line_text(screen, 0), TOP)  # nothing cleared the screen
+        self.assertNotEqual(screen.title, "owned")
+        find_line(screen, "   Sample name: ←]0;owned•←[2J")
+        for text in ["          Rate: ······44100 Hz", "        Length: ·······4410 samples",
+                     "          Time: ········100 msec", "  MIDI channel: ··········1"]:
+            row = find_line(screen, text)
+            self.assertTrue(all(is_plain(screen.buffer[row][x]) for x in range(80)))
 
 
 class ProgressBarOverTheBanner(TempDirTest):
