@@ -43,7 +43,7 @@ struct ReadResult {
 };
 
 ReadResult Read(const Bytes& bytes) {
-  ScratchFile scratch;
+  static ScratchFile scratch;  // one file for every read of this program
   File file = scratch.Holding(bytes);
   ReadResult result;
   result.code = ReadKwmHeader(file, result.header);

@@ -249,9 +249,9 @@ TEST(SdsFile, HeaderCutAnywhereIsTruncated) {
 
 // Reads the first packet of a dump of 40 16-bit samples cut after `cut` packet bytes.
 ErrorCode ReadCutPacket(size_t cut, uint16_t n) {
-  Bytes bytes = Prefix(WriteDump(SdsSample(16, 40)).bytes, 21 + cut);
-  ScratchFile scratch;
-  File file = scratch.Holding(bytes);
+  static const Bytes dump = WriteDump(SdsSample(16, 40)).bytes;
+  static ScratchFile scratch;
+  File file = scratch.Holding(Prefix(dump, 21 + cut));
   SampleHeader header;
   EXPECT_EQ(ReadSdsHeader(file, header), kOk);
   SampleBlock block;

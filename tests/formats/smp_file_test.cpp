@@ -67,7 +67,7 @@ struct ReadResult {
 };
 
 ReadResult Read(const Bytes& bytes) {
-  ScratchFile scratch;
+  static ScratchFile scratch;  // one file for every read of this program
   File file = scratch.Holding(bytes);
   ReadResult result;
   result.code = ReadSmpHeader(file, result.header, result.extras);
