@@ -1,0 +1,247 @@
+// Runs the built kwm on files in a temporary directory and checks its exact output, its
+// exit code and the files it leaves.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "tests/converter/fixtures.hpp"
+
+namespace kwm::test {
+namespace {
+
+std::string Rule(int n) {
+  return std::string(static_cast<size_t>(n), ' ');
+}
+
+TEST(KwmConvert, WritesTheSummaryAndRefusesToOverwriteWithoutMark) {
+  TempDir dir;
+  WriteBytes(dir / "a.wav", Wav16(Ramp(41)));
+  const std::string summary =
+      "\nWritten         41 samples\n                 2 packets\n               275 bytes\n";
+
+  RunResult run = Kwm(dir, {"a.wav", "b.sds"});
+  EXPECT_EQ(run.out, Banner() + summary);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(ReadBytes(dir / "B.SDS").size(), 275u);
+
+  run = Kwm(dir, {"a.wav", "b.sds"});
+  EXPECT_EQ(run.out, Banner() + "Error: Destination file exist. Use '!' to overwrite.\n");
+  EXPECT_EQ(run.exitCode, 0);
+
+  WriteBytes(dir / "B.SDS", {1, 2, 3});
+  run = Kwm(dir, {"a.wav", "b.sds!"});
+  EXPECT_EQ(run.out, Banner() + summary);
+  EXPECT_EQ(ReadBytes(dir / "B.SDS").size(), 275u);
+  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"B.SDS", "a.wav"}));
+}
+
+TEST(KwmConvert, NamesWithoutExtensionAndTheDateNote) {
+  TempDir dir;
+  WriteBytes(dir / "a.wav", Wav16(Ramp(41)));
+  RunResult run = Kwm(dir, {"A", "b"});  // the source found by its extension, B becomes B.KWM
+  ASSERT_TRUE(Exists(dir / "B.KWM")) << run.out;
+  const Bytes kwm = ReadBytes(dir / "B.KWM");
+  EXPECT_EQ(run.out, Banner() + "\nWritten         41 samples\n" + Rule(10) +
+                         std::string(8 - std::to_string(kwm.size()).size(), ' ') +
+                         std::to_string(kwm.size()) + " bytes\n");
+  // Empty name, version 1, then the note that samples from a WAV file get.
+  ASSERT_GT(kwm.size(), 7u);
+  EXPECT_EQ(kwm[4], 0x1A);
+  const std::string note(kwm.begin() + 7, kwm.begin() + 7 + kwm[6]);
+  EXPECT_TRUE(std::regex_match(
+      note, std::regex("Converted by KWM: (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+                       "[1-9][0-9]? [0-9]{4}")))
+      << note;
+}
+
+TEST(KwmConvert, SeveralCandidatesForANameWithoutExtension) {
+  TempDir dir;
+  WriteBytes(dir / "a.wav", Wav16(Ramp(4)));
+  WriteBytes(dir / "a.sds", SdsFile(16, 4, 1));
+  std::string found;
+  for (const std::string& name : DirectoryOrder(dir.path())) {
+    found += "Found: A." + std::string(name == "a.wav" ? "WAV" : "SDS") + "\n";
+  }
+  RunResult run = Kwm(dir, {"a", "b.kwm"});
+  EXPECT_EQ(run.out, Banner() + found + "Error: Must include file extension (A.\?\?\?).\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_FALSE(Exists(dir / "B.KWM"));
+
+  run = Kwm(dir, {"c", "b.kwm"});
+  EXPECT_EQ(run.out, Banner() + "Error: Unable to find file (C).\n");
+}
+
+// Every refusal is one line after the banner (or before it, for the command line),
+// exit code 0, and nothing created.
+TEST(KwmConvert, RefusalsLeaveTheDirectoryAsItWas) {
+  const std::string mismatch = "Error: Option don't match filetype.  'kwm ?E'  for help.\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string output;
+  } cases[] = {
+      {{"-X", "a.wav"}, "Error: Unknown command.\n"},
+      {{"/channel", "0", "a.wav"}, "Error: Value in option /channel must be in range 1 to 16.\n"},
+      {{"-C", "a.wav"}, "Error: Destination file missing.\n"},
+      {{"a.txt", "b.kwm"}, Banner() + "Error: Unknown fileformat (A.TXT).\n"},
+      {{"a.wav", "b.wave"}, Banner() + "Error: Unknown fileformat (B.WAVE).\n"},
+      {{"a.wav", "a.wav!"}, Banner() + "Error: Sourcefile and destfile can't be the same.\n"},
+      {{"a.kwm", "a"}, Banner() + "Error: Sourcefile and destfile can't be the same.\n"},
+      // Another spelling of the source is refused too, so it is never truncated.
+      {{"a.wav", "./A.WAV!"}, Banner() + "Error: Sourcefile and destfile can't be the same.\n"},
+      {{"a.wav", "MIDI"}, Banner() + "Error: Unknown file format (MIDI)\n"},
+      {{"d.wav", "b.kwm"}, Banner() + "Error: Unable to open file D.WAV.\n"},
+      {{"x.wav", "b.kwm"}, Banner() + "Error: Unable to open file X.WAV.\n"},
+      {{"a.wav", "nodir/b.kwm"}, Banner() + "Error: Unable to create file NODIR/B.KWM.\n"},
+      {{"-E", "a.wav", "/NAME", "x"}, Banner() + mismatch},
+      {{"-D", "a.wav", "/LOOPSTART", "5"}, Banner() + mismatch},
+      {{"a.wav", "/NOTE", "x", "b.sds"}, Banner() + mismatch},
+      {{"-E", "noext", "/NUMBER", "5"}, Banner() + "Error: Unable to find file (NOEXT).\n"},
+      {{"-E", "a", "/NAME", "5"}, Banner() + mismatch},
+      {{"s.wav", "b.kwm!"}, Banner() + "Error: Sorry, this version handles only mono samples.\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteBytes(dir / "a.wav", Wav16(Ramp(10)));
+    WriteBytes(dir / "a.kwm", KwmFile("", "", 16, 10, Words(Ramp(10))));
+    WriteBytes(dir / "a.txt", {1, 2, 3});
+    WriteBytes(dir / "s.wav", WavFile(16, 2, 22050, Words(Ramp(20))));
+    WriteBytes(dir / "B.KWM", {});
+    ::mkdir((dir / "d.wav").c_str(), 0755);
+    const std::vector<std::string> before = ListDir(dir.path());
+    RunResult run = Kwm(dir, c.arguments);
+    EXPECT_EQ(run.out, c.output) << c.arguments[0] << " " << c.arguments[1];
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(ListDir(dir.path()), before) << c.arguments[0] << " " << c.arguments[1];
+    EXPECT_EQ(ReadBytes(dir / "a.wav"), Wav16(Ramp(10)));
+  }
+}
+
+TEST(KwmConvert, AStereoFileIsDisplayedButNotConverted) {
+  TempDir dir;
+  WriteBytes(dir / "s.wav", WavFile(16, 2, 22050, Words(Ramp(20))));
+  RunResult run = Kwm(dir, {"s.wav"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.rfind(Banner(), 0), 0u);
+  EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
+}
+
+TEST(KwmConvert, ABadSourceHeaderNamesTheSource) {
+  TempDir dir;
+  WriteBytes(dir / "e.wav", {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
+  RunResult run = Kwm(dir, {"e.wav", "b.kwm"});
+  EXPECT_EQ(run.out, Banner() + "Error: Not a RIFF file (E.WAV).\n");
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+TEST(KwmConvert, ReadFailuresShowThePosition) {
+  const struct {
+    const char* name;
+    Bytes file;
+    std::string output;
+  } cases[] = {
+      // Cut inside the third data packet: 21 + 2 x 127, whatever the width.
+      {"c.sds",
+       [] {
+         Bytes b = SdsFile(16, 100, 3);
+         b.resize(21 + 2 * 127 + 50);
+         return b;
+       }(),
+       "Position: 275\nError: Unknown error = 3 ! (C.SDS)\n"},
+      {"c.sds",
+       [] {
+         Bytes b = SdsFile(8, 200, 4);
+         b.resize(21 + 2 * 127 + 10);
+         return b;
+       }(),
+       "Position: 275\nError: Unknown error = 3 ! (C.SDS)\n"},
+      // A WAV file whose data end inside the first block.
+      {"t.wav", WavFile(16, 1, 22050, Words(Ramp(75)), 200),
+       "Position: 0\nError: Can't read file (T.WAV). File may be truncated.\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteBytes(dir / c.name, c.file);
+    RunResult run = Kwm(dir, {c.name, "out.kwm"});
+    EXPECT_EQ(run.out, Banner() + "\n" + c.output);
+    EXPECT_EQ(run.exitCode, 0);
+  }
+}
+
+TEST(KwmConvert, ASourceEndingAtABlockBoundaryEndsTheCopyQuietly) {
+  TempDir dir;
+  // The header announces 6000 samples; 5000 are there.
+  WriteBytes(dir / "t.wav", WavFile(16, 1, 22050, Words(Ramp(5000)), 12000));
+  RunResult run = Kwm(dir, {"t.wav", "out.wav"});
+  EXPECT_EQ(run.out, Banner() + "\nWritten       5000 samples\n             10044 bytes\n");
+  EXPECT_EQ(ReadBytes(dir / "OUT.WAV").size(), 10044u);
+}
+
+TEST(KwmConvert, AnEmptySampleGetsItsHeaderAndASummary) {
+  TempDir dir;
+  WriteBytes(dir / "z.wav", Wav16({}));
+  RunResult run = Kwm(dir, {"z.wav", "out.wav"});
+  EXPECT_EQ(run.out, Banner() + "\nWritten          0 samples\n                44 bytes\n");
+  EXPECT_EQ(ReadBytes(dir / "OUT.WAV"), Wav16({}));
+}
+
+TEST(KwmConvert, WidthRulesAndFormatReduction) {
+  TempDir dir;
+  // 8-bit samples become 16-bit two's complement words in SMP.
+  WriteBytes(dir / "e.wav", WavFile(8, 1, 8000, {0x80, 0xFF, 0x00}));
+  RunResult run = Kwm(dir, {"e.wav", "e.smp"});
+  EXPECT_EQ(run.out, Banner() + "\nWritten          3 samples\n               337 bytes\n");
+  Bytes smp = ReadBytes(dir / "E.SMP");
+  ASSERT_EQ(smp.size(), 331u + 6);
+  EXPECT_EQ(Bytes(smp.begin() + 116, smp.begin() + 122),
+            (Bytes{0x00, 0x00, 0x00, 0x7F, 0x00, 0x80}));
+
+  // /FORMAT 4 into SDS: 8-bit SDS samples (two groups each) with 4 significant bits.
+  WriteBytes(dir / "a.wav", Wav16(Ramp(60)));
+  run = Kwm(dir, {"a.wav", "b.sds", "/FORMAT", "4"});
+  Bytes sds = ReadBytes(dir / "B.SDS");
+  ASSERT_EQ(sds.size(), 21u + 2 * 127) << run.out;
+  EXPECT_EQ(sds[6], 8);
+  for (int i = 0; i < 60; ++i) {
+    const unsigned char g1 = sds[21 + 5 + 2 * i], g2 = sds[21 + 5 + 2 * i + 1];
+    EXPECT_EQ(g1 & 0x07, 0) << i;
+    EXPECT_EQ(g2, 0) << i;
+  }
+
+  // 24-bit WAV samples keep three bytes each; the library carries the top two.
+  Bytes data24 = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+  WriteBytes(dir / "w24.wav", WavFile(24, 1, 48000, data24));
+  run = Kwm(dir, {"w24.wav", "c24.wav"});
+  EXPECT_EQ(ReadBytes(dir / "C24.WAV"), WavFile(24, 1, 48000, {0x00, 0x22, 0x33, 0x00, 0x55, 0x66}))
+      << run.out;
+}
+
+// A write that the disk refuses, at once or only when the buffer is flushed, is an error
+// and never a summary.
+TEST(KwmConvert, AFullDiskIsAWriteErrorNeverASuccess) {
+  for (int samples : {41, 40000}) {
+    for (const char* destination : {"OUT.KWM", "OUT.SDS"}) {
+      TempDir dir;
+      WriteBytes(dir / "a.wav", Wav16(Ramp(samples)));
+      ASSERT_EQ(::symlink("/dev/full", (dir / destination).c_str()), 0);
+      RunResult run = Kwm(dir, {"a.wav", std::string(destination) + "!"});
+      EXPECT_EQ(run.out, Banner() + "\nError: Can't write file (" + destination + "). Disk full?\n")
+          << samples;
+      EXPECT_EQ(run.exitCode, 0);
+    }
+  }
+}
+
+TEST(KwmConvert, AbsolutePathsAreFileNames) {
+  TempDir dir, elsewhere;
+  WriteBytes(dir / "a.wav", Wav16(Ramp(41)));
+  RunResult run = Kwm(elsewhere, {dir / "a.wav", dir / "b.sds"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(ReadBytes(dir / "B.SDS").size(), 275u) << run.out;
+}
+
+}  // namespace
+}  // namespace kwm::test

@@ -1,0 +1,115 @@
+// Edits: the header rewritten in place, or the whole file rewritten through a temporary
+// file that then takes the edited file's place.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/converter/fixtures.hpp"
+
+namespace kwm::test {
+namespace {
+
+const Bytes kSamples = Words(Ramp(41));
+
+TEST(KwmEdit, HeaderFieldsAreRewrittenInPlace) {
+  TempDir dir;
+  const Bytes original = KwmFile("Piano", "a note", 16, 41, kSamples, 3);
+  WriteBytes(dir / "a.kwm", original);
+  RunResult run = Kwm(dir, {"-E", "a.kwm", "/NUMBER", "5", "/LOOPTYPE", "alt"});
+  EXPECT_EQ(run.out, Banner());
+  EXPECT_EQ(run.exitCode, 0);
+  Bytes expected = original;
+  const size_t fixed = 4 + 5 + 1 + 1 + 1 + 6;  // magic, name, end mark, version, length, note
+  expected[fixed + 2] = 5;                     // number, after reserved and channel
+  expected[fixed + 21] = 1;                    // loop type
+  EXPECT_EQ(ReadBytes(dir / "a.kwm"), expected);
+  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"a.kwm"}));
+}
+
+TEST(KwmEdit, AnEditWithoutOptionsChangesNoByte) {
+  TempDir dir;
+  // A WAV file with a chunk before its format chunk: a canonical header written over it
+  // would break the file.
+  Bytes wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
+               'L', 'I', 'S', 'T', 4, 0, 0, 0, 'a', 'b', 'c', 'd'};
+  Bytes rest = Wav16(Ramp(10));
+  wav.insert(wav.end(), rest.begin() + 12, rest.end());
+  WriteBytes(dir / "l.wav", wav);
+  RunResult run = Kwm(dir, {"-E", "l.wav"});
+  EXPECT_EQ(run.out, Banner());
+  EXPECT_EQ(ReadBytes(dir / "l.wav"), wav);
+}
+
+TEST(KwmEdit, RewriteEditsGoThroughATemporaryFile) {
+  TempDir dir;
+  WriteBytes(dir / "a.kwm", KwmFile("", "", 16, 41, kSamples));
+  WriteBytes(dir / "KWM$TEMP.000", {7, 7, 7});  // taken: the next number is used
+  RunResult run = Kwm(dir, {"-E", "a.kwm", "/NAME", "'Grand", "Piano'"});
+  const Bytes edited = KwmFile("Grand Piano", "", 16, 41, kSamples);
+  EXPECT_EQ(run.out, Banner() + "\nWritten         41 samples\n               " +
+                         std::to_string(edited.size()) + " bytes\n");
+  EXPECT_EQ(ReadBytes(dir / "a.kwm"), edited);
+  EXPECT_EQ(ReadBytes(dir / "KWM$TEMP.000"), (Bytes{7, 7, 7}));
+  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"KWM$TEMP.000", "a.kwm"}));
+}
+
+TEST(KwmEdit, TheTemporaryFileLivesBesideTheEditedFile) {
+  TempDir dir;
+  ::mkdir((dir / "sub").c_str(), 0755);
+  WriteBytes(dir / "sub/a.kwm", KwmFile("", "", 16, 41, kSamples));
+  RunResult run = Kwm(dir, {"-E", "sub/a.kwm", "/FORMAT", "8"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"sub"})) << run.out;
+  EXPECT_EQ(ListDir(dir / "sub"), (std::vector<std::string>{"a.kwm"}));
+  // Now 8 bits: one byte per sample.
+  EXPECT_EQ(ReadBytes(dir / "sub/a.kwm").size(), 30u + 41);
+}
+
+// A name over 255 characters is cut when read, so the header would shrink: the edit is
+// done through a temporary file and the samples stay intact.
+TEST(KwmEdit, AHeaderThatWouldShrinkIsNotRewrittenInPlace) {
+  TempDir dir;
+  WriteBytes(dir / "long.kwm", KwmFile(std::string(300, 'n'), "", 16, 41, kSamples));
+  RunResult run = Kwm(dir, {"-E", "long.kwm", "/NUMBER", "9"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(ReadBytes(dir / "long.kwm"), KwmFile(std::string(255, 'n'), "", 16, 41, kSamples, 9))
+      << run.out;
+  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"long.kwm"}));
+}
+
+TEST(KwmEdit, LoopEditsOfAnSmpFileReachItsTrailer) {
+  TempDir dir;
+  WriteBytes(dir / "a.wav", Wav16(Ramp(41)));
+  ASSERT_EQ(Kwm(dir, {"a.wav", "a.smp"}).exitCode, 0);
+  const Bytes before = ReadBytes(dir / "A.SMP");
+  ASSERT_EQ(before.size(), 331u + 82);
+  RunResult run =
+      Kwm(dir, {"-E", "a.smp", "/LOOPSTART", "3", "/LOOPEND", "$10", "/LOOPTYPE", "fwd"});
+  EXPECT_EQ(run.out, Banner());
+  const Bytes after = ReadBytes(dir / "A.SMP");
+  ASSERT_EQ(after.size(), before.size());
+  const size_t trailer = 116 + 82;
+  EXPECT_EQ(Bytes(after.begin() + trailer + 2, after.begin() + trailer + 11),
+            (Bytes{3, 0, 0, 0, 16, 0, 0, 0, 1}));
+  EXPECT_EQ(Bytes(after.begin() + 116, after.begin() + trailer),
+            Bytes(before.begin() + 116, before.begin() + trailer));
+}
+
+TEST(KwmEdit, TemporaryNamesThatCannotBeUsed) {
+  TempDir dir;
+  WriteBytes(dir / "a.kwm", KwmFile("", "", 16, 41, kSamples));
+  ::mkdir((dir / "KWM$TEMP.000").c_str(), 0755);  // not a file, and cannot be created
+  RunResult run = Kwm(dir, {"-E", "a.kwm", "/NAME", "x"});
+  EXPECT_EQ(run.out, Banner() + "Error: Unable to edit file (KWM$TEMP.000).\n");
+
+  ::rmdir((dir / "KWM$TEMP.000").c_str());
+  for (int i = 0; i < 1000; ++i) {
+    std::string number = std::to_string(1000 + i).substr(1);
+    WriteBytes(dir / ("KWM$TEMP." + number), {});
+  }
+  run = Kwm(dir, {"-E", "a.kwm", "/NAME", "x"});
+  EXPECT_EQ(run.out, Banner() + "Error: Error creating tempotary file.\n");
+  EXPECT_EQ(ReadBytes(dir / "a.kwm"), KwmFile("", "", 16, 41, kSamples));
+}
+
+}  // namespace
+}  // namespace kwm::test
