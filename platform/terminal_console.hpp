@@ -31,6 +31,8 @@ class TerminalConsole final : public Console {
   static std::string SelectSequence(uint8_t attribute, bool monochrome);
 
  private:
+  // One screen column per glyph: the texts drawn over (banner, help lines) are all
+  // single-width characters.
   struct Cell {
     std::string glyph;
     uint8_t attribute;
