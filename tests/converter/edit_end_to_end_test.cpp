@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "tests/converter/fixtures.hpp"
 
 namespace kwm::test {
@@ -92,6 +94,38 @@ TEST(KwmEdit, LoopEditsOfAnSmpFileReachItsTrailer) {
             (Bytes{3, 0, 0, 0, 16, 0, 0, 0, 1}));
   EXPECT_EQ(Bytes(after.begin() + 116, after.begin() + trailer),
             Bytes(before.begin() + 116, before.begin() + trailer));
+}
+
+// An immutable file (chattr +i) cannot be replaced, not even by root.
+class ImmutableFile {
+ public:
+  explicit ImmutableFile(std::string path) : path_(std::move(path)) {
+    made_ = std::system(("chattr +i '" + path_ + "' 2>/dev/null").c_str()) == 0;
+  }
+  ~ImmutableFile() {
+    if (made_) (void)std::system(("chattr -i '" + path_ + "'").c_str());
+  }
+  bool made() const { return made_; }
+
+ private:
+  std::string path_;
+  bool made_ = false;
+};
+
+TEST(KwmEdit, AFailedReplacementKeepsTheSourceAndTheEditedCopy) {
+  TempDir dir;
+  const Bytes original = KwmFile("", "", 16, 41, kSamples);
+  WriteBytes(dir / "a.kwm", original);
+  ImmutableFile immutable(dir / "a.kwm");
+  if (!immutable.made()) GTEST_SKIP() << "chattr +i is not available here";
+  RunResult run = Kwm(dir, {"-E", "a.kwm", "/NAME", "x"});
+  const Bytes edited = KwmFile("x", "", 16, 41, kSamples);
+  EXPECT_EQ(run.out, Banner() + "\nWritten         41 samples\n               " +
+                         std::to_string(edited.size()) +
+                         " bytes\nError: Error renaming temporary file.\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(ReadBytes(dir / "a.kwm"), original);
+  EXPECT_EQ(ReadBytes(dir / "KWM$TEMP.000"), edited);
 }
 
 TEST(KwmEdit, TemporaryNamesThatCannotBeUsed) {
