@@ -168,7 +168,9 @@ void RunConverter(const ArgumentList& arguments) {
     FatalError("Sorry, this version handles only mono samples.");
   }
   PrepareDestinationHeader(run);
-  if (run.inPlace && !InPlaceHeaderFits(run)) MoveEditToTemporaryFile(run);
+  if (run.inPlace && run.options.headerEdit && !InPlaceHeaderFits(run)) {
+    MoveEditToTemporaryFile(run);
+  }
   if (run.inPlace) {
     EditInPlace(run);
     return;

@@ -71,7 +71,10 @@ TEST(KwmEdit, TheTemporaryFileLivesBesideTheEditedFile) {
 TEST(KwmEdit, AHeaderThatWouldShrinkIsNotRewrittenInPlace) {
   TempDir dir;
   WriteBytes(dir / "long.kwm", KwmFile(std::string(300, 'n'), "", 16, 41, kSamples));
-  RunResult run = Kwm(dir, {"-E", "long.kwm", "/NUMBER", "9"});
+  RunResult run = Kwm(dir, {"-E", "long.kwm"});  // nothing to change: nothing written
+  EXPECT_EQ(run.out, Banner());
+  EXPECT_EQ(ReadBytes(dir / "long.kwm"), KwmFile(std::string(300, 'n'), "", 16, 41, kSamples));
+  run = Kwm(dir, {"-E", "long.kwm", "/NUMBER", "9"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(ReadBytes(dir / "long.kwm"), KwmFile(std::string(255, 'n'), "", 16, 41, kSamples, 9))
       << run.out;
