@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 #include "midi/port_driver.hpp"
 #include "midi/sds_transport.hpp"
@@ -67,5 +70,57 @@ class RecordedBreaks {
     platform::ClearBreak();
   }
 };
+
+// Pseudo-random sample words, every bit pattern likely.
+inline std::vector<uint16_t> Words(int n) {
+  std::vector<uint16_t> words;
+  uint32_t x = 12345;
+  for (int i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    words.push_back(static_cast<uint16_t>(x >> 8));
+  }
+  return words;
+}
+
+inline SampleHeader Header(int bits, int length) {
+  SampleHeader h;
+  h.bits = static_cast<uint8_t>(bits);
+  h.rate = 44100;
+  h.length = length;
+  h.loopStart = 0;
+  h.loopEnd = length > 0 ? length - 1 : 0;
+  h.loopType = LoopForward;
+  return h;
+}
+
+struct DumpOutcome {
+  ErrorCode open = kOk, header = kOk, data = kOk, flush = kOk, close = kOk;
+  bool handshake = false;
+  uint32_t packets = 0;
+};
+
+// Opens the transport, sends a whole dump in blocks as the sender does, and closes.
+inline DumpOutcome RunDump(const SampleHeader& header, const std::vector<uint16_t>& words,
+                           size_t blockSize = 100) {
+  DumpOutcome o;
+  o.open = OpenSdsTransport(header.channel, header.number);
+  o.header = SendSdsDumpHeader(header);
+  o.handshake = sdsTransport.handshake;
+  if (o.header == kOk) {
+    auto writer = std::make_unique<SdsPacketWriter>();
+    auto block = std::make_unique<SampleBlock>();
+    InitSdsPacketWriter(*writer, header);
+    for (size_t at = 0; at < words.size() && o.data == kOk; at += blockSize) {
+      size_t n = std::min(blockSize, words.size() - at);
+      std::copy(words.begin() + at, words.begin() + at + n, block->words);
+      block->count = static_cast<uint16_t>(n);
+      o.data = SendSdsPackets(*writer, *block);
+    }
+    if (o.data == kOk) o.flush = FlushSdsPackets(*writer);
+    o.packets = writer->packetsWritten;
+  }
+  o.close = CloseSdsTransport();
+  return o;
+}
 
 }  // namespace kwm::test

@@ -275,6 +275,7 @@ void FakeMidiPort::Idle(bool idle) {
 }
 
 uint8_t FakeMidiPort::ReadPort(uint16_t address) {
+  if (clock_.now >= vanishAt) absent = true;
   uint8_t value = 0xFF;
   if (absent) {
   } else if (address == static_cast<uint16_t>(base + 1)) {
@@ -305,6 +306,7 @@ uint8_t FakeMidiPort::ReadPort(uint16_t address) {
 }
 
 void FakeMidiPort::WritePort(uint16_t address, uint8_t value) {
+  if (clock_.now >= vanishAt) absent = true;
   events.push_back({Event::kWrite, address, value, clock_.now});
   lastWasIdle_ = false;
   if (absent) return;

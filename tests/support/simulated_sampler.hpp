@@ -129,7 +129,7 @@ class FakeMidiPort final : public platform::PortIo {
   void WritePort(uint16_t address, uint8_t value) override;
   void DisableInterrupts() override;
   void EnableInterrupts() override;
-  bool Absent() override { return absent; }
+  bool Absent() override { return absent || clock_.now >= vanishAt; }
 
   // Bytes for the interface to receive, available `delay` seconds from now.
   void Deliver(const std::vector<uint8_t>& bytes, double delay = 0);
@@ -140,6 +140,7 @@ class FakeMidiPort final : public platform::PortIo {
   bool acknowledges = true;  // commands are answered with 0xFE
   int busyStatusReads = 0;   // the next status reads show "cannot take a byte"
   bool absent = false;
+  double vanishAt = 1e300;  // the device goes away at this time on the clock
   double idleTick = 0.001;
 
   std::vector<Event> events;  // every register access, in order
