@@ -65,6 +65,7 @@ size_t File::RawRead(void* destination, size_t n, bool* hardwareFailure) {
     }
     if (r == 0) break;
     if (errno == EINTR) continue;
+    if (errno == EIO && got > 0) break;  // hand over what came; the next read reports it
     if (errno == EIO && hardwareFailure != nullptr) {
       *hardwareFailure = true;
       break;
@@ -89,13 +90,17 @@ size_t File::FillReadBuffer(bool* hardwareFailure) {
 }
 
 size_t File::Read(void* destination, size_t n) {
-  bool ignored = false;
-  return ReadReportingHardware(destination, n, ignored);
+  // No caller to hand an I/O error to: RawRead ends the program with the report.
+  return ReadWith(destination, n, nullptr);
 }
 
 size_t File::ReadReportingHardware(void* destination, size_t n, bool& hardwareFailure) {
-  if (fd_ < 0) RuntimeError("File not open", name_);
   hardwareFailure = false;
+  return ReadWith(destination, n, &hardwareFailure);
+}
+
+size_t File::ReadWith(void* destination, size_t n, bool* hardwareFailure) {
+  if (fd_ < 0) RuntimeError("File not open", name_);
   if (writeCount_ > 0) Flush();
   auto* out = static_cast<unsigned char*>(destination);
   size_t got = 0;
@@ -110,10 +115,10 @@ size_t File::ReadReportingHardware(void* destination, size_t n, bool& hardwareFa
     }
     readBegin_ = readEnd_ = 0;
     if (n - got >= kBufferSize) {
-      got += RawRead(out + got, n - got, &hardwareFailure);
+      got += RawRead(out + got, n - got, hardwareFailure);
       break;
     }
-    if (FillReadBuffer(&hardwareFailure) == 0) break;
+    if (FillReadBuffer(hardwareFailure) == 0) break;
   }
   position_ += static_cast<int64_t>(got);
   return got;
@@ -181,8 +186,7 @@ bool File::AtEnd() {
   if (::fstat(fd_, &st) != 0) RuntimeError(std::strerror(errno), name_);
   if (S_ISREG(st.st_mode)) return position_ >= static_cast<int64_t>(st.st_size);
   // A pipe or device: only a read can tell.
-  bool hardware = false;
-  return FillReadBuffer(&hardware) == 0;
+  return FillReadBuffer(nullptr) == 0;
 }
 
 bool File::Close() {

@@ -42,6 +42,7 @@ class File {
   bool WriteFailed() const { return writeFailed_; }
 
  private:
+  size_t ReadWith(void* destination, size_t n, bool* hardwareFailure);
   size_t FillReadBuffer(bool* hardwareFailure);
   void DropReadAhead();
   size_t RawRead(void* destination, size_t n, bool* hardwareFailure);

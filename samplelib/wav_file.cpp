@@ -13,6 +13,13 @@ constexpr uint16_t kFormatFieldsSize = 20;  // chunk size and the 16 bytes of PC
 constexpr uint16_t kChunkHeadSize = 8;      // identifier and size
 constexpr uint32_t kPcmFormatFieldsSize = 16;
 constexpr uint16_t kPcmFormatCode = 1;
+// WAVE_FORMAT_EXTENSIBLE: the real format is the first word of a sub-format GUID that
+// follows the PCM fields (after the extension size, valid bits and channel mask).
+constexpr uint16_t kExtensibleFormatCode = 0xFFFE;
+constexpr uint32_t kExtensibleFormatFieldsSize = 40;
+constexpr uint16_t kExtensionHeadSize = 8;  // extension size, valid bits, channel mask
+constexpr uint8_t kPcmSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                           0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr uint8_t kMaxWavBits = 32;
 
 // Reads past n bytes; false when the file ends first. Reads in small runs so that a
@@ -42,6 +49,20 @@ ErrorCode FindFormatChunk(File& file) {
   }
 }
 
+// For an extensible format chunk: reads the extension and tells whether its sub-format
+// is PCM. consumed is set to the bytes read past the 16 PCM fields.
+ErrorCode ReadExtensibleSubFormat(File& file, int32_t formatSize, uint32_t& consumed) {
+  consumed = 0;
+  if (formatSize < static_cast<int32_t>(kExtensibleFormatFieldsSize)) return kNotPcm;
+  uint8_t extension[kExtensionHeadSize + 16];
+  if (file.Read(extension, sizeof extension) < sizeof extension) return kCantRead;
+  consumed = sizeof extension;
+  const uint8_t* guid = extension + kExtensionHeadSize;
+  bool pcm = guid[0] == 0x01 && guid[1] == 0x00 &&
+             std::memcmp(guid + 2, kPcmSubFormatTail, sizeof kPcmSubFormatTail) == 0;
+  return pcm ? kOk : kNotPcm;
+}
+
 }  // namespace
 
 ErrorCode ReadWavHeader(File& file, SampleHeader& header) {
@@ -61,7 +82,14 @@ ErrorCode ReadWavHeader(File& file, SampleHeader& header) {
   GetLong(buffer);  // byte rate, derived
   GetWord(buffer);  // block alignment, derived
   uint16_t bits = GetWord(buffer);
-  if (formatCode != kPcmFormatCode) return kNotPcm;
+  uint32_t extensionRead = 0;
+  if (formatCode == kExtensibleFormatCode) {
+    if (ErrorCode e = ReadExtensibleSubFormat(file, formatSize, extensionRead); e != kOk) {
+      return e;
+    }
+  } else if (formatCode != kPcmFormatCode) {
+    return kNotPcm;
+  }
   header.channels = static_cast<uint8_t>(channels & 0xFF);
   header.rate = static_cast<int32_t>(rate);
   header.bits = static_cast<uint8_t>(bits & 0xFF);
@@ -70,7 +98,7 @@ ErrorCode ReadWavHeader(File& file, SampleHeader& header) {
     return kIllegalFormat;
   }
 
-  int64_t extra = int64_t{formatSize} - kPcmFormatFieldsSize;
+  int64_t extra = int64_t{formatSize} - kPcmFormatFieldsSize - extensionRead;
   if (extra > 0 && !SkipBytes(file, static_cast<uint32_t>(extra))) return kCantRead;
 
   if (FillBuffer(file, buffer, kChunkHeadSize) < kChunkHeadSize) return kCantRead;
