@@ -140,10 +140,7 @@ ErrorCode SendSdsPacket(const SampleHeader& header, const SampleBlock& samples, 
     ErrorCode e = SendSdsMessage(packet);
     if (sdsTransport.handshake) midiPort.messageDelay = kHandshakeMessageDelay;
     if (e != kOk) return e;
-    if (!sdsTransport.handshake) {
-      done = true;
-      break;
-    }
+    if (!sdsTransport.handshake) break;  // open loop: no reply is read
     midiPort.timeLimit = kPacketReplyLimit;
     midiPort.timeoutsOn = true;
     uint16_t kind = kReplyNothing;

@@ -27,7 +27,10 @@ double Median(std::vector<double> values) {
 class DeviceVariable {
  public:
   explicit DeviceVariable(const std::string& value) {
-    if (const char* old = std::getenv("KWM_MIDI_DEVICE")) saved_ = old, had_ = true;
+    if (const char* old = std::getenv("KWM_MIDI_DEVICE")) {
+      saved_ = old;
+      had_ = true;
+    }
     ::setenv("KWM_MIDI_DEVICE", value.c_str(), 1);
   }
   ~DeviceVariable() {
