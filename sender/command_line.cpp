@@ -1,0 +1,62 @@
+#include "sender/command_line.hpp"
+
+#include <string>
+
+#include "cli/command_line.hpp"
+#include "cli/fatal_error.hpp"
+#include "cli/option_rules.hpp"
+#include "midi/port_driver.hpp"
+#include "sender/help_page.hpp"
+
+namespace kwm {
+namespace {
+
+void StorePort(Options&, const OptionValue& value) {
+  SetMidiPort(static_cast<uint16_t>(value.number));
+}
+
+// Help wins over everything: a "?" anywhere, also as an option value, shows its page.
+// Arguments that start with "-" are not looked at: the sender has no commands.
+void FirstPass(const ArgumentList& arguments) {
+  for (int k = 1; k <= arguments.Count(); ++k) {
+    if (StartsWith(arguments[k], '?')) RunHelp(ShowSenderHelp, UpperCase(arguments[k]));
+  }
+}
+
+void SecondPass(const ArgumentList& arguments, SenderCommandLine& line) {
+  for (int k = 1; k <= arguments.Count(); ++k) {
+    std::string_view argument = arguments[k];
+    if (StartsWith(argument, '-')) continue;
+    if (IsOptionWord(argument)) {
+      TakeOption(kSenderOptions, arguments, k, line.options);
+      continue;
+    }
+    // The destination is always the MIDI interface, so a second file has no place.
+    if (!line.sourceName.empty()) FatalError("Illegal parameter: " + NumberText(k, 0, ' ') + ".");
+    line.sourceName.Assign(UpperCase(argument));
+  }
+}
+
+}  // namespace
+
+const OptionRule kSenderOptions[7] = {
+    {"/PORT", OptionGroup::kNone, ValueKind::kNumber, 0, 65535, StorePort},
+    kChannelOption,
+    // A dump header carries the sample number in two 7-bit groups: 16383 is the largest
+    // number that reaches a sampler intact.
+    {"/NUMBER", OptionGroup::kHeader, ValueKind::kNumber, 0, 16383, StoreNumber},
+    kFormatOption,
+    kLoopStartOption,
+    kLoopEndOption,
+    kLoopTypeOption,
+};
+
+SenderCommandLine ParseSenderCommandLine(const ArgumentList& arguments) {
+  SenderCommandLine line;
+  FirstPass(arguments);
+  SecondPass(arguments, line);
+  if (line.sourceName.empty()) RunHelp(ShowSenderHelp, "?");
+  return line;
+}
+
+}  // namespace kwm

@@ -1,0 +1,73 @@
+#include "sender/copy_loop.hpp"
+
+#include <string>
+
+#include "cli/fatal_error.hpp"
+#include "midi/port_driver.hpp"
+#include "midi/sds_transport.hpp"
+#include "platform/host.hpp"
+#include "sender/transport_guard.hpp"
+
+namespace kwm {
+namespace {
+
+constexpr int kStepPauseMilliseconds = 50;
+
+ErrorCode ReadBlock(SenderRun& run, uint16_t n) {
+  const uint8_t bits = run.sourceHeader.bits;
+  if (run.sourceTag == kTagSds) {
+    return ReadSdsPacket(run.sourceHeader, run.source, run.block,
+                         static_cast<uint16_t>(SdsBytesPerSample(bits) * n));
+  }
+  return ReadSampleBlock(run.source, run.block, run.sourceTag, bits, n);
+}
+
+}  // namespace
+
+int64_t FailedReadPosition(const SenderRun& run) {
+  if (run.sourceTag != kTagSds) return run.converted;
+  return kDumpHeaderSize + int64_t{kDataPacketSize} * (run.converted / run.blockSize);
+}
+
+void SendSampleData(SenderRun& run) {
+  auto& console = platform::TheConsole();
+  const uint8_t sourceBits = run.sourceHeader.bits;
+  const uint8_t formatBits = run.options.values.bits;
+  const bool narrowed = run.options.rewriteEdit && run.options.formatGiven;
+  const FormatTag midi(kMidiDestination);
+
+  run.converted = 0;
+  run.written = 0;
+  run.aborted = false;
+  int32_t remaining = run.destinationHeader.length;
+  while (remaining > 0 && !run.aborted) {
+    EndOnBreak();
+    if (run.source.AtEnd()) break;
+    const auto n = static_cast<uint16_t>(remaining < run.blockSize ? remaining : run.blockSize);
+    ErrorCode code = ReadBlock(run, n);
+    if (code != kOk) {
+      console.Write("Position: " + std::to_string(FailedReadPosition(run)));
+      console.EndLine();
+      FatalError(ErrorMessage(code, run.sourceName));
+    }
+    platform::TheClock().WaitMilliseconds(kStepPauseMilliseconds);
+    SetBlockSignedness(run.block, run.sourceTag, sourceBits);
+    run.converted += n;
+    UpdateProgressBar(run.bar, run.converted);
+    if (narrowed) {
+      ConvertBlockSignedness(run.block, midi, sourceBits);
+      if (sourceBits > formatBits) ReduceBlockBits(run.block, formatBits);
+    }
+    ConvertBlockSignedness(run.block, midi, run.destinationHeader.bits);
+    // No data go out after a break that came during the read or the pause.
+    EndOnBreak();
+    code = SendSdsPackets(run.packetWriter, run.block);
+    if (code != kOk) FailTransport(code, kMidiDestination);
+    run.written += run.block.count;
+    remaining -= n;
+    // Takes the waiting key: any key but a lone Esc is swallowed and changes nothing.
+    if (EscapePressed()) run.aborted = true;
+  }
+}
+
+}  // namespace kwm

@@ -1,0 +1,20 @@
+#pragma once
+// Moving the sample data from the source file into the dump, block by block.
+#include <cstdint>
+
+#include "sender/run_state.hpp"
+
+namespace kwm {
+
+// Where a failed read stood: for an SDS source the byte offset of the data packet that
+// failed, for the others the samples read before it.
+int64_t FailedReadPosition(const SenderRun& run);
+
+// The copy loop: reads up to destination length samples, pauses 50 ms per step, converts
+// them to offset binary (clearing the low bits for /FORMAT) and sends them as data
+// packets, with the progress bar on the banner. Stops early at the end of the source or
+// after the Esc key (run.aborted). Read and send failures end the run with their
+// messages, a recorded break with exit code 1.
+void SendSampleData(SenderRun& run);
+
+}  // namespace kwm

@@ -1,0 +1,178 @@
+#include "sender/driver.hpp"
+
+#include "cli/fatal_error.hpp"
+#include "midi/port_driver.hpp"
+#include "midi/sds_transport.hpp"
+#include "platform/files.hpp"
+#include "platform/host.hpp"
+#include "platform/process.hpp"
+#include "samplelib/formats.hpp"
+#include "sender/banner.hpp"
+#include "sender/command_line.hpp"
+#include "sender/copy_loop.hpp"
+#include "sender/dump_limits.hpp"
+#include "sender/sample_bytes.hpp"
+#include "sender/summary.hpp"
+#include "sender/transport_guard.hpp"
+
+namespace kwm {
+namespace {
+
+// The text after the last "." of the name, at most 4 characters; empty without ".".
+FormatTag TagOfName(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  return FormatTag(name.substr(dot + 1, 4));
+}
+
+void TakeCommandLine(const ArgumentList& arguments, SenderRun& run) {
+  SenderCommandLine line = ParseSenderCommandLine(arguments);
+  run.sourceName = line.sourceName;
+  run.options = line.options;
+}
+
+// The dump always carries the command line's channel and number, or channel 0 (shown
+// as 1) and number 0: never those stored in the file.
+void SettleMidiParameter(SenderRun& run) {
+  Options& options = run.options;
+  run.midiChannel = options.channelGiven ? options.values.channel : 0;
+  run.midiNumber = options.numberGiven ? options.values.number : 0;
+  options.channelGiven = true;
+  options.numberGiven = true;
+  options.headerEdit = true;
+  options.values.channel = run.midiChannel;
+  options.values.number = run.midiNumber;
+}
+
+// Receiving a sample is not provided, so a source named *.MIDI is refused with the
+// other unknown kinds, before anything is opened.
+void CheckSource(SenderRun& run) {
+  if (run.sourceName.view().substr(0, 4) == kMidiDestination) {
+    FatalError("Filename can't be 'MIDI*.*'.");
+  }
+  run.sourceTag = TagOfName(run.sourceName);
+  SettleMidiParameter(run);
+  const FormatTag& tag = run.sourceTag;
+  if (tag != kTagSds && tag != kTagWav && tag != kTagKwm) {
+    FatalError("Unknown fileformat (" + run.sourceName.str() + ").");
+  }
+}
+
+void OpenSourceAndTransport(SenderRun& run) {
+  run.source = platform::OpenForReading(run.sourceName);
+  if (!run.source.IsOpen()) FatalError("Unable to open file " + run.sourceName.str() + ".");
+  if (OpenSdsTransport(run.midiChannel, run.midiNumber) != kOk) {
+    FatalError("Unable to reset MIDI.");
+  }
+  GuardTransport(run);
+}
+
+void ReadSourceHeader(SenderRun& run) {
+  ErrorCode code;
+  if (run.sourceTag == kTagSds) {
+    code = ReadSdsHeader(run.source, run.sourceHeader);
+  } else if (run.sourceTag == kTagKwm) {
+    code = ReadKwmHeader(run.source, run.sourceHeader);
+  } else {
+    code = ReadWavHeader(run.source, run.sourceHeader);
+  }
+  if (code != kOk) FatalError(ErrorMessage(code, run.sourceName));
+  if (run.sourceTag == kTagSds) {
+    // One data packet per step. Past 28 bits a dump has no packet layout, so no step size.
+    if (run.sourceHeader.bits > kMaxSdsBits) {
+      FatalError(ErrorMessage(kIllegalFormat, run.sourceName));
+    }
+    run.blockSize = kPacketDataSize / SdsBytesPerSample(run.sourceHeader.bits);
+  } else {
+    run.blockSize = 600;
+  }
+}
+
+void PrepareDestinationHeader(SenderRun& run) {
+  const Options& options = run.options;
+  SampleHeader& header = run.destinationHeader;
+  header = run.sourceHeader;
+  // The packet checksum uses the header's channel: it must be the channel sent on.
+  if (options.channelGiven) header.channel = options.values.channel;
+  if (options.numberGiven) header.number = options.values.number;
+  if (options.formatGiven) header.bits = options.values.bits;
+  if (options.loopStartGiven) header.loopStart = options.values.loopStart;
+  if (options.loopEndGiven) header.loopEnd = options.values.loopEnd;
+  if (options.loopTypeGiven) header.loopType = options.values.loopType;
+}
+
+void StartProgressBar(SenderRun& run) {
+  auto& console = platform::TheConsole();
+  // Light grey on red, as for every transfer to MIDI; reverse video on a monochrome screen.
+  progressAttribute = console.IsMonochrome() ? platform::kAttrBarReverse : platform::kAttrBarRed;
+  // Nothing was printed since the banner: two rows up is its title line.
+  InitProgressBar(run.bar, run.destinationHeader.length, 2, 78,
+                  static_cast<uint8_t>(console.CursorRow() - 2));
+}
+
+// Esc during the copy: a CANCEL for the last packet sent (packet 0 when none went out
+// yet), "Aborted." and exit code 1; the partly filled last packet is not sent.
+[[noreturn]] void EndAborted(SenderRun& run) {
+  platform::TheClock().WaitMilliseconds(10);
+  const uint32_t sent = run.packetWriter.packetsWritten;
+  const ErrorCode code = SendSdsCancel(sent > 0 ? sent - 1 : 0);
+  auto& console = platform::TheConsole();
+  console.Write("Aborted.");
+  console.EndLine();
+  if (code != kOk) FailTransport(code, "");
+  platform::ExitProgram(1);
+}
+
+void FinishDump(SenderRun& run) {
+  EndOnBreak();
+  const ErrorCode code = FlushSdsPackets(run.packetWriter);
+  if (code != kOk) FailTransport(code, kMidiDestination);
+  SenderSummary summary;
+  summary.converted = run.converted;
+  summary.written = run.written;
+  summary.packets = run.packetWriter.packetsWritten;
+  summary.bytes = SampleBytes(run.destinationHeader, kTagMidi);
+  WriteSenderSummary(summary);
+}
+
+// The normal end does the exit step's work itself.
+void CloseAll(SenderRun& run) {
+  EndOnBreak();
+  ReleaseTransportGuard();
+  run.source.Close();
+  const ErrorCode code = CloseSdsTransport();
+  if (code != kOk) FailTransport(code, "");
+  EndOnBreak();
+}
+
+}  // namespace
+
+void RunSender(const ArgumentList& arguments, SenderRun& run) {
+  InitMidiPort();
+  InitSdsTransport();
+  platform::TheConsole().SetAttribute(platform::kAttrNormal);
+  TakeCommandLine(arguments, run);
+  WriteSenderBanner();
+  CheckSource(run);
+  OpenSourceAndTransport(run);
+
+  ReadSourceHeader(run);
+  if (run.sourceHeader.channels != 1) {
+    FatalError("Sorry, this version handles only mono samples.");
+  }
+  PrepareDestinationHeader(run);
+  CheckDumpLimits(run.destinationHeader, run.midiNumber, run.sourceName);
+  EndOnBreak();
+  const ErrorCode code = SendSdsDumpHeader(run.destinationHeader);
+  if (code != kOk) FailTransport(code, "");
+
+  StartProgressBar(run);
+  InitSdsPacketWriter(run.packetWriter, run.destinationHeader);
+  SendSampleData(run);
+  FinishProgressBar(run.bar);
+  if (run.aborted) EndAborted(run);
+  FinishDump(run);
+  CloseAll(run);
+}
+
+}  // namespace kwm

@@ -1,0 +1,11 @@
+#pragma once
+// The sender's help page.
+#include <string_view>
+
+namespace kwm {
+
+// Shows the box and an empty line, and for the key "?" the usage text. Returns; the
+// caller ends the program.
+void ShowSenderHelp(std::string_view key);
+
+}  // namespace kwm

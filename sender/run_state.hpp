@@ -1,0 +1,40 @@
+#pragma once
+// Everything one sender run holds. The caller owns it for the whole process, because
+// the exit steps still close its source file after the run has ended.
+#include <cstdint>
+
+#include "cli/options.hpp"
+#include "platform/file.hpp"
+#include "samplelib/codec.hpp"
+#include "samplelib/progress_bar.hpp"
+#include "samplelib/sample_header.hpp"
+#include "samplelib/sds.hpp"
+#include "samplelib/text.hpp"
+
+namespace kwm {
+
+// The sender's destination, name and tag alike.
+inline constexpr std::string_view kMidiDestination = "MIDI";
+
+struct SenderRun {
+  Text sourceName;  // upper-cased
+  FormatTag sourceTag;
+  uint8_t midiChannel = 0;  // channel byte of every message, 0 to 15
+  uint16_t midiNumber = 0;  // sample number of the dump
+  Options options;
+
+  SampleHeader sourceHeader;
+  SampleHeader destinationHeader;  // as sent
+
+  uint16_t blockSize = 0;  // samples per step of the copy loop
+  SampleBlock block;
+  SdsPacketWriter packetWriter;  // its packetsWritten counts the packets sent
+  ProgressBar bar;
+  int32_t converted = 0;  // samples read from the source
+  int32_t written = 0;    // samples handed to the transport
+  bool aborted = false;   // Esc was pressed during the copy
+
+  platform::File source;
+};
+
+}  // namespace kwm

@@ -1,0 +1,21 @@
+#include "sender/sample_bytes.hpp"
+
+#include <string>
+
+#include "cli/fatal_error.hpp"
+#include "samplelib/sds.hpp"
+
+namespace kwm {
+
+int64_t SampleBytes(const SampleHeader& header, const FormatTag& tag) {
+  if (tag != kTagSds && tag != kTagMidi) return -1;
+  if (header.bits == 0 || header.bits > 32) return -1;
+  if (header.bits > kMaxSdsBits) {
+    FatalError("Illegal sample format (" + NumberText(header.bits, 0, ' ') + ").");
+  }
+  const int64_t dataBytes = int64_t{header.length} * SdsBytesPerSample(header.bits);
+  const int64_t packets = dataBytes / kPacketDataSize + (dataBytes % kPacketDataSize > 0 ? 1 : 0);
+  return kDumpHeaderSize + int64_t{kDataPacketSize} * packets;
+}
+
+}  // namespace kwm

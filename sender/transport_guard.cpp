@@ -1,0 +1,46 @@
+#include "sender/transport_guard.hpp"
+
+#include "cli/fatal_error.hpp"
+#include "midi/sds_transport.hpp"
+#include "platform/host.hpp"
+#include "platform/process.hpp"
+
+namespace kwm {
+namespace {
+
+void CloseOnExit(SenderRun& run) {
+  // Before the sender took them over, breaks ended the program at once; they do again,
+  // so that a second Ctrl-C still gets out of a close that hangs on a dead device.
+  platform::InstallBreakHandling(platform::BreakMode::kEndAtOnce);
+  // The break that ended the run must not cut the closing messages short.
+  platform::ClearBreak();
+  run.source.Close();
+  const ErrorCode code = CloseSdsTransport();
+  if (code != kOk) {
+    auto& console = platform::TheConsole();
+    console.Write("Error: " + ErrorMessage(code, ""));
+    console.EndLine();
+  }
+}
+
+}  // namespace
+
+void GuardTransport(SenderRun& run) {
+  platform::AddExitStep([&run] { CloseOnExit(run); });
+  platform::InstallBreakHandling(platform::BreakMode::kRecord);
+}
+
+void ReleaseTransportGuard() {
+  platform::RemoveLastExitStep();
+}
+
+void EndOnBreak() {
+  if (platform::BreakPending()) platform::ExitProgram(1);
+}
+
+void FailTransport(ErrorCode code, std::string_view fileName) {
+  EndOnBreak();
+  FatalError(ErrorMessage(code, fileName));
+}
+
+}  // namespace kwm

@@ -1,0 +1,178 @@
+// The sender's command line: help pages, the file argument, options and /PORT.
+#include "sender/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/fatal_error.hpp"
+#include "midi/port_driver.hpp"
+#include "platform/process.hpp"
+#include "tests/sender/sender_process.hpp"
+#include "tests/support/fake_host.hpp"
+#include "tests/support/simulated_sampler.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace kwm::test {
+namespace {
+
+const std::string kTop =
+    "┌─────────────────────────────────────────────────────────────────────────────┐\n";
+const std::string kTitle =
+    "│ KwmSend v1.2       Transmit sample by MIDI                                  │\n";
+const std::string kBottom =
+    "└─────────────────────────────────────────────────────────────────────────────┘\n";
+
+std::string HelpBox() {
+  return kTop + kTitle +
+         "│ Sends an SDS, KWM or WAV file to a sampler as a MIDI Sample Dump            │\n" +
+         kBottom + "\n";
+}
+
+std::string UsagePage() {
+  return HelpBox() +
+         "Usage:  kwmsend  [/options]  file\n"
+         "\n"
+         "Options:\n"
+         "        /CHANNEL ch     set midi channel\n"
+         "        /NUMBER no      set sample number\n"
+         "\n"
+         "        /FORMAT bits    change number of sigificant bits      \n"
+         "\n"
+         "        /LOOPSTART pos  set loop start point                  \n"
+         "        /LOOPEND pos    set loop end point                    \n"
+         "        /LOOPTYPE type  set loop type (FWD,ALT,NO)        \n"
+         "\n"
+         "        /PORT $no       set MIDI port number\n"
+         "\n"
+         "This program is part of the KWM toolkit, and will be incorporated into\n"
+         "the KWM program version 1.1.\n";
+}
+
+struct LineCase {
+  std::vector<std::string> args;
+  std::string out;  // the whole standard output
+};
+
+// Every one of these ends before the MIDI interface is touched: the sampler on the
+// device hears nothing, and the exit code is 0.
+TEST(SenderCommandLine, HelpAndRefusalsEndBeforeAnythingIsSent) {
+  const std::string banner = kTop + kTitle + kBottom;
+  const std::vector<LineCase> cases = {
+      {{}, UsagePage()},
+      {{"/PORT", "$300"}, UsagePage()},
+      {{"DRUM.SDS", "?"}, UsagePage()},
+      {{"/NAME", "?x"}, HelpBox()},
+      {{"?D"}, HelpBox()},
+      {{"?c", "DRUM.SDS"}, HelpBox()},
+      {{"DRUM.SDS", "COPY.SDS"}, "Error: Illegal parameter: 2.\n"},
+      {{"/NUMBER", "5", "A.SDS", "B.SDS"}, "Error: Illegal parameter: 4.\n"},
+      {{"/NAME", "X", "DRUM.SDS"}, "Error: Unknown option (/NAME).\n"},
+      {{"/note", "X", "DRUM.SDS"}, "Error: Unknown option (/NOTE).\n"},
+      {{"/CHANNELS", "2", "DRUM.SDS"}, "Error: Unknown option (/CHANNELS).\n"},
+      {{"/AUDIO", "DRUM.SDS"}, "Error: Unknown option (/AUDIO).\n"},
+      {{"/PORT", "65536", "DRUM.SDS"},
+       "Error: Value in option /PORT must be in range 0 to 65535.\n"},
+      // A value that starts with "-" is no value.
+      {{"/port", "-1", "DRUM.SDS"}, "Error: Missing value in option /port.\n"},
+      {{"/PORT", "+70000", "DRUM.SDS"},
+       "Error: Value in option /PORT must be in range 0 to 65535.\n"},
+      {{"/PORT", "x30", "DRUM.SDS"}, "Error: Value in option /PORT must be a number.\n"},
+      {{"DRUM.SDS", "/PORT"}, "Error: Missing value in option /PORT.\n"},
+      {{"/channel", "17", "DRUM.SDS"},
+       "Error: Value in option /channel must be in range 1 to 16.\n"},
+      {{"/FORMAT", "22", "DRUM.SDS"}, "Error: Value in option /FORMAT must be in range 1 to 21.\n"},
+      {{"/NUMBER", "16384", "DRUM.SDS"},
+       "Error: Value in option /NUMBER must be in range 0 to 16383.\n"},
+      {{"/LOOPTYPE", "off", "DRUM.SDS"}, "Error: Illegal loop type. Must be FWD, ALT or NO.\n"},
+      {{"mididrum.wav"}, banner + "Error: Filename can't be 'MIDI*.*'.\n"},
+      {{"DRUM"}, banner + "Error: Unknown fileformat (DRUM).\n"},
+      {{"take.midi"}, banner + "Error: Unknown fileformat (TAKE.MIDI).\n"},
+      {{"DRUM.TXT"}, banner + "Error: Unknown fileformat (DRUM.TXT).\n"},
+      {{"NOSUCH.KWM"}, banner + "Error: Unable to open file NOSUCH.KWM.\n"},
+  };
+  TempDir dir;
+  // Files that a search for DRUM or a look at TAKE.MIDI could pick up, were either made.
+  WriteBytes(dir / "DRUM.SDS", {0xF0});
+  WriteBytes(dir / "DRUM.KWM", {0x00});
+  WriteBytes(dir / "TAKE.MIDI", {0xF0});
+  WriteBytes(dir / "MIDIDRUM.WAV", {0x00});
+  PtySampler sampler;
+  for (const LineCase& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    RunResult r = RunSender(c.args, dir.path(), sampler.DevicePath());
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitCode, 0);
+  }
+  ::usleep(50000);
+  sampler.With([](SimulatedSampler& s) {
+    EXPECT_TRUE(s.messages.empty());
+    EXPECT_EQ(s.strayBytes, 0);
+  });
+}
+
+// The parser in the test process, for what it stores.
+class SenderParser : public ::testing::Test {
+ protected:
+  SenderParser() {
+    InitMidiPort();
+    programName = "kwmsend";
+  }
+  // Parses; false when the run ended there (help or error).
+  bool Parse(std::initializer_list<std::string_view> args) {
+    bool returned = false;
+    platform::RunProgram([&] {
+      line = ParseSenderCommandLine(ArgumentList(args));
+      returned = true;
+    });
+    return returned;
+  }
+  FakeHost host;
+  SenderCommandLine line;
+};
+
+TEST_F(SenderParser, PortMovesTheInterfaceAtOnce) {
+  EXPECT_EQ(midiPort.dataPort, 0x330);
+  ASSERT_TRUE(Parse({"/port", "$300", "DRUM.SDS"}));
+  EXPECT_EQ(midiPort.dataPort, 768);
+  EXPECT_EQ(midiPort.statusPort, 769);
+  EXPECT_EQ(midiPort.commandPort, 769);
+  // /PORT belongs to no group.
+  EXPECT_FALSE(line.options.headerEdit);
+  EXPECT_FALSE(line.options.rewriteEdit);
+}
+
+TEST_F(SenderParser, OptionsAndFileInAnyOrder) {
+  ASSERT_TRUE(Parse({"/FORMAT", "8", "-D", "drum.wav", "/looptype", "alt", "/CHANNEL", "3",
+                     "/NUMBER", "7", "/NUMBER", "$10", "/LOOPSTART", "2147483647"}));
+  EXPECT_EQ(line.sourceName.str(), "DRUM.WAV");
+  const Options& o = line.options;
+  EXPECT_TRUE(o.rewriteEdit);  // set although the file comes after /FORMAT
+  EXPECT_TRUE(o.headerEdit);
+  EXPECT_TRUE(o.formatGiven);
+  EXPECT_EQ(o.values.bits, 8);
+  EXPECT_TRUE(o.loopTypeGiven);
+  EXPECT_EQ(o.values.loopType, 1);
+  EXPECT_EQ(o.values.channel, 2);
+  EXPECT_EQ(o.values.number, 16);  // the last of two
+  EXPECT_EQ(o.values.loopStart, 2147483647);
+  EXPECT_FALSE(o.nameGiven || o.noteGiven || o.audio || o.data);
+}
+
+TEST_F(SenderParser, AbsolutePathIsTheFile) {
+  ASSERT_TRUE(Parse({"/tmp/x/drum.kwm"}));
+  EXPECT_EQ(line.sourceName.str(), "/TMP/X/DRUM.KWM");
+}
+
+TEST_F(SenderParser, HelpWinsOverLaterErrors) {
+  EXPECT_FALSE(Parse({"/NAME", "x", "A.SDS", "B.SDS", "?"}));
+  EXPECT_NE(host.console.Text().find("Usage:  kwmsend  [/options]  file"), std::string::npos);
+  EXPECT_EQ(host.console.Text().find("Error"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kwm::test

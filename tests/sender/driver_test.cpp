@@ -1,0 +1,163 @@
+// The sender driver in the test process, on the fake console, keyboard and clock with an
+// in-memory MIDI interface: keys, the progress bar, /PORT and read failures.
+#include "sender/driver.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/fatal_error.hpp"
+#include "midi/sds_transport.hpp"
+#include "platform/port_io.hpp"
+#include "platform/process.hpp"
+#include "tests/sender/sample_files.hpp"
+#include "tests/support/fake_host.hpp"
+#include "tests/support/simulated_sampler.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace kwm::test {
+namespace {
+
+constexpr uint8_t kAck = 0x7F;
+constexpr uint8_t kCancel = 0x7D;
+using Handshakes = std::vector<std::pair<uint8_t, uint8_t>>;
+
+class SenderDriver : public ::testing::Test {
+ protected:
+  SenderDriver() {
+    programName = "kwmsend";
+    port.Attach(sampler);
+  }
+  ~SenderDriver() override {
+    // The sender records breaks from the transport's opening on; give them back.
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+    platform::ClearBreak();
+  }
+
+  int Run(std::initializer_list<std::string_view> args) {
+    run = std::make_unique<SenderRun>();
+    return platform::RunProgram([&] { RunSender(ArgumentList(args), *run); });
+  }
+  std::string Kwm(const std::string& name, int samples, uint8_t bits = 16) {
+    KwmFields fields;
+    fields.bits = bits;
+    WriteBytes(dir / name, KwmFile(fields, Words(samples)));
+    return dir / name;
+  }
+
+  FakeHost host;
+  FakeMidiPort port{host.clock};
+  platform::ScopedPorts ports{port};
+  SimulatedSampler sampler{SamplerScript::kAckAll};
+  TempDir dir;
+  std::unique_ptr<SenderRun> run;
+};
+
+TEST_F(SenderDriver, EscBeforeTheFirstPacketCancelsPacketZero) {
+  const std::string file = Kwm("SHORT.KWM", 30);  // less than one packet of 40
+  host.keyboard.keys = {27};
+  EXPECT_EQ(Run({file}), 1);
+  EXPECT_NE(host.console.Text().find("\nAborted.\n"), std::string::npos);
+  EXPECT_TRUE(sampler.arrivals.empty());  // the partly filled packet is not sent
+  const Handshakes expected = {{kCancel, 0}, {kAck, 0}, {kCancel, 0}};
+  EXPECT_EQ(sampler.handshakes, expected);
+}
+
+// Esc ends the dump after the step it was pressed in; other keys are swallowed, and an
+// Esc with another key behind it (as an arrow key sends) is no Esc.
+TEST_F(SenderDriver, OnlyALoneEscAborts) {
+  struct Case {
+    std::deque<int> keys;
+    int exitCode;
+    size_t packets;
+  };
+  const std::vector<Case> cases = {
+      {{27}, 1, 15},            // after the first step of 600 samples
+      {{'a'}, 0, 26},           //
+      {{27, '[', 'A'}, 0, 26},  //
+      {{'a', 27}, 1, 25},       // Esc in the last step: the partly filled packet stays
+  };
+  const std::string file = Kwm("DRUM.KWM", 1010);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys.size());
+    sampler = SimulatedSampler(SamplerScript::kAckAll);
+    host.keyboard.keys = c.keys;
+    EXPECT_EQ(Run({file}), c.exitCode);
+    EXPECT_EQ(sampler.arrivals.size(), c.packets);
+    EXPECT_TRUE(sampler.Closed());
+  }
+}
+
+TEST_F(SenderDriver, ProgressBarIsRedOnTheTitleLineOrReverseWhenMonochrome) {
+  const std::string file = Kwm("DRUM.KWM", 1010);
+  for (bool monochrome : {false, true}) {
+    host.console = FakeConsole();
+    host.console.monochrome = monochrome;
+    ASSERT_EQ(Run({file}), 0);
+    ASSERT_FALSE(host.console.paints.empty());
+    const FakeConsole::CellPaint& first = host.console.paints.front();
+    EXPECT_EQ(first.row, 2);  // the banner's title line
+    EXPECT_EQ(first.column, 2);
+    EXPECT_EQ(first.attribute, monochrome ? 112 : 71);
+    // 600 of 1010 samples: 59 percent of 77 cells.
+    EXPECT_EQ(first.count, 45);
+    // Swept back cell by cell to the end column.
+    EXPECT_EQ(host.console.paints.back().column, 78);
+    EXPECT_EQ(host.console.paints.back().attribute, 7);
+  }
+}
+
+TEST_F(SenderDriver, PortOptionReachesTheInterfaceThere) {
+  port.base = 0x300;
+  const std::string file = Kwm("DRUM.KWM", 100);
+  EXPECT_EQ(Run({"/PORT", "$300", file}), 0);
+  EXPECT_TRUE(sampler.headerSeen);
+  EXPECT_TRUE(sampler.Closed());
+}
+
+// A source that ends inside a block: the position, then the read error; the exit steps
+// still close the transport.
+TEST_F(SenderDriver, ReadFailuresShowThePosition) {
+  struct Case {
+    std::string name;
+    std::vector<unsigned char> bytes;
+    std::string lines;
+  };
+  std::vector<unsigned char> kwm = KwmFile(KwmFields{}, Words(1010));
+  kwm.resize(kwm.size() - 100);  // the second block comes up short
+  const std::string sdsPath = dir / "CUT.SDS";
+  WriteSdsFile(sdsPath, 16, Words(200));
+  std::vector<unsigned char> sds = ReadBytes(sdsPath);
+  sds.resize(21 + 2 * 127 + 60);  // the third data packet is cut
+  const std::vector<Case> cases = {
+      {"CUT.KWM", kwm, "Position: 600\nError: Can't read file ("},
+      {"CUT.SDS", sds, "Position: 275\nError: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sampler = SimulatedSampler(SamplerScript::kAckAll);
+    host.console = FakeConsole();
+    WriteBytes(dir / c.name, c.bytes);
+    EXPECT_EQ(Run({dir / c.name}), 0);
+    EXPECT_NE(host.console.Text().find(c.lines), std::string::npos) << host.console.Text();
+    EXPECT_TRUE(sampler.Closed());
+  }
+}
+
+// A file that ends exactly where a block would begin ends the copy there.
+TEST_F(SenderDriver, SourceEndingAtABlockStopsTheCopy) {
+  std::vector<unsigned char> bytes = KwmFile(KwmFields{}, Words(1010));
+  bytes.resize(bytes.size() - 410 * 2);
+  WriteBytes(dir / "SHORT.KWM", bytes);
+  EXPECT_EQ(Run({dir / "SHORT.KWM"}), 0);
+  EXPECT_NE(host.console.Text().find("Written        600 samples\n"), std::string::npos)
+      << host.console.Text();
+  EXPECT_EQ(sampler.arrivals.size(), 16u);  // 15 full packets and the flushed one
+  EXPECT_EQ(sampler.header.length, 1010u);
+}
+
+}  // namespace
+}  // namespace kwm::test

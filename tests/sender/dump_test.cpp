@@ -1,0 +1,337 @@
+// Whole runs of the built kwmsend against a simulated sampler on a pseudo-terminal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/sender/sample_files.hpp"
+#include "tests/sender/sender_process.hpp"
+#include "tests/support/simulated_sampler.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace kwm::test {
+namespace {
+
+constexpr uint8_t kAck = 0x7F;
+constexpr uint8_t kCancel = 0x7D;
+
+const std::string kBanner =
+    "┌─────────────────────────────────────────────────────────────────────────────┐\n"
+    "│ KwmSend v1.2       Transmit sample by MIDI                                  │\n"
+    "└─────────────────────────────────────────────────────────────────────────────┘\n";
+
+using Handshakes = std::vector<std::pair<uint8_t, uint8_t>>;
+
+// The closing pair that every run sends once the transport was open.
+const Handshakes kClosing = {{kAck, 0}, {kCancel, 0}};
+
+std::vector<uint16_t> FlipSign(std::vector<uint16_t> words) {
+  for (uint16_t& w : words) w ^= 0x8000;
+  return words;
+}
+
+std::vector<uint16_t> Masked(std::vector<uint16_t> words, uint16_t mask) {
+  for (uint16_t& w : words) w &= mask;
+  return words;
+}
+
+class SenderDump : public ::testing::Test {
+ protected:
+  // Runs kwmsend to its end and waits for the closing messages to arrive.
+  RunResult Send(const std::vector<std::string>& args) {
+    RunResult r = RunSender(args, dir.path(), sampler.DevicePath());
+    sampler.WaitUntil([](const SimulatedSampler& s) { return s.Closed(); }, 5);
+    return r;
+  }
+  TempDir dir;
+  PtySampler sampler{SamplerScript::kAckAll};
+};
+
+TEST_F(SenderDump, KwmFileGoesOutWholeWithTheSummary) {
+  const std::vector<uint16_t> words = Words(1010);
+  KwmFields fields;
+  fields.channel = 9;  // the file's channel and number are never sent
+  fields.number = 77;
+  fields.loopStart = 10;
+  fields.loopEnd = 1000;
+  fields.loopType = 1;
+  WriteBytes(dir / "DRUM.KWM", KwmFile(fields, words));
+  RunResult r = Send({"drum.kwm"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "");
+  // Two steps of 600 and 410 samples, 40 to a packet, then the last, partly filled one.
+  EXPECT_EQ(r.out, kBanner +
+                       "Written       1010 samples\n"
+                       "                26 packets\n"
+                       "              3323 bytes\n");
+  sampler.With([&](SimulatedSampler& s) {
+    ASSERT_TRUE(s.headerSeen);
+    EXPECT_EQ(s.header.channel, 0);
+    EXPECT_EQ(s.header.number, 0);
+    EXPECT_EQ(s.header.bits, 16);
+    EXPECT_EQ(s.header.length, 1010u);
+    EXPECT_EQ(s.header.period, 1000000000u / 44100);
+    EXPECT_EQ(s.header.loopStart, 10u);
+    EXPECT_EQ(s.header.loopEnd, 1000u);
+    EXPECT_EQ(s.header.loopType, 1);
+    EXPECT_EQ(s.Samples(), words);  // KWM data are offset binary already
+    EXPECT_EQ(s.arrivals, std::vector<int>(26, 1));
+    EXPECT_EQ(s.checksumErrors + s.sequenceErrors + s.channelErrors + s.malformed, 0);
+    EXPECT_EQ(s.handshakes, kClosing);
+  });
+}
+
+TEST_F(SenderDump, CommandLineSetsChannelNumberAndLoop) {
+  const std::vector<uint16_t> words = Words(100);
+  KwmFields fields;
+  fields.channel = 9;
+  fields.number = 77;
+  WriteBytes(dir / "DRUM.KWM", KwmFile(fields, words));
+  RunResult r = Send({"/CHANNEL", "3", "/NUMBER", "12", "/LOOPSTART", "5", "/LOOPEND", "50",
+                      "/LOOPTYPE", "no", "DRUM.KWM"});
+  EXPECT_EQ(r.exitCode, 0);
+  sampler.With([&](SimulatedSampler& s) {
+    EXPECT_EQ(s.header.channel, 2);
+    EXPECT_EQ(s.header.number, 12);
+    EXPECT_EQ(s.header.loopStart, 5u);
+    EXPECT_EQ(s.header.loopEnd, 50u);
+    EXPECT_EQ(s.header.loopType, 127);
+    // Every message on channel byte 2, the checksums made with it.
+    EXPECT_EQ(s.channelErrors, 0);
+    EXPECT_EQ(s.checksumErrors, 0);
+    EXPECT_EQ(s.Samples(), words);
+    for (const ReceivedMessage& m : s.messages) EXPECT_EQ(m.bytes[2], 2);
+  });
+}
+
+TEST_F(SenderDump, FormatClearsTheLowBits) {
+  const std::vector<uint16_t> words = Words(300);
+  WriteBytes(dir / "DRUM.WAV", WavFile(16, 1, words));
+  RunResult r = Send({"/FORMAT", "8", "DRUM.WAV"});
+  EXPECT_EQ(r.exitCode, 0);
+  // 8 bits take two bytes: 60 samples to a packet, 5 full ones and the last, empty one,
+  // which the byte count leaves out (21 + 5 x 127).
+  EXPECT_EQ(r.out, kBanner +
+                       "Written        300 samples\n"
+                       "                 6 packets\n"
+                       "               656 bytes\n");
+  sampler.With([&](SimulatedSampler& s) {
+    EXPECT_EQ(s.header.bits, 8);
+    EXPECT_EQ(s.Samples(), Masked(FlipSign(words), 0xFF00));
+  });
+}
+
+// The sample words that arrive are the source's, in offset binary.
+TEST_F(SenderDump, EveryFormatArrivesInOffsetBinary) {
+  struct Case {
+    std::string name;
+    uint8_t bits;
+    std::vector<uint16_t> expected;
+  };
+  const std::vector<uint16_t> words = Words(250);
+  WriteBytes(dir / "S16.WAV", WavFile(16, 1, words));
+  WriteBytes(dir / "S8.WAV", WavFile(8, 1, words));
+  KwmFields eight;
+  eight.bits = 8;
+  WriteBytes(dir / "S8.KWM", KwmFile(eight, words));
+  WriteSdsFile(dir / "S16.SDS", 16, words);
+  WriteSdsFile(dir / "S12.SDS", 12, words);
+  const std::vector<Case> cases = {
+      {"S16.WAV", 16, FlipSign(words)},        // two's complement in the file
+      {"S8.WAV", 8, Masked(words, 0xFF00)},    // offset binary bytes
+      {"S8.KWM", 8, Masked(words, 0xFF00)},    //
+      {"S16.SDS", 16, words},                  // one packet per step
+      {"S12.SDS", 12, Masked(words, 0xFFFC)},  // two 7-bit groups carry 14 bits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sampler.With([](SimulatedSampler& s) { s.handshakes.clear(); });
+    RunResult r = Send({c.name});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("Written        250 samples\n"), std::string::npos) << r.out;
+    sampler.With([&](SimulatedSampler& s) {
+      EXPECT_EQ(s.header.bits, c.bits);
+      EXPECT_EQ(s.Samples(), c.expected);
+      EXPECT_EQ(s.checksumErrors + s.sequenceErrors + s.malformed, 0);
+      EXPECT_EQ(s.handshakes, kClosing);
+    });
+  }
+}
+
+TEST_F(SenderDump, EmptySampleSendsHeaderAndOnePacket) {
+  WriteBytes(dir / "EMPTY.KWM", KwmFile(KwmFields{}, {}));
+  RunResult r = Send({"EMPTY.KWM"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, kBanner +
+                       "Written          0 samples\n"
+                       "                 1 packets\n"
+                       "                21 bytes\n");
+  sampler.With([&](SimulatedSampler& s) {
+    EXPECT_TRUE(s.headerSeen);
+    EXPECT_EQ(s.header.length, 0u);
+    EXPECT_EQ(s.arrivals, std::vector<int>{1});  // the flush's packet of zero bytes
+    EXPECT_EQ(s.handshakes, kClosing);
+  });
+}
+
+// Refusals after the transport opened: the sampler still gets the closing messages.
+TEST_F(SenderDump, RefusalsAfterOpeningCloseTheTransport) {
+  struct Case {
+    std::string file;
+    std::vector<unsigned char> bytes;
+    std::string error;
+  };
+  KwmFields twoChannels;
+  twoChannels.channels = 2;
+  KwmFields wide;
+  wide.bits = 32;
+  const std::vector<Case> cases = {
+      {"STEREO.WAV", WavFile(16, 2, Words(100)),
+       "Error: Sorry, this version handles only mono samples.\n"},
+      {"STEREO.KWM", KwmFile(twoChannels, Words(100)),
+       "Error: Sorry, this version handles only mono samples.\n"},
+      {"BROKEN.WAV",
+       {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'},
+       "Error: Not a RIFF file (BROKEN.WAV).\n"},
+      {"SHORT.KWM",
+       {'K', 'W', 'M', ':'},
+       "Error: Can't read file (SHORT.KWM). File may be "
+       "truncated.\n"},
+      // A dump header cannot describe these, so it is never sent.
+      {"WIDE.KWM", KwmFile(wide, Words(10)), "Error: Illegal sample format (32).\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    sampler.With([](SimulatedSampler& s) { s.handshakes.clear(); });
+    WriteBytes(dir / c.file, c.bytes);
+    RunResult r = Send({c.file});
+    EXPECT_EQ(r.out, kBanner + c.error);
+    EXPECT_EQ(r.exitCode, 0);
+    sampler.With([&](SimulatedSampler& s) {
+      EXPECT_FALSE(s.headerSeen);
+      EXPECT_EQ(s.handshakes, kClosing);
+    });
+  }
+}
+
+TEST_F(SenderDump, SamplerRefusalsEndWithTheirMessages) {
+  struct Case {
+    SamplerScript script;
+    std::string error;
+    size_t packets;
+  };
+  const std::vector<Case> cases = {
+      {SamplerScript::kCancelHeader, "Error: Transmission refused.\n", 0},
+      {SamplerScript::kCancelPacket, "Error: Transmission cancelled.\n", 5},
+  };
+  WriteBytes(dir / "DRUM.KWM", KwmFile(KwmFields{}, Words(1010)));
+  for (const Case& c : cases) {
+    PtySampler refusing(c.script);
+    RunResult r = RunSender({"DRUM.KWM"}, dir.path(), refusing.DevicePath());
+    EXPECT_TRUE(refusing.WaitUntil([](const SimulatedSampler& s) { return s.Closed(); }, 5));
+    EXPECT_EQ(r.out, kBanner + c.error);
+    EXPECT_EQ(r.exitCode, 0);
+    refusing.With([&](SimulatedSampler& s) {
+      EXPECT_EQ(s.arrivals.size(), c.packets);
+      EXPECT_EQ(s.handshakes, kClosing);
+    });
+  }
+}
+
+TEST(SenderWithoutDevice, EndsUnableToResetMidi) {
+  TempDir dir;
+  WriteBytes(dir / "DRUM.KWM", KwmFile(KwmFields{}, Words(10)));
+  RunResult r = RunSender({"DRUM.KWM"}, dir.path(), dir / "no-such-device");
+  EXPECT_EQ(r.out, kBanner + "Error: Unable to reset MIDI.\n");
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+// A long dump interrupted from outside: by a signal, or by Esc on the keyboard.
+class InterruptedDump : public SenderDump {
+ protected:
+  static constexpr int kSamples = 60000;  // 100 steps of 50 ms at least
+  InterruptedDump() { WriteBytes(dir / "LONG.KWM", KwmFile(KwmFields{}, Words(kSamples))); }
+
+  static void AwaitPackets(PtySampler& sampler, size_t n) {
+    ASSERT_TRUE(
+        sampler.WaitUntil([n](const SimulatedSampler& s) { return s.arrivals.size() >= n; }, 20));
+  }
+  // The keyboard terminal is back in its line mode with echo.
+  static void ExpectTerminalRestored(int fd) {
+    struct termios mode {};
+    ASSERT_EQ(::tcgetattr(fd, &mode), 0);
+    EXPECT_NE(mode.c_lflag & ICANON, 0u);
+    EXPECT_NE(mode.c_lflag & ECHO, 0u);
+  }
+};
+
+TEST_F(InterruptedDump, SignalsEndWithCodeOneAfterClosing) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    // A fresh sampler each time, so that the packets awaited are this run's.
+    PtySampler receiver(SamplerScript::kAckAll);
+    SenderProcess process({"LONG.KWM"}, dir.path(), receiver.DevicePath(), true);
+    AwaitPackets(receiver, 3);
+    process.Signal(signal);
+    RunResult r = process.Finish();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.out, kBanner);  // no message: a break is no error
+    ASSERT_TRUE(receiver.WaitUntil([](const SimulatedSampler& s) { return s.Closed(); }, 5));
+    receiver.With([&](SimulatedSampler& s) {
+      EXPECT_LT(s.arrivals.size(), static_cast<size_t>(kSamples / 40));
+      EXPECT_EQ(s.handshakes, kClosing);
+      EXPECT_EQ(s.malformed, 0);
+    });
+    ExpectTerminalRestored(process.KeyboardFd());
+  }
+}
+
+// The wait for the answer to the dump header (3 seconds from a silent sampler) ends at
+// the break, not at its time limit.
+TEST_F(InterruptedDump, BreakEndsTheWaitForAnAnswer) {
+  PtySampler silent(SamplerScript::kSilent);
+  SenderProcess process({"LONG.KWM"}, dir.path(), silent.DevicePath(), false);
+  ASSERT_TRUE(silent.WaitUntil([](const SimulatedSampler& s) { return s.headerSeen; }, 20));
+  const auto signalled = std::chrono::steady_clock::now();
+  process.Signal(SIGINT);
+  RunResult r = process.Finish();
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_LT(took, 2.0);
+  ASSERT_TRUE(silent.WaitUntil([](const SimulatedSampler& s) { return s.Closed(); }, 5));
+  silent.With([&](SimulatedSampler& s) {
+    EXPECT_TRUE(s.arrivals.empty());
+    EXPECT_EQ(s.handshakes, kClosing);
+  });
+}
+
+TEST_F(InterruptedDump, EscCancelsTheLastPacketSent) {
+  SenderProcess process({"LONG.KWM"}, dir.path(), sampler.DevicePath(), true);
+  AwaitPackets(sampler, 3);
+  process.PressKey('x');  // swallowed
+  process.PressKey(27);
+  RunResult r = process.Finish();
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, kBanner + "Aborted.\n");
+  ASSERT_TRUE(sampler.WaitUntil([](const SimulatedSampler& s) { return s.Closed(); }, 5));
+  sampler.With([&](SimulatedSampler& s) {
+    // The step in progress is finished: whole steps of 15 packets went out, no more.
+    const size_t sent = s.arrivals.size();
+    EXPECT_EQ(sent % 15, 0u);
+    EXPECT_LT(sent, static_cast<size_t>(kSamples / 40));
+    const Handshakes expected = {
+        {kCancel, static_cast<uint8_t>((sent - 1) % 128)}, {kAck, 0}, {kCancel, 0}};
+    EXPECT_EQ(s.handshakes, expected);
+  });
+  ExpectTerminalRestored(process.KeyboardFd());
+}
+
+}  // namespace
+}  // namespace kwm::test

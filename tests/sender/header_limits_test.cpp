@@ -1,0 +1,102 @@
+// The size shown in the summary, and the headers that cannot travel as a dump header.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/fatal_error.hpp"
+#include "platform/process.hpp"
+#include "sender/dump_limits.hpp"
+#include "sender/sample_bytes.hpp"
+#include "tests/support/fake_host.hpp"
+
+namespace kwm::test {
+namespace {
+
+SampleHeader Header(uint8_t bits, int32_t length) {
+  SampleHeader h;
+  h.bits = bits;
+  h.length = length;
+  h.rate = 44100;
+  return h;
+}
+
+// What a call printed before it ended the run; empty when it returned.
+template <class F>
+std::string Fatal(FakeHost& host, F&& f) {
+  host.console = FakeConsole();
+  platform::RunProgram(f);
+  return host.console.Text();
+}
+
+TEST(SampleBytes, DumpHeaderAndEveryPacketTheWordsFill) {
+  struct Case {
+    uint8_t bits;
+    int32_t length;
+    int64_t bytes;
+  };
+  const Case cases[] = {
+      {16, 1010, 3323},  // 3030 data bytes: 26 packets
+      {16, 0, 21},       // the dump header alone
+      {16, 40, 148},     // exactly one packet
+      {1, 120, 148},     // 1 to 7 bits: one byte a word
+      {7, 121, 275},     //
+      {8, 60, 148},      // 8 to 14 bits: two
+      {14, 61, 275},     //
+      {15, 40, 148},     // 15 to 21 bits: three
+      {21, 41, 275},     //
+      {22, 30, 148},     // 22 to 28 bits: four
+      {28, 31, 275},     //
+      {0, 100, -1},      // no width
+      {33, 100, -1},     //
+      {16, 2097151, 21 + 127 * int64_t{52429}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.length));
+    EXPECT_EQ(SampleBytes(Header(c.bits, c.length), kTagMidi), c.bytes);
+    EXPECT_EQ(SampleBytes(Header(c.bits, c.length), kTagSds), c.bytes);
+  }
+  EXPECT_EQ(SampleBytes(Header(16, 100), kTagWav), -1);
+}
+
+TEST(SampleBytes, WidthsWithoutPacketLayoutAreFatal) {
+  FakeHost host;
+  for (uint8_t bits : {29, 32}) {
+    EXPECT_EQ(Fatal(host, [&] { SampleBytes(Header(bits, 10), kTagMidi); }),
+              "Error: Illegal sample format (" + std::to_string(bits) + ").\n");
+  }
+}
+
+TEST(DumpLimits, RefusesWhatSevenBitGroupsCannotCarry) {
+  FakeHost host;
+  const Text name = "DRUM.KWM";
+  const std::string format = "Error: Illegal format (DRUM.KWM).\n";
+  struct Case {
+    const char* what;
+    void (*edit)(SampleHeader&);
+    std::string output;
+  };
+  const Case cases[] = {
+      {"fits", [](SampleHeader&) {}, ""},
+      {"longest", [](SampleHeader& h) { h.length = h.loopStart = h.loopEnd = 2097151; }, ""},
+      {"slowest rate", [](SampleHeader& h) { h.rate = 477; }, ""},
+      {"no rate", [](SampleHeader& h) { h.rate = 0; }, ""},
+      {"loop off", [](SampleHeader& h) { h.loopType = 127; }, ""},
+      {"no width", [](SampleHeader& h) { h.bits = 0; }, "Error: Illegal sample format (0).\n"},
+      {"too wide", [](SampleHeader& h) { h.bits = 29; }, "Error: Illegal sample format (29).\n"},
+      {"too long", [](SampleHeader& h) { h.length = 2097152; }, format},
+      {"negative", [](SampleHeader& h) { h.length = -1; }, format},
+      {"loop start", [](SampleHeader& h) { h.loopStart = 2097152; }, format},
+      {"loop end", [](SampleHeader& h) { h.loopEnd = -1; }, format},
+      {"loop type", [](SampleHeader& h) { h.loopType = 128; }, format},
+      {"rate too low", [](SampleHeader& h) { h.rate = 476; }, format},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SampleHeader h = Header(16, 100);
+    c.edit(h);
+    EXPECT_EQ(Fatal(host, [&] { CheckDumpLimits(h, 16383, name); }), c.output);
+  }
+}
+
+}  // namespace
+}  // namespace kwm::test
