@@ -69,12 +69,54 @@ uint16_t GroupsToSample(uint8_t g1, uint8_t g2, uint8_t g3, uint8_t /*g4*/, uint
   return static_cast<uint16_t>(high * 256 + low);
 }
 
+namespace {
+
+// The packing loops of SampleToGroups and GroupsToSample with the bytes per sample fixed,
+// so that they compile to straight shifts. A second group exists from 8 bits and a third
+// from 15, so only the low half of the second group needs a width test: at 8 bits it
+// adds nothing. Every byte comes out as the two functions give it, also for data bytes
+// with the top bit set.
+template <uint8_t kPerSample>
+void EncodeSamples(const uint16_t* words, uint16_t samples, uint8_t* out) {
+  for (uint16_t i = 0; i < samples; ++i, out += kPerSample) {
+    const uint16_t word = words[i];
+    out[0] = static_cast<uint8_t>(word >> 9);
+    if constexpr (kPerSample > 1) out[1] = static_cast<uint8_t>((word >> 2) & 0x7F);
+    if constexpr (kPerSample > 2) out[2] = static_cast<uint8_t>((word & 0x03) << 5);
+    if constexpr (kPerSample > 3) out[3] = 0;
+  }
+}
+
+template <uint8_t kPerSample>
+void DecodeSamples(const uint8_t* in, uint16_t samples, uint8_t bits, uint16_t* words) {
+  const unsigned secondLowMask = bits > 8 ? 0xFF : 0x00;
+  for (uint16_t i = 0; i < samples; ++i, in += kPerSample) {
+    const unsigned g2 = kPerSample > 1 ? in[1] : 0;
+    const unsigned g3 = kPerSample > 2 ? in[2] : 0;
+    const unsigned high = ((in[0] * 2u) & 0xFF) | g2 / 64;
+    const unsigned low = ((g2 * 4u) & secondLowMask) | g3 / 32;
+    words[i] = static_cast<uint16_t>(high << 8 | low);
+  }
+}
+
+}  // namespace
+
 void EncodePacketData(const SampleBlock& block, uint8_t bits, PacketData& data) {
   uint8_t perSample = SdsBytesPerSample(bits);
   uint16_t samples = block.count < SamplesPerPacket(bits) ? block.count : SamplesPerPacket(bits);
-  for (uint16_t i = 0; i < samples; ++i) {
-    std::array<uint8_t, 4> groups = SampleToGroups(block.words[i], bits);
-    std::memcpy(data.bytes + i * perSample, groups.data(), perSample);
+  switch (perSample) {
+    case 1:
+      EncodeSamples<1>(block.words, samples, data.bytes);
+      break;
+    case 2:
+      EncodeSamples<2>(block.words, samples, data.bytes);
+      break;
+    case 3:
+      EncodeSamples<3>(block.words, samples, data.bytes);
+      break;
+    default:
+      EncodeSamples<4>(block.words, samples, data.bytes);
+      break;
   }
   data.count = static_cast<uint16_t>(samples * perSample);
 }
@@ -83,10 +125,19 @@ void DecodePacketData(const PacketData& data, uint8_t bits, SampleBlock& block) 
   uint8_t perSample = SdsBytesPerSample(bits);
   uint16_t count = data.count < kPacketDataSize ? data.count : kPacketDataSize;
   uint16_t samples = static_cast<uint16_t>(count / perSample);
-  for (uint16_t i = 0; i < samples; ++i) {
-    uint8_t groups[4] = {};
-    std::memcpy(groups, data.bytes + i * perSample, perSample);
-    block.words[i] = GroupsToSample(groups[0], groups[1], groups[2], groups[3], bits);
+  switch (perSample) {
+    case 1:
+      DecodeSamples<1>(data.bytes, samples, bits, block.words);
+      break;
+    case 2:
+      DecodeSamples<2>(data.bytes, samples, bits, block.words);
+      break;
+    case 3:
+      DecodeSamples<3>(data.bytes, samples, bits, block.words);
+      break;
+    default:
+      DecodeSamples<4>(data.bytes, samples, bits, block.words);
+      break;
   }
   block.count = samples;
 }
@@ -114,20 +165,33 @@ void BuildSdsDumpHeader(FieldBuffer& buffer, const SampleHeader& header, uint8_t
   PutByte(buffer, kSysexEnd);
 }
 
-void BuildSdsDataPacket(FieldBuffer& buffer, const SampleHeader& header, const SampleBlock& samples,
-                        uint32_t k, uint8_t channelByte) {
+namespace {
+
+// The 127 bytes of data packet k: framing, the samples in 7-bit groups (unused data
+// bytes 0), the checksum over the header's channel, and the end mark.
+void ComposeDataPacket(uint8_t (&packet)[kDataPacketSize], const SampleHeader& header,
+                       const SampleBlock& samples, uint32_t k, uint8_t channelByte) {
   PacketData data;  // unused data bytes stay 0
   EncodePacketData(samples, header.bits, data);
   uint8_t packetNumber = static_cast<uint8_t>(k % 128);
+  packet[0] = kSysexStart;
+  packet[1] = kNonRealtime;
+  packet[2] = channelByte;
+  packet[3] = kSubIdDataPacket;
+  packet[4] = packetNumber;
+  std::memcpy(packet + 5, data.bytes, kPacketDataSize);
+  packet[kDataPacketSize - 2] = PacketChecksum(data, header.channel, packetNumber);
+  packet[kDataPacketSize - 1] = kSysexEnd;
+}
+
+}  // namespace
+
+void BuildSdsDataPacket(FieldBuffer& buffer, const SampleHeader& header, const SampleBlock& samples,
+                        uint32_t k, uint8_t channelByte) {
+  uint8_t packet[kDataPacketSize];
+  ComposeDataPacket(packet, header, samples, k, channelByte);
   ResetBuffer(buffer);
-  PutByte(buffer, kSysexStart);
-  PutByte(buffer, kNonRealtime);
-  PutByte(buffer, channelByte);
-  PutByte(buffer, kSubIdDataPacket);
-  PutByte(buffer, packetNumber);
-  PutBytes(buffer, data.bytes, kPacketDataSize);
-  PutByte(buffer, PacketChecksum(data, header.channel, packetNumber));
-  PutByte(buffer, kSysexEnd);
+  PutBytes(buffer, packet, kDataPacketSize);
 }
 
 ErrorCode ReadSdsHeader(File& file, SampleHeader& header) {
@@ -159,10 +223,15 @@ ErrorCode WriteSdsHeader(File& file, const SampleHeader& header) {
 ErrorCode ReadSdsPacket(const SampleHeader& header, File& file, SampleBlock& block, uint16_t n) {
   if (n > kPacketDataSize) n = kPacketDataSize;
   block.signedData = 0;
-  if (ReadByte(file) != kSysexStart || ReadByte(file) != kNonRealtime) return kNotSysexFile;
-  ReadByte(file);  // channel byte, not checked
-  if (ReadByte(file) != kSubIdDataPacket) return kNotSdsFile;
-  ReadByte(file);  // packet number, not checked
+  // The five framing bytes with one read (the copy loop reads a packet per step). Bytes
+  // past the end of the file count as 0, as single-byte reads give them, so a cut file
+  // fails the same check as it would byte by byte.
+  uint8_t framing[5] = {};
+  file.Read(framing, sizeof framing);
+  if (framing[0] != kSysexStart || framing[1] != kNonRealtime) return kNotSysexFile;
+  // framing[2]: the channel byte, not checked
+  if (framing[3] != kSubIdDataPacket) return kNotSdsFile;
+  // framing[4]: the packet number, not checked
 
   PacketData data;
   bool hardwareFailure = false;
@@ -174,10 +243,12 @@ ErrorCode ReadSdsPacket(const SampleHeader& header, File& file, SampleBlock& blo
   }
   if (got < n) return kSdsMessageCut;
 
-  uint8_t unused[kPacketDataSize];
-  file.Read(unused, kPacketDataSize - n);
-  ReadByte(file);  // checksum, not verified
-  if (ReadByte(file) != kSysexEnd) return kMissingEox;
+  // The unused rest of the data field, the checksum (not verified) and the end mark.
+  uint8_t tail[kPacketDataSize + 2];
+  const size_t tailSize = kPacketDataSize - n + 2;
+  tail[tailSize - 1] = 0;
+  file.Read(tail, tailSize);
+  if (tail[tailSize - 1] != kSysexEnd) return kMissingEox;
 
   data.count = n;
   DecodePacketData(data, header.bits, block);
@@ -186,9 +257,10 @@ ErrorCode ReadSdsPacket(const SampleHeader& header, File& file, SampleBlock& blo
 
 ErrorCode WriteSdsPacket(const SampleHeader& header, File& file, const SampleBlock& samples,
                          uint32_t k) {
-  FieldBuffer buffer;
-  BuildSdsDataPacket(buffer, header, samples, k, header.channel);
-  return FlushBuffer(file, buffer) == kDataPacketSize ? kOk : kCantWrite;
+  // Composed in place and written with one call: the file writer runs once per packet.
+  uint8_t packet[kDataPacketSize];
+  ComposeDataPacket(packet, header, samples, k, header.channel);
+  return file.Write(packet, kDataPacketSize) == kDataPacketSize ? kOk : kCantWrite;
 }
 
 void InitSdsPacketWriter(SdsPacketWriter& writer, const SampleHeader& header) {
