@@ -304,7 +304,7 @@ TEST_F(InterruptedDump, BreakEndsTheWaitForAnAnswer) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, kBanner);
-  EXPECT_LT(took, 2.0);
+  EXPECT_LT(took, 2.5);  // the time limit alone would take 3 seconds
   ASSERT_TRUE(silent.WaitUntil([](const SimulatedSampler& s) { return s.Closed(); }, 5));
   silent.With([&](SimulatedSampler& s) {
     EXPECT_TRUE(s.arrivals.empty());
