@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""Turns the rounds of bench/run.sh into the Markdown tables of the README.
+
+Usage: report.py converter RESULTS_DIR SMALL_SAMPLES BIG_SAMPLES
+       report.py sender RESULTS_DIR
+For the converter RESULTS_DIR holds NAME.ROUND.json files from hyperfine (one run per
+command per round), memory.txt (lines "name|conversion|max RSS in KB") and
+sds-samples.txt (lines "name|tool|samples written from the SDS file"); for the sender
+sender.txt (lines of sender_bench).
+"""
+import glob
+import json
+import os
+import statistics
+import sys
+
+CONVERSIONS = ["WAV>SDS", "SDS>WAV", "WAV>SMP", "SMP>WAV", "WAV>KWM"]
+PEERS = ["sox", "sndfile"]
+RAW = {"WAV>SMP", "SMP>WAV", "WAV>KWM"}  # raw sample data on both sides
+
+
+def load_times(results, name):
+    times = {}
+    for path in sorted(glob.glob(os.path.join(results, f"{name}.*.json"))):
+        with open(path) as f:
+            for r in json.load(f)["results"]:
+                _, conversion, tool = r["command"].split("|")
+                times.setdefault((conversion, tool), []).extend(r["times"])
+    return {key: statistics.median(values) for key, values in times.items()}
+
+
+def ms(seconds):
+    return f"{seconds * 1000:.0f} ms" if seconds >= 0.1 else f"{seconds * 1000:.1f} ms"
+
+
+def speed_table(results, name, samples):
+    med = load_times(results, name)
+    rounds = len(glob.glob(os.path.join(results, f"{name}.*.json")))
+    lines = [
+        f"**{samples:,} samples** (16-bit mono; median of {rounds} interleaved rounds)",
+        "",
+        "| Conversion | kwm | SoX | sndfile-convert | cp (floor) | kwm / faster peer | kwm / cp |",
+        "|---|---:|---:|---:|---:|---:|---:|",
+    ]
+    verdicts = []
+    for conversion in CONVERSIONS:
+        k = med.get((conversion, "kwm"))
+        cp = med.get((conversion, "cp"))
+        if k is None:
+            continue
+        cells = [conversion, ms(k)]
+        peers = []
+        for peer in PEERS:
+            t = med.get((conversion, peer))
+            cells.append(ms(t) if t is not None else "cannot")
+            if t is not None:
+                peers.append(t)
+        cells.append(ms(cp))
+        if peers:
+            ratio = k / min(peers)
+            cells.append(f"{ratio:.2f}")
+            verdicts.append(f"{conversion}: kwm/peer {ratio:.2f} "
+                            f"({'met' if ratio <= 0.5 else 'NOT met'}, goal <= 0.5)")
+        else:
+            cells.append("no peer")
+        cells.append(f"{k / cp:.2f}")
+        if conversion in RAW:
+            verdicts.append(f"{conversion}: kwm/cp {k / cp:.2f} "
+                            f"({'met' if k / cp <= 2 else 'NOT met'}, goal <= 2)")
+        lines.append("| " + " | ".join(cells) + " |")
+    return lines, verdicts
+
+
+def memory_table(results, small, big):
+    rss = {}
+    with open(os.path.join(results, "memory.txt")) as f:
+        for line in f:
+            name, conversion, kb = line.strip().split("|")
+            rss[(name, conversion)] = int(kb)
+    lines = [
+        "Peak memory of kwm (maximum resident set, /usr/bin/time -v):",
+        "",
+        f"| Conversion | {small:,} samples | {big:,} samples |",
+        "|---|---:|---:|",
+    ]
+    for conversion in CONVERSIONS:
+        a, b = rss.get(("small", conversion)), rss.get(("big", conversion))
+        if a is not None and b is not None:
+            lines.append(f"| {conversion} | {a / 1024:.1f} MB | {b / 1024:.1f} MB |")
+    return lines
+
+
+def sds_footnote(results, name, samples):
+    """A note when the SDS file could not state the input's length."""
+    counts = {}
+    path = os.path.join(results, "sds-samples.txt")
+    if os.path.exists(path):
+        with open(path) as f:
+            for line in f:
+                n, tool, written = line.strip().split("|")
+                if n == name:
+                    counts[tool] = int(written)
+    if not counts or all(c == samples for c in counts.values()):
+        return []
+    shown = ", ".join(f"{TOOLS.get(t, t)} {c:,}" for t, c in counts.items())
+    return [
+        f"SDS>WAV here: the 21-bit length field of an SDS dump header cannot state "
+        f"{samples:,} samples, so every tool converts only what the header states "
+        f"(samples written: {shown}); the ratio compares unequal work.",
+        "",
+    ]
+
+
+TOOLS = {"kwm": "kwm", "sox": "SoX", "sf": "sndfile-convert"}
+
+
+def converter(results, small, big):
+    out, verdicts = [], []
+    for name, samples in (("small", small), ("big", big)):
+        lines, v = speed_table(results, name, samples)
+        out += lines + [""] + sds_footnote(results, name, samples)
+        verdicts += [f"{samples:,} samples, {x}" for x in v]
+    out += memory_table(results, small, big) + [""]
+    print("\n".join(out))
+    print("Goals:")
+    for v in verdicts:
+        print(f"- {v}")
+
+
+def sender(results):
+    rows = []
+    with open(os.path.join(results, "sender.txt")) as f:
+        for line in f:
+            mode, packets, nbytes, wire, span, wall, cpu = line.strip().split("|")
+            rows.append((mode, int(packets), int(nbytes), float(wire), float(span),
+                         float(wall), float(cpu)))
+    print("kwmsend to the simulated sampler at 31,250 baud (3,125 bytes/s each way):")
+    print()
+    print("| Mode | Packets | Dump bytes | Wire time | Dump wall time | Dump / wire "
+          "| Run wall time | Sender CPU | CPU / wall |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for mode, packets, nbytes, wire, span, wall, cpu in rows:
+        print(f"| {mode} | {packets} | {nbytes:,} | {wire:.2f} s | {span:.2f} s "
+              f"| {span / wire:.2f} | {wall:.2f} s | {cpu * 1000:.0f} ms "
+              f"| {100 * cpu / wall:.1f}% |")
+    print()
+    print("Goals:")
+    for mode, packets, nbytes, wire, span, wall, cpu in rows:
+        if mode == "handshake":
+            r = span / wire
+            print(f"- handshake: dump wall / wire time {r:.2f} "
+                  f"({'met' if r <= 1.1 else 'NOT met'}, goal <= 1.1)")
+        share = 100 * cpu / wall
+        print(f"- {mode}: sender CPU {share:.1f}% of wall time "
+              f"({'met' if share < 5 else 'NOT met'}, goal < 5%)")
+
+
+def main():
+    if sys.argv[1] == "converter":
+        converter(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
+    else:
+        sender(sys.argv[2])
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Speed of the two programs, measured, never asserted.
+#
+# Converter: times kwm against SoX and libsndfile's sndfile-convert on the same
+# conversions of a 2,000,000-sample and a 50,000,000-sample 16-bit mono WAV file (and of
+# the SDS and SMP files kwm makes from them), with cp of the source bytes as the floor no
+# converter can beat, and measures kwm's peak memory on both sizes.
+# Sender: kwmsend sends a file to the simulated sampler over a link paced at MIDI's
+# 31,250 baud, with handshake and in open loop.
+#
+#   bench/run.sh                  both parts (about five minutes)
+#   bench/run.sh converter        only the converter
+#   bench/run.sh sender           only the sender
+#   ROUNDS_SMALL=10 ROUNDS_BIG=5 SENDER_SAMPLES=6000 bench/run.sh
+#   KWM_BENCH_DIR=/dev/shm/kwm-bench bench/run.sh converter   inputs and outputs elsewhere
+#
+# The commands of one input size run interleaved: every round runs each command once,
+# so that a slower or busier moment of the machine hits every tool alike; the tables show
+# the medians over the rounds. Standard output of every program goes to /dev/null (the
+# progress bar then draws nothing and never pauses).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+part="${1:-all}"
+build="$root/build-bench"
+work="${KWM_BENCH_DIR:-$build/data}"
+results="$build/bench-results"
+rounds_small="${ROUNDS_SMALL:-10}"
+rounds_big="${ROUNDS_BIG:-5}"
+sender_samples="${SENDER_SAMPLES:-6000}"
+small=2000000
+big=50000000
+
+for tool in hyperfine python3 /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool is needed" >&2; exit 1; }
+done
+mkdir -p "$work" "$results"
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j2 --target kwm kwmsend >/dev/null
+c++ -O2 -Wall -Wextra -o "$build/make_wav" bench/make_wav.cpp
+kwm="$build/kwm"
+
+# One line per command: conversion|tool|command. A conversion a tool cannot do has no
+# line; the table says so.
+commands_for() {
+  local n=$1 N=${1^^}
+  # Outputs are named size-conversion-tool; kwm writes its names in upper case (SoX finds
+  # no SDS encoding for an upper-case extension, so the others keep lower case).
+  local o=$n-out
+  echo "WAV>SDS|kwm|$kwm $n.wav $o-ws-kwm.sds!"
+  [[ -n $have_sox ]] && echo "WAV>SDS|sox|sox -V1 $n.wav $o-ws-sox.sds"
+  [[ -n $have_sf ]] && echo "WAV>SDS|sndfile|sndfile-convert $n.wav $o-ws-sf.sds"
+  echo "WAV>SDS|cp|cp $n.wav $o-wav-cp"
+  echo "SDS>WAV|kwm|$kwm $N.SDS $o-sw-kwm.wav!"
+  [[ -n $have_sox ]] && echo "SDS>WAV|sox|sox -V1 $N.SDS $o-sw-sox.wav"
+  [[ -n $have_sf ]] && echo "SDS>WAV|sndfile|sndfile-convert $N.SDS $o-sw-sf.wav"
+  echo "SDS>WAV|cp|cp $N.SDS $o-sds-cp"
+  echo "WAV>SMP|kwm|$kwm $n.wav $o-wm-kwm.smp!"
+  [[ -n $have_sox ]] && echo "WAV>SMP|sox|sox -V1 $n.wav $o-wm-sox.smp"
+  echo "WAV>SMP|cp|cp $n.wav $o-wav-cp"
+  echo "SMP>WAV|kwm|$kwm $N.SMP $o-mw-kwm.wav!"
+  [[ -n $have_sox ]] && echo "SMP>WAV|sox|sox -V1 $N.SMP $o-mw-sox.wav"
+  echo "SMP>WAV|cp|cp $N.SMP $o-smp-cp"
+  echo "WAV>KWM|kwm|$kwm $n.wav $o-wk-kwm.kwm!"
+  echo "WAV>KWM|cp|cp $n.wav $o-wav-cp"
+}
+
+bench_converter() {
+  # Inputs and the outputs of every tool take about 2.5 GB.
+  local free_kb
+  free_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
+  if ((free_kb < 3000000)); then
+    echo "bench: less than 3 GB free in $work" >&2
+    exit 1
+  fi
+  have_sox=$(command -v sox || true)
+  have_sf=$(command -v sndfile-convert || true)
+  cd "$work"
+
+  # Inputs: 16-bit mono WAV files, and the SDS and SMP files kwm makes from them.
+  local name samples rounds line conversion tool cmd round rss
+  for name in small big; do
+    samples=$([[ $name == small ]] && echo $small || echo $big)
+    if [[ ! -f $name.wav ]] || (($(stat -c %s $name.wav) != 44 + 2 * samples)); then
+      "$build/make_wav" "$samples" $name.wav
+      rm -f "${name^^}.SDS" "${name^^}.SMP"
+    fi
+    [[ -f ${name^^}.SDS ]] || "$kwm" $name.wav $name.sds >/dev/null
+    [[ -f ${name^^}.SMP ]] || "$kwm" $name.wav $name.smp >/dev/null
+  done
+
+  for name in small big; do
+    rounds=$([[ $name == small ]] && echo "$rounds_small" || echo "$rounds_big")
+    mapfile -t lines < <(commands_for $name)
+    local args=()
+    for line in "${lines[@]}"; do
+      IFS='|' read -r conversion tool cmd <<<"$line"
+      args+=(-n "$name|$conversion|$tool" "$cmd")
+    done
+    echo "bench: $name input, ${#lines[@]} commands, $rounds rounds after a warm-up round" >&2
+    rm -f "$results/$name".*.json
+    for ((round = 0; round <= rounds; round++)); do
+      hyperfine -N --runs 1 --style none --export-json "$results/$name.$round.json" "${args[@]}" \
+        >/dev/null
+    done
+    rm -f "$results/$name.0.json"  # the warm-up round: caches, first writes of the outputs
+  done
+
+  # Samples each tool wrote from the SDS files: an SDS header states at most 4,194,303.
+  : >"$results/sds-samples.txt"
+  for name in small big; do
+    for tool in kwm sox sf; do
+      local out=$name-out-sw-$tool.wav
+      [[ $tool == kwm ]] && out=${out^^}
+      [[ -f $out ]] && echo "$name|$tool|$((($(stat -c %s "$out") - 44) / 2))" >>"$results/sds-samples.txt"
+    done
+  done
+
+  # Peak memory (maximum resident set) of kwm per conversion and input size.
+  : >"$results/memory.txt"
+  for name in small big; do
+    while IFS='|' read -r conversion tool cmd; do
+      [[ $tool == kwm ]] || continue
+      rss=$({ /usr/bin/time -v $cmd >/dev/null; } 2>&1 |
+        awk -F': ' '/Maximum resident set size/ { print $2 }')
+      echo "$name|$conversion|$rss" >>"$results/memory.txt"
+    done < <(commands_for $name)
+  done
+  cd "$root"
+  python3 bench/report.py converter "$results" "$small" "$big" | tee "$results/converter.md"
+}
+
+bench_sender() {
+  c++ -O2 -std=c++20 -Wall -Wextra -I. -o "$build/sender_bench" bench/sender_bench.cpp \
+    tests/support/simulated_sampler.cpp tests/support/fake_host.cpp \
+    "$build/platform/libkwm_platform.a" -pthread
+  "$build/make_wav" "$sender_samples" "$work/send.wav"
+  echo "bench: kwmsend, $sender_samples samples, with handshake and in open loop" >&2
+  {
+    "$build/sender_bench" "$build/kwmsend" "$work/send.wav" handshake
+    "$build/sender_bench" "$build/kwmsend" "$work/send.wav" open
+  } >"$results/sender.txt"
+  python3 bench/report.py sender "$results" | tee "$results/sender.md"
+}
+
+case "$part" in
+  converter) bench_converter ;;
+  sender) bench_sender ;;
+  all)
+    bench_converter
+    echo
+    bench_sender
+    ;;
+  *)
+    echo "usage: bench/run.sh [converter|sender|all]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,21 @@
+// libFuzzer harness: the WAV header reader on arbitrary bytes, then the sample data of a
+// mono file as the copy loop reads it.
+#include "fuzz/copy_loop_reads.hpp"
+#include "fuzz/memory_file.hpp"
+#include "samplelib/formats.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace kwm;
+  platform::File file = fuzz::MemoryFile(data, size);
+  SampleHeader header;
+  ErrorCode code = ReadWavHeader(file, header);
+  FUZZ_CHECK(code == kOk || code == kCantRead || code == kNotRiffFile || code == kNotWaveFile ||
+             code == kMissingFmt || code == kMissingData || code == kNotPcm ||
+             code == kIllegalFormat);
+  if (code != kOk) return 0;
+  FUZZ_CHECK(header.channels >= 1);
+  FUZZ_CHECK(header.bits >= 1 && header.bits <= 32);
+  // Only mono samples are converted.
+  if (header.channels == 1) fuzz::ReadRawSamples(file, header, kTagWav);
+  return 0;
+}
