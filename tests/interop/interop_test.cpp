@@ -277,17 +277,23 @@ TEST(Interop, Wav24ToSds24KeepsTheTop16Bits) {
   EXPECT_EQ(First(decoded, kWholePackets), First(Widened(signal), kWholePackets));
 }
 
-// SoX writes WAV files above 16 bits in the extensible format with a fact chunk; the
-// reader accepts only plain PCM with the data chunk right after the format chunk, and
-// refuses such a file with a clear code instead of misreading it.
-TEST(Interop, ExtensibleWavOfSoxIsRefused) {
+// SoX writes WAV files above 16 bits in the extensible format (read like PCM) with a fact
+// chunk between the format and the data chunk; the reader wants the data chunk right after
+// the format chunk and refuses such a file with a clear code instead of misreading it.
+// SoX's plain PCM variant of the same file reads to the same samples.
+TEST(Interop, SoxWavAbove16Bits) {
   REQUIRE_TOOL(sox, "sox");
   TempDir dir;
-  WriteSignal(dir / "source.wav", 16, TestSignal(kLength, 16));
+  std::vector<int16_t> signal = TestSignal(kLength, 16);
+  WriteSignal(dir / "source.wav", 16, signal);
   ASSERT_TRUE(RunTool(sox, {"-V1", dir / "source.wav", "-b", "24", dir / "peer.wav"}));
   SampleHeader header;
   std::vector<uint16_t> words;
-  EXPECT_EQ(ReadSampleFile(dir / "peer.wav", header, words), kNotPcm);
+  EXPECT_EQ(ReadSampleFile(dir / "peer.wav", header, words), kMissingData);
+  ASSERT_TRUE(
+      RunTool(sox, {"-V1", dir / "source.wav", "-b", "24", "-t", "wavpcm", dir / "plain.wav"}));
+  EXPECT_EQ(ReadSignal(dir / "plain.wav", header), signal);
+  EXPECT_EQ(header.bits, 24);
 }
 
 }  // namespace
