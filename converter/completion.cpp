@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "cli/fatal_error.hpp"
-#include "converter/summary.hpp"
+#include "cli/run_report.hpp"
 #include "platform/files.hpp"
 #include "platform/host.hpp"
 #include "platform/process.hpp"
@@ -51,7 +51,7 @@ void CompleteCopy(ConverterRun& run) {
   SummaryNumbers numbers;
   numbers.converted = run.converted;
   numbers.written = run.written;
-  numbers.sdsDestination = run.destinationTag == kTagSds;
+  numbers.showPackets = run.destinationTag == kTagSds;
   numbers.packets = run.packetWriter.packetsWritten;
   numbers.bytes = run.destination.Size();
   run.source.Close();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/fatal_error.hpp"
+#include "cli/run_report.hpp"
 #include "platform/host.hpp"
 
 namespace kwm {
@@ -27,11 +28,6 @@ ErrorCode WriteBlock(ConverterRun& run) {
 
 }  // namespace
 
-int64_t FailedReadPosition(const ConverterRun& run) {
-  if (run.sourceTag != kTagSds) return run.converted;
-  return kDumpHeaderSize + int64_t{kDataPacketSize} * (run.converted / run.blockSize);
-}
-
 void CopySampleData(ConverterRun& run) {
   auto& console = platform::TheConsole();
   console.EndLine();
@@ -53,7 +49,8 @@ void CopySampleData(ConverterRun& run) {
     const auto n = static_cast<uint16_t>(remaining < run.blockSize ? remaining : run.blockSize);
     ErrorCode code = ReadBlock(run, n);
     if (code != kOk) {
-      console.Write("Position: " + std::to_string(FailedReadPosition(run)));
+      console.Write("Position: " + std::to_string(FailedReadPosition(run.sourceTag, run.converted,
+                                                                     run.blockSize)));
       console.EndLine();
       FatalError(ErrorMessage(code, run.sourceName));
     }

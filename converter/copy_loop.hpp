@@ -1,14 +1,8 @@
 #pragma once
 // Moving the sample data from the source to the destination, block by block.
-#include <cstdint>
-
 #include "converter/run_state.hpp"
 
 namespace kwm {
-
-// Where a failed read stood: for an SDS source the byte offset of the data packet that
-// failed, for the others the samples read before it.
-int64_t FailedReadPosition(const ConverterRun& run);
 
 // The copy loop with its progress bar: reads, converts and writes destination length
 // samples, stopping early at the end of the source or after a key press (run.aborted,

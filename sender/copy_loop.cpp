@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/fatal_error.hpp"
+#include "cli/run_report.hpp"
 #include "midi/port_driver.hpp"
 #include "midi/sds_transport.hpp"
 #include "platform/host.hpp"
@@ -24,11 +25,6 @@ ErrorCode ReadBlock(SenderRun& run, uint16_t n) {
 
 }  // namespace
 
-int64_t FailedReadPosition(const SenderRun& run) {
-  if (run.sourceTag != kTagSds) return run.converted;
-  return kDumpHeaderSize + int64_t{kDataPacketSize} * (run.converted / run.blockSize);
-}
-
 void SendSampleData(SenderRun& run) {
   auto& console = platform::TheConsole();
   const uint8_t sourceBits = run.sourceHeader.bits;
@@ -46,7 +42,8 @@ void SendSampleData(SenderRun& run) {
     const auto n = static_cast<uint16_t>(remaining < run.blockSize ? remaining : run.blockSize);
     ErrorCode code = ReadBlock(run, n);
     if (code != kOk) {
-      console.Write("Position: " + std::to_string(FailedReadPosition(run)));
+      console.Write("Position: " + std::to_string(FailedReadPosition(run.sourceTag, run.converted,
+                                                                     run.blockSize)));
       console.EndLine();
       FatalError(ErrorMessage(code, run.sourceName));
     }

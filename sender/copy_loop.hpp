@@ -1,14 +1,8 @@
 #pragma once
 // Moving the sample data from the source file into the dump, block by block.
-#include <cstdint>
-
 #include "sender/run_state.hpp"
 
 namespace kwm {
-
-// Where a failed read stood: for an SDS source the byte offset of the data packet that
-// failed, for the others the samples read before it.
-int64_t FailedReadPosition(const SenderRun& run);
 
 // The copy loop: reads up to destination length samples, pauses 50 ms per step, converts
 // them to offset binary (clearing the low bits for /FORMAT) and sends them as data

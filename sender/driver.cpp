@@ -1,6 +1,7 @@
 #include "sender/driver.hpp"
 
 #include "cli/fatal_error.hpp"
+#include "cli/run_report.hpp"
 #include "midi/port_driver.hpp"
 #include "midi/sds_transport.hpp"
 #include "platform/files.hpp"
@@ -12,7 +13,6 @@
 #include "sender/copy_loop.hpp"
 #include "sender/dump_limits.hpp"
 #include "sender/sample_bytes.hpp"
-#include "sender/summary.hpp"
 #include "sender/transport_guard.hpp"
 
 namespace kwm {
@@ -127,12 +127,13 @@ void FinishDump(SenderRun& run) {
   EndOnBreak();
   const ErrorCode code = FlushSdsPackets(run.packetWriter);
   if (code != kOk) FailTransport(code, kMidiDestination);
-  SenderSummary summary;
+  SummaryNumbers summary;
   summary.converted = run.converted;
   summary.written = run.written;
+  summary.showPackets = true;  // the destination is always SDS data
   summary.packets = run.packetWriter.packetsWritten;
   summary.bytes = SampleBytes(run.destinationHeader, kTagMidi);
-  WriteSenderSummary(summary);
+  WriteSummary(summary);
 }
 
 // The normal end does the exit step's work itself.

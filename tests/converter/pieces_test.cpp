@@ -2,11 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/run_report.hpp"
 #include "converter/copy_loop.hpp"
 #include "converter/date_text.hpp"
 #include "converter/file_names.hpp"
 #include "converter/header_edits.hpp"
-#include "converter/summary.hpp"
 #include "converter/temporary_file.hpp"
 #include "platform/process.hpp"
 #include "tests/support/fake_host.hpp"
@@ -107,12 +107,12 @@ TEST(CopyLoop, PositionOfAFailedRead) {
   for (uint16_t blockSize : {120, 60, 40, 30}) {
     run.blockSize = blockSize;
     run.converted = 2 * blockSize;  // two packets read, the third failed
-    EXPECT_EQ(FailedReadPosition(run), 275);
+    EXPECT_EQ(FailedReadPosition(run.sourceTag, run.converted, run.blockSize), 275);
   }
   run.sourceTag = kTagWav;
   run.blockSize = 5000;
   run.converted = 10000;
-  EXPECT_EQ(FailedReadPosition(run), 10000);
+  EXPECT_EQ(FailedReadPosition(run.sourceTag, run.converted, run.blockSize), 10000);
 }
 
 TEST(TemporaryFile, FirstFreeNumberInTheEditedFilesDirectory) {

@@ -1,6 +1,7 @@
-#include "converter/summary.hpp"
+#include "cli/run_report.hpp"
 
 #include "platform/host.hpp"
+#include "samplelib/sds.hpp"
 
 namespace kwm {
 namespace {
@@ -23,11 +24,16 @@ void WriteSummary(const SummaryNumbers& numbers) {
   const std::string indent(10, ' ');
   if (numbers.converted != numbers.written) {
     Line("Converted " + SummaryNumber(numbers.converted) + " samples");
-    platform::TheConsole().EndLine();
+    Line("");
   }
   Line("Written   " + SummaryNumber(numbers.written) + " samples");
-  if (numbers.sdsDestination) Line(indent + SummaryNumber(numbers.packets) + " packets");
+  if (numbers.showPackets) Line(indent + SummaryNumber(numbers.packets) + " packets");
   Line(indent + SummaryNumber(numbers.bytes) + " bytes");
+}
+
+int64_t FailedReadPosition(const FormatTag& sourceTag, int32_t converted, uint16_t blockSize) {
+  if (sourceTag != kTagSds || blockSize == 0) return converted;
+  return kDumpHeaderSize + int64_t{kDataPacketSize} * (converted / blockSize);
 }
 
 }  // namespace kwm

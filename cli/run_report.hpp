@@ -1,0 +1,31 @@
+#pragma once
+// Report lines both programs print at the end of a copy: the summary and the position
+// of a failed read.
+#include <cstdint>
+#include <string>
+
+#include "samplelib/sample_header.hpp"
+
+namespace kwm {
+
+struct SummaryNumbers {
+  int32_t converted = 0;     // samples read from the source
+  int32_t written = 0;       // samples handed to the destination
+  bool showPackets = false;  // the destination is SDS data
+  uint32_t packets = 0;
+  int64_t bytes = 0;
+};
+
+// The value right-aligned in 8 columns, never cut.
+std::string SummaryNumber(int64_t value);
+
+// "Converted ..." and an empty line (only when it differs from written),
+// "Written   ... samples", for SDS data "... packets", and "... bytes".
+void WriteSummary(const SummaryNumbers& numbers);
+
+// Where a failed read happened: for an SDS source the file offset of the packet that
+// failed (21-byte dump header, 127 bytes a packet, blockSize samples a packet); for any
+// other source the samples read so far.
+int64_t FailedReadPosition(const FormatTag& sourceTag, int32_t converted, uint16_t blockSize);
+
+}  // namespace kwm
