@@ -52,16 +52,20 @@ commands_for() {
   [[ -n $have_sox ]] && echo "WAV>SDS|sox|sox -V1 $n.wav $o-ws-sox.sds"
   [[ -n $have_sf ]] && echo "WAV>SDS|sndfile|sndfile-convert $n.wav $o-ws-sf.sds"
   echo "WAV>SDS|cp|cp $n.wav $o-wav-cp"
-  echo "SDS>WAV|kwm|$kwm $N.SDS $o-sw-kwm.wav!"
-  [[ -n $have_sox ]] && echo "SDS>WAV|sox|sox -V1 $N.SDS $o-sw-sox.wav"
-  [[ -n $have_sf ]] && echo "SDS>WAV|sndfile|sndfile-convert $N.SDS $o-sw-sf.wav"
-  echo "SDS>WAV|cp|cp $N.SDS $o-sds-cp"
+  if [[ -f $N.SDS ]]; then
+    echo "SDS>WAV|kwm|$kwm $N.SDS $o-sw-kwm.wav!"
+    [[ -n $have_sox ]] && echo "SDS>WAV|sox|sox -V1 $N.SDS $o-sw-sox.wav"
+    [[ -n $have_sf ]] && echo "SDS>WAV|sndfile|sndfile-convert $N.SDS $o-sw-sf.wav"
+    echo "SDS>WAV|cp|cp $N.SDS $o-sds-cp"
+  fi
   echo "WAV>SMP|kwm|$kwm $n.wav $o-wm-kwm.smp!"
   [[ -n $have_sox ]] && echo "WAV>SMP|sox|sox -V1 $n.wav $o-wm-sox.smp"
   echo "WAV>SMP|cp|cp $n.wav $o-wav-cp"
-  echo "SMP>WAV|kwm|$kwm $N.SMP $o-mw-kwm.wav!"
-  [[ -n $have_sox ]] && echo "SMP>WAV|sox|sox -V1 $N.SMP $o-mw-sox.wav"
-  echo "SMP>WAV|cp|cp $N.SMP $o-smp-cp"
+  if [[ -f $N.SMP ]]; then
+    echo "SMP>WAV|kwm|$kwm $N.SMP $o-mw-kwm.wav!"
+    [[ -n $have_sox ]] && echo "SMP>WAV|sox|sox -V1 $N.SMP $o-mw-sox.wav"
+    echo "SMP>WAV|cp|cp $N.SMP $o-smp-cp"
+  fi
   echo "WAV>KWM|kwm|$kwm $n.wav $o-wk-kwm.kwm!"
   echo "WAV>KWM|cp|cp $n.wav $o-wav-cp"
 }
@@ -79,15 +83,20 @@ bench_converter() {
   cd "$work"
 
   # Inputs: 16-bit mono WAV files, and the SDS and SMP files kwm makes from them.
-  local name samples rounds line conversion tool cmd round rss
+  local name samples kind rounds line conversion tool cmd round rss
   for name in small big; do
     samples=$([[ $name == small ]] && echo $small || echo $big)
     if [[ ! -f $name.wav ]] || (($(stat -c %s $name.wav) != 44 + 2 * samples)); then
       "$build/make_wav" "$samples" $name.wav
       rm -f "${name^^}.SDS" "${name^^}.SMP"
     fi
-    [[ -f ${name^^}.SDS ]] || "$kwm" $name.wav $name.sds >/dev/null
-    [[ -f ${name^^}.SMP ]] || "$kwm" $name.wav $name.smp >/dev/null
+    for kind in SDS SMP; do
+      # A converter that refuses the size (an SDS header states at most 4,194,303
+      # samples) leaves that kind out of the table.
+      if [[ ! -f ${name^^}.$kind ]] && "$kwm" $name.wav $name.${kind,,} | grep -q '^Error'; then
+        rm -f "${name^^}.$kind"
+      fi
+    done
   done
 
   for name in small big; do

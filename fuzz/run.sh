@@ -42,7 +42,7 @@ for harness in "${harnesses[@]}"; do
   if "$build/fuzz_$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$build/artifacts/$harness-" -print_final_stats=1 \
     "$build/corpus/$harness" "$build/seeds/$harness" >"$log" 2>&1; then
-    runs=$(awk -F: '/stat::number_of_executed_units/ { gsub(/ /, "", $2); print $2 }' "$log")
+    runs=$(awk '/stat::number_of_executed_units/ { print $NF }' "$log")
     echo "fuzz: $harness clean, $runs inputs in ${seconds}s"
   else
     echo "fuzz: $harness FAILED, see $log:"
