@@ -33,7 +33,8 @@ def ms(seconds):
     return f"{seconds * 1000:.0f} ms" if seconds >= 0.1 else f"{seconds * 1000:.1f} ms"
 
 
-def speed_table(results, name, samples):
+def speed_table(results, name, samples, unequal=()):
+    """unequal: conversions whose tools did unequal work; their ratios are bracketed."""
     med = load_times(results, name)
     rounds = len(glob.glob(os.path.join(results, f"{name}.*.json")))
     lines = [
@@ -56,14 +57,16 @@ def speed_table(results, name, samples):
             if t is not None:
                 peers.append(t)
         cells.append(ms(cp))
+        bracket = (lambda text: f"({text})") if conversion in unequal else (lambda text: text)
         if peers:
             ratio = k / min(peers)
-            cells.append(f"{ratio:.2f}")
+            cells.append(bracket(f"{ratio:.2f}"))
             verdicts.append(f"{conversion}: kwm/peer {ratio:.2f} "
-                            f"({'met' if ratio <= 0.5 else 'NOT met'}, goal <= 0.5)")
+                            f"({'met' if ratio <= 0.5 else 'NOT met'}, goal <= 0.5"
+                            f"{'; unequal work, see the note' if conversion in unequal else ''})")
         else:
             cells.append("no peer")
-        cells.append(f"{k / cp:.2f}")
+        cells.append(bracket(f"{k / cp:.2f}"))
         if conversion in RAW:
             verdicts.append(f"{conversion}: kwm/cp {k / cp:.2f} "
                             f"({'met' if k / cp <= 2 else 'NOT met'}, goal <= 2)")
@@ -106,7 +109,7 @@ def sds_footnote(results, name, samples):
     return [
         f"SDS>WAV here: the 21-bit length field of an SDS dump header cannot state "
         f"{samples:,} samples, so every tool converts only what the header states "
-        f"(samples written: {shown}); the ratio compares unequal work.",
+        f"(samples written: {shown}); its ratios, in brackets, compare unequal work.",
         "",
     ]
 
@@ -117,8 +120,9 @@ TOOLS = {"kwm": "kwm", "sox": "SoX", "sf": "sndfile-convert"}
 def converter(results, small, big):
     out, verdicts = [], []
     for name, samples in (("small", small), ("big", big)):
-        lines, v = speed_table(results, name, samples)
-        out += lines + [""] + sds_footnote(results, name, samples)
+        note = sds_footnote(results, name, samples)
+        lines, v = speed_table(results, name, samples, {"SDS>WAV"} if note else ())
+        out += lines + [""] + note
         verdicts += [f"{samples:,} samples, {x}" for x in v]
     out += memory_table(results, small, big) + [""]
     print("\n".join(out))
@@ -131,25 +135,30 @@ def sender(results):
     rows = []
     with open(os.path.join(results, "sender.txt")) as f:
         for line in f:
-            mode, packets, nbytes, wire, span, wall, cpu = line.strip().split("|")
+            mode, packets, nbytes, wire, span, wall, cpu, floor = line.strip().split("|")
             rows.append((mode, int(packets), int(nbytes), float(wire), float(span),
-                         float(wall), float(cpu)))
+                         float(wall), float(cpu), float(floor)))
     print("kwmsend to the simulated sampler at 31,250 baud (3,125 bytes/s each way):")
     print()
     print("| Mode | Packets | Dump bytes | Wire time | Dump wall time | Dump / wire "
-          "| Run wall time | Sender CPU | CPU / wall |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for mode, packets, nbytes, wire, span, wall, cpu in rows:
+          "| Floor / wire | Run wall time | Sender CPU | CPU / wall |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for mode, packets, nbytes, wire, span, wall, cpu, floor in rows:
         print(f"| {mode} | {packets} | {nbytes:,} | {wire:.2f} s | {span:.2f} s "
-              f"| {span / wire:.2f} | {wall:.2f} s | {cpu * 1000:.0f} ms "
-              f"| {100 * cpu / wall:.1f}% |")
+              f"| {span / wire:.2f} | {f'{floor / wire:.2f}' if floor else '-'} "
+              f"| {wall:.2f} s | {cpu * 1000:.0f} ms | {100 * cpu / wall:.1f}% |")
+    print()
+    print("Floor: the wire time of the dump and of the sampler's replies plus the pauses the "
+          "sender is specified to make (50 ms after the dump header's 0xF0 and 0xF7, and "
+          "50 ms per step of 600 samples).")
     print()
     print("Goals:")
-    for mode, packets, nbytes, wire, span, wall, cpu in rows:
+    for mode, packets, nbytes, wire, span, wall, cpu, floor in rows:
         if mode == "handshake":
             r = span / wire
             print(f"- handshake: dump wall / wire time {r:.2f} "
-                  f"({'met' if r <= 1.1 else 'NOT met'}, goal <= 1.1)")
+                  f"({'met' if r <= 1.1 else 'NOT met'}, goal <= 1.1; "
+                  f"the specified floor alone is {floor / wire:.2f})")
         share = 100 * cpu / wall
         print(f"- {mode}: sender CPU {share:.1f}% of wall time "
               f"({'met' if share < 5 else 'NOT met'}, goal < 5%)")

@@ -7,7 +7,10 @@
 // Usage: sender_bench KWMSEND FILE handshake|open
 // Prints one line of figures: the dump's span (first byte of the dump header to the last
 // byte of the last data packet, as they arrive) against the wire time of those bytes,
-// and the sender's processor time against the wall time of its whole run.
+// and the sender's processor time against the wall time of its whole run. Under
+// handshake it also gives the span no sender could beat: the wire time of the dump and
+// of the replies, and the pauses the sender is specified to make (50 ms after the dump
+// header's 0xF0 and 0xF7, and 50 ms per step of 600 samples).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,6 +31,9 @@
 namespace {
 
 constexpr double kByteSeconds = 10.0 / 31250.0;  // start bit, 8 data bits, stop bit
+constexpr double kPauseSeconds = 0.050;
+constexpr double kSamplesPerStep = 600;
+constexpr double kReplyBytes = 6;
 
 double Now() {
   using namespace std::chrono;
@@ -138,8 +145,14 @@ int main(int argc, char** argv) {
                    (packets[i].times.front() - packets[i - 1].times.back()) * 1000);
     }
   }
-  std::printf("%s|%zu|%zu|%.3f|%.3f|%.3f|%.4f\n", handshake ? "handshake" : "open loop",
-              packets.size(), dumpBytes, wire, span, wall, cpu);
+  double floor = 0;
+  if (handshake) {
+    const double replies = static_cast<double>(1 + packets.size()) * kReplyBytes * kByteSeconds;
+    const double steps = std::ceil(sampler.header.length / kSamplesPerStep);
+    floor = wire + replies + (2 + steps) * kPauseSeconds;
+  }
+  std::printf("%s|%zu|%zu|%.3f|%.3f|%.3f|%.4f|%.3f\n", handshake ? "handshake" : "open loop",
+              packets.size(), dumpBytes, wire, span, wall, cpu, floor);
   ::close(slave);
   ::close(master);
   return 0;
