@@ -12,8 +12,11 @@ void WriteDestinationHeader(ConverterRun& run) {
   const SampleHeader& header = run.destinationHeader;
   ErrorCode code;
   if (tag == kTagSds) {
-    // A dump header cannot describe more than 28 bits; such a file could not be read back.
-    if (header.bits > kMaxSdsBits) FatalError(ErrorMessage(kIllegalFormat, run.destinationName));
+    // A dump header cannot describe more than 28 bits, nor more samples than its 21-bit
+    // length field holds; such a file could not be read back whole.
+    if (header.bits > kMaxSdsBits || header.length > kMaxSdsLength) {
+      FatalError(ErrorMessage(kIllegalFormat, run.destinationName));
+    }
     code = WriteSdsHeader(run.destination, header);
   } else if (tag == kTagKwm) {
     code = WriteKwmHeader(run.destination, header);

@@ -219,6 +219,20 @@ TEST(KwmConvert, WidthRulesAndFormatReduction) {
       << run.out;
 }
 
+// An SDS dump states its length in 21 bits: a longer sample is refused rather than
+// written as a file that reads back as a different, shorter sample.
+TEST(KwmConvert, AnSdsDestinationHoldsAtMost21BitsOfSamples) {
+  TempDir dir;
+  WriteBytes(dir / "long.wav", WavFile(16, 1, 44100, {0, 0}, int64_t{2} << 21));
+  RunResult run = Kwm(dir, {"long.wav", "long.sds"});
+  EXPECT_EQ(run.out, Banner() + "Error: Illegal format (LONG.SDS).\n");
+  EXPECT_EQ(run.exitCode, 0);
+  // One sample fewer fits; the copy then stops at the short source's read error.
+  WriteBytes(dir / "fits.wav", WavFile(16, 1, 44100, {0, 0}, (int64_t{2} << 21) - 2));
+  run = Kwm(dir, {"fits.wav", "fits.sds"});
+  EXPECT_NE(run.out.find("Can't read file (FITS.WAV)"), std::string::npos) << run.out;
+}
+
 // A write that the disk refuses, at once or only when the buffer is flushed, is an error
 // and never a summary.
 TEST(KwmConvert, AFullDiskIsAWriteErrorNeverASuccess) {
