@@ -86,11 +86,28 @@ def memory_table(results, small, big):
         f"| Conversion | {small:,} samples | {big:,} samples |",
         "|---|---:|---:|",
     ]
+    def shown(kb):
+        return f"{kb / 1024:.1f} MB" if kb is not None else "not made"
+
     for conversion in CONVERSIONS:
         a, b = rss.get(("small", conversion)), rss.get(("big", conversion))
-        if a is not None and b is not None:
-            lines.append(f"| {conversion} | {a / 1024:.1f} MB | {b / 1024:.1f} MB |")
+        if a is not None or b is not None:
+            lines.append(f"| {conversion} | {shown(a)} | {shown(b)} |")
     return lines
+
+
+def refusal_note(results, name, samples):
+    """A note for every kind kwm refused to make from the input of this size."""
+    path = os.path.join(results, "refused.txt")
+    kinds = []
+    if os.path.exists(path):
+        with open(path) as f:
+            kinds = [k for n, k in (line.strip().split("|") for line in f if line.strip())
+                     if n == name]
+    return [f"No {kind} rows: kwm refuses to write {samples:,} samples as {kind}"
+            f"{' (its dump header states at most 2,097,151 samples)' if kind == 'SDS' else ''}, "
+            f"and the peers are not timed on a conversion kwm does not do." for kind in kinds] + (
+                [""] if kinds else [])
 
 
 def sds_footnote(results, name, samples):
@@ -122,7 +139,7 @@ def converter(results, small, big):
     for name, samples in (("small", small), ("big", big)):
         note = sds_footnote(results, name, samples)
         lines, v = speed_table(results, name, samples, {"SDS>WAV"} if note else ())
-        out += lines + [""] + note
+        out += lines + [""] + note + refusal_note(results, name, samples)
         verdicts += [f"{samples:,} samples, {x}" for x in v]
     out += memory_table(results, small, big) + [""]
     print("\n".join(out))

@@ -48,11 +48,12 @@ commands_for() {
   # Outputs are named size-conversion-tool; kwm writes its names in upper case (SoX finds
   # no SDS encoding for an upper-case extension, so the others keep lower case).
   local o=$n-out
-  echo "WAV>SDS|kwm|$kwm $n.wav $o-ws-kwm.sds!"
-  [[ -n $have_sox ]] && echo "WAV>SDS|sox|sox -V1 $n.wav $o-ws-sox.sds"
-  [[ -n $have_sf ]] && echo "WAV>SDS|sndfile|sndfile-convert $n.wav $o-ws-sf.sds"
-  echo "WAV>SDS|cp|cp $n.wav $o-wav-cp"
-  if [[ -f $N.SDS ]]; then
+  # kwm makes no SDS file of this size when the SDS header cannot state its length.
+  if [[ -s $N.SDS ]]; then
+    echo "WAV>SDS|kwm|$kwm $n.wav $o-ws-kwm.sds!"
+    [[ -n $have_sox ]] && echo "WAV>SDS|sox|sox -V1 $n.wav $o-ws-sox.sds"
+    [[ -n $have_sf ]] && echo "WAV>SDS|sndfile|sndfile-convert $n.wav $o-ws-sf.sds"
+    echo "WAV>SDS|cp|cp $n.wav $o-wav-cp"
     echo "SDS>WAV|kwm|$kwm $N.SDS $o-sw-kwm.wav!"
     [[ -n $have_sox ]] && echo "SDS>WAV|sox|sox -V1 $N.SDS $o-sw-sox.wav"
     [[ -n $have_sf ]] && echo "SDS>WAV|sndfile|sndfile-convert $N.SDS $o-sw-sf.wav"
@@ -61,7 +62,7 @@ commands_for() {
   echo "WAV>SMP|kwm|$kwm $n.wav $o-wm-kwm.smp!"
   [[ -n $have_sox ]] && echo "WAV>SMP|sox|sox -V1 $n.wav $o-wm-sox.smp"
   echo "WAV>SMP|cp|cp $n.wav $o-wav-cp"
-  if [[ -f $N.SMP ]]; then
+  if [[ -s $N.SMP ]]; then
     echo "SMP>WAV|kwm|$kwm $N.SMP $o-mw-kwm.wav!"
     [[ -n $have_sox ]] && echo "SMP>WAV|sox|sox -V1 $N.SMP $o-mw-sox.wav"
     echo "SMP>WAV|cp|cp $N.SMP $o-smp-cp"
@@ -83,6 +84,7 @@ bench_converter() {
   cd "$work"
 
   # Inputs: 16-bit mono WAV files, and the SDS and SMP files kwm makes from them.
+  : >"$results/refused.txt"
   local name samples kind rounds line conversion tool cmd round rss
   for name in small big; do
     samples=$([[ $name == small ]] && echo $small || echo $big)
@@ -91,11 +93,12 @@ bench_converter() {
       rm -f "${name^^}.SDS" "${name^^}.SMP"
     fi
     for kind in SDS SMP; do
-      # A converter that refuses the size (an SDS header states at most 4,194,303
-      # samples) leaves that kind out of the table.
-      if [[ ! -f ${name^^}.$kind ]] && "$kwm" $name.wav $name.${kind,,} | grep -q '^Error'; then
+      # A kind kwm refuses at this size (an SDS header states at most 2,097,151 samples)
+      # is left out of the table, with a note.
+      if [[ ! -s ${name^^}.$kind ]] && "$kwm" $name.wav $name.${kind,,}! | grep -q '^Error'; then
         rm -f "${name^^}.$kind"
       fi
+      [[ -s ${name^^}.$kind ]] || echo "$name|$kind" >>"$results/refused.txt"
     done
   done
 
