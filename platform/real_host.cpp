@@ -1,6 +1,7 @@
 #include "platform/real_host.hpp"
 
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -87,6 +88,9 @@ bool NoColourAsked() {
 }  // namespace
 
 void InstallRealHost() {
+  // A reader that goes away (kwm ... | head) loses the text, never the file work: the
+  // console drops what it cannot write instead of the process dying half-way.
+  ::signal(SIGPIPE, SIG_IGN);
   static TerminalConsole console(STDOUT_FILENO, StdoutIsTerminal(), NoColourAsked());
   static TerminalKeyboard keyboard;
   static SystemClock clock;

@@ -11,7 +11,11 @@ namespace {
 
 std::string Describe(const ArgumentList& arguments) {
   std::string text;
-  for (int k = 1; k <= arguments.Count(); ++k) text += "[" + std::string(arguments[k]) + "]";
+  for (int k = 1; k <= arguments.Count(); ++k) {
+    text += '[';
+    text += arguments[k];
+    text += ']';
+  }
   return text;
 }
 

@@ -15,7 +15,7 @@ namespace kwm::test {
 using Bytes = std::vector<unsigned char>;
 
 inline void Append(Bytes& bytes, std::string_view text) {
-  bytes.insert(bytes.end(), text.begin(), text.end());
+  for (char c : text) bytes.push_back(static_cast<unsigned char>(c));
 }
 
 inline void AppendWord(Bytes& bytes, uint16_t value) {

@@ -1,6 +1,8 @@
 // KWM files: header layout, exact round trip and every reader failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "samplelib/formats.hpp"
 #include "tests/formats/format_fixture.hpp"
 
@@ -105,8 +107,8 @@ TEST(KwmFile, RoundTripIsExact) {
 }
 
 TEST(KwmFile, OverlongNameIsCutAndTheRestSkipped) {
-  Bytes bytes = {'K', 'W', 'M', ':'};
-  bytes.insert(bytes.end(), 300, 'x');
+  Bytes bytes(304, 'x');
+  std::copy_n("KWM:", 4, bytes.begin());
   Bytes tail = WrittenHeader(FullSample("", "n"));
   bytes.insert(bytes.end(), tail.begin() + 4, tail.end());  // 0x1A, version, note, group
   ReadResult r = Read(bytes);
@@ -147,8 +149,8 @@ TEST(KwmFile, EveryReaderError) {
   };
   for (const auto& c : cases) EXPECT_EQ(Read(c.file).code, c.code) << c.what;
 
-  Bytes endless = {'K', 'W', 'M', ':'};
-  endless.insert(endless.end(), 100000, 'x');  // the name never ends
+  Bytes endless(100004, 'x');  // the name never ends
+  std::copy_n("KWM:", 4, endless.begin());
   EXPECT_EQ(Read(endless).code, kCantRead);
 }
 
