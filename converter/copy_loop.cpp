@@ -4,19 +4,11 @@
 
 #include "cli/fatal_error.hpp"
 #include "cli/run_report.hpp"
+#include "cli/source_steps.hpp"
 #include "platform/host.hpp"
 
 namespace kwm {
 namespace {
-
-ErrorCode ReadBlock(ConverterRun& run, uint16_t n) {
-  const uint8_t bits = run.sourceHeader.bits;
-  if (run.sourceTag == kTagSds) {
-    return ReadSdsPacket(run.sourceHeader, run.source, run.block,
-                         static_cast<uint16_t>(SdsBytesPerSample(bits) * n));
-  }
-  return ReadSampleBlock(run.source, run.block, run.sourceTag, bits, n);
-}
 
 ErrorCode WriteBlock(ConverterRun& run) {
   if (run.destinationTag == kTagSds) {
@@ -47,7 +39,7 @@ void CopySampleData(ConverterRun& run) {
   while (remaining > 0) {
     if (run.source.AtEnd() || run.aborted) break;
     const auto n = static_cast<uint16_t>(remaining < run.blockSize ? remaining : run.blockSize);
-    ErrorCode code = ReadBlock(run, n);
+    ErrorCode code = ReadSourceStep(run.sourceTag, run.sourceHeader, run.source, run.block, n);
     if (code != kOk) {
       console.Write("Position: " + std::to_string(FailedReadPosition(run.sourceTag, run.converted,
                                                                      run.blockSize)));

@@ -3,6 +3,7 @@
 #include "cli/command_line.hpp"
 #include "cli/fatal_error.hpp"
 #include "cli/option_check.hpp"
+#include "cli/source_steps.hpp"
 #include "converter/banner.hpp"
 #include "converter/completion.hpp"
 #include "converter/copy_loop.hpp"
@@ -118,15 +119,7 @@ void ReadSourceHeader(ConverterRun& run) {
   }
   if (code != kOk) FatalError(ErrorMessage(code, run.sourceName));
 
-  if (run.sourceTag == kTagSds) {
-    // One data packet per step. Past 28 bits a dump has no packet layout, so no step size.
-    if (run.sourceHeader.bits > kMaxSdsBits) {
-      FatalError(ErrorMessage(kIllegalFormat, run.sourceName));
-    }
-    run.blockSize = kPacketDataSize / SdsBytesPerSample(run.sourceHeader.bits);
-  } else {
-    run.blockSize = 5000;
-  }
+  run.blockSize = SourceStepSize(run.sourceTag, run.sourceHeader, 5000, run.sourceName);
   if (run.sourceTag != kTagSmp) InitSmpExtras(run.extras, run.sourceHeader);
 }
 

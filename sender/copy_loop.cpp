@@ -4,6 +4,7 @@
 
 #include "cli/fatal_error.hpp"
 #include "cli/run_report.hpp"
+#include "cli/source_steps.hpp"
 #include "midi/port_driver.hpp"
 #include "midi/sds_transport.hpp"
 #include "platform/host.hpp"
@@ -13,15 +14,6 @@ namespace kwm {
 namespace {
 
 constexpr int kStepPauseMilliseconds = 50;
-
-ErrorCode ReadBlock(SenderRun& run, uint16_t n) {
-  const uint8_t bits = run.sourceHeader.bits;
-  if (run.sourceTag == kTagSds) {
-    return ReadSdsPacket(run.sourceHeader, run.source, run.block,
-                         static_cast<uint16_t>(SdsBytesPerSample(bits) * n));
-  }
-  return ReadSampleBlock(run.source, run.block, run.sourceTag, bits, n);
-}
 
 }  // namespace
 
@@ -40,7 +32,7 @@ void SendSampleData(SenderRun& run) {
     EndOnBreak();
     if (run.source.AtEnd()) break;
     const auto n = static_cast<uint16_t>(remaining < run.blockSize ? remaining : run.blockSize);
-    ErrorCode code = ReadBlock(run, n);
+    ErrorCode code = ReadSourceStep(run.sourceTag, run.sourceHeader, run.source, run.block, n);
     if (code != kOk) {
       console.Write("Position: " + std::to_string(FailedReadPosition(run.sourceTag, run.converted,
                                                                      run.blockSize)));

@@ -2,6 +2,7 @@
 
 #include "cli/fatal_error.hpp"
 #include "cli/run_report.hpp"
+#include "cli/source_steps.hpp"
 #include "midi/port_driver.hpp"
 #include "midi/sds_transport.hpp"
 #include "platform/files.hpp"
@@ -77,15 +78,7 @@ void ReadSourceHeader(SenderRun& run) {
     code = ReadWavHeader(run.source, run.sourceHeader);
   }
   if (code != kOk) FatalError(ErrorMessage(code, run.sourceName));
-  if (run.sourceTag == kTagSds) {
-    // One data packet per step. Past 28 bits a dump has no packet layout, so no step size.
-    if (run.sourceHeader.bits > kMaxSdsBits) {
-      FatalError(ErrorMessage(kIllegalFormat, run.sourceName));
-    }
-    run.blockSize = kPacketDataSize / SdsBytesPerSample(run.sourceHeader.bits);
-  } else {
-    run.blockSize = 600;
-  }
+  run.blockSize = SourceStepSize(run.sourceTag, run.sourceHeader, 600, run.sourceName);
 }
 
 void PrepareDestinationHeader(SenderRun& run) {
