@@ -169,6 +169,9 @@ int16_t ReceiveMidiByte() {
 }
 
 int32_t SendMidiBytes(const uint8_t* bytes, uint16_t n) {
+  // A recorded break stops a run of messages between two of them, never inside one, so
+  // that an open-loop dump ends within one packet and the receiver sees no cut message.
+  if (n > 0 && platform::BreakPending()) return MidiInterrupted;
   for (uint16_t i = 0; i < n; ++i) {
     int16_t result = SendMidiByte(bytes[i]);
     if (result < 0) return result;

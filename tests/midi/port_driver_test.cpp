@@ -261,6 +261,10 @@ TEST_F(PortDriver, ABreakEndsEveryWait) {
   port.sent.clear();
   EXPECT_EQ(SendMidiByte(0xF7), 0);
   EXPECT_EQ(port.sent.size(), 1u);
+  // A run of bytes (a whole message) is not started while a break is pending.
+  const uint8_t ack[6] = {0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7};
+  EXPECT_EQ(SendMidiBytes(ack, 6), MidiInterrupted);
+  EXPECT_EQ(port.sent.size(), 1u);
   EXPECT_EQ(MidiErrorCode(MidiInterrupted, kCantSendMidi), kMidiAbort);
 }
 

@@ -389,13 +389,13 @@ TEST_F(SdsTransport, CloseSendsAckAndCancelThenResetsTwice) {
   EXPECT_EQ(SdsTransportState{}.closingPacket, 0u);
 }
 
-TEST_F(SdsTransport, ABreakEndsTheReplyWaitAfterThePacketWentOut) {
+TEST_F(SdsTransport, ABreakStopsTheDumpBetweenPackets) {
   RecordedBreaks breaks;
   sdsTransport.handshake = true;
   ::raise(SIGINT);
   auto block = std::make_unique<SampleBlock>();
   EXPECT_EQ(SendSdsPacket(Header(16, 10), *block, 0), kMidiAbort);
-  EXPECT_EQ(port.sent.size(), 127u);
+  EXPECT_TRUE(port.sent.empty());  // no message is cut off half-way
 }
 
 }  // namespace
