@@ -1,7 +1,6 @@
 #include "cli/run_report.hpp"
 
 #include "platform/host.hpp"
-#include "samplelib/sds.hpp"
 
 namespace kwm {
 namespace {
@@ -29,11 +28,6 @@ void WriteSummary(const SummaryNumbers& numbers) {
   Line("Written   " + SummaryNumber(numbers.written) + " samples");
   if (numbers.showPackets) Line(indent + SummaryNumber(numbers.packets) + " packets");
   Line(indent + SummaryNumber(numbers.bytes) + " bytes");
-}
-
-int64_t FailedReadPosition(const FormatTag& sourceTag, int32_t converted, uint16_t blockSize) {
-  if (sourceTag != kTagSds || blockSize == 0) return converted;
-  return kDumpHeaderSize + int64_t{kDataPacketSize} * (converted / blockSize);
 }
 
 }  // namespace kwm

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "samplelib/sample_header.hpp"
-
 namespace kwm {
 
 struct SummaryNumbers {
@@ -22,10 +20,5 @@ std::string SummaryNumber(int64_t value);
 // "Converted ..." and an empty line (only when it differs from written),
 // "Written   ... samples", for SDS data "... packets", and "... bytes".
 void WriteSummary(const SummaryNumbers& numbers);
-
-// Where a failed read happened: for an SDS source the file offset of the packet that
-// failed (21-byte dump header, 127 bytes a packet, blockSize samples a packet); for any
-// other source the samples read so far.
-int64_t FailedReadPosition(const FormatTag& sourceTag, int32_t converted, uint16_t blockSize);
 
 }  // namespace kwm

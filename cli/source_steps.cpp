@@ -1,6 +1,7 @@
 #include "cli/source_steps.hpp"
 
 #include "cli/fatal_error.hpp"
+#include "platform/host.hpp"
 #include "samplelib/sds.hpp"
 
 namespace kwm {
@@ -12,14 +13,24 @@ uint16_t SourceStepSize(const FormatTag& sourceTag, const SampleHeader& sourceHe
   return kPacketDataSize / SdsBytesPerSample(sourceHeader.bits);
 }
 
-ErrorCode ReadSourceStep(const FormatTag& sourceTag, const SampleHeader& sourceHeader,
-                         platform::File& source, SampleBlock& block, uint16_t n) {
+int64_t FailedReadPosition(const FormatTag& sourceTag, int32_t converted, uint16_t blockSize) {
+  if (sourceTag != kTagSds || blockSize == 0) return converted;
+  return kDumpHeaderSize + int64_t{kDataPacketSize} * (converted / blockSize);
+}
+
+void ReadSourceStep(const FormatTag& sourceTag, const SampleHeader& sourceHeader,
+                    platform::File& source, SampleBlock& block, uint16_t n, int32_t converted,
+                    uint16_t blockSize, const Text& sourceName) {
   const uint8_t bits = sourceHeader.bits;
-  if (sourceTag == kTagSds) {
-    return ReadSdsPacket(sourceHeader, source, block,
-                         static_cast<uint16_t>(SdsBytesPerSample(bits) * n));
-  }
-  return ReadSampleBlock(source, block, sourceTag, bits, n);
+  const ErrorCode code = sourceTag == kTagSds
+                             ? ReadSdsPacket(sourceHeader, source, block,
+                                             static_cast<uint16_t>(SdsBytesPerSample(bits) * n))
+                             : ReadSampleBlock(source, block, sourceTag, bits, n);
+  if (code == kOk) return;
+  auto& console = platform::TheConsole();
+  console.Write("Position: " + std::to_string(FailedReadPosition(sourceTag, converted, blockSize)));
+  console.EndLine();
+  FatalError(ErrorMessage(code, sourceName));
 }
 
 }  // namespace kwm

@@ -17,8 +17,15 @@ namespace kwm {
 uint16_t SourceStepSize(const FormatTag& sourceTag, const SampleHeader& sourceHeader,
                         uint16_t rawBlockSize, const Text& sourceName);
 
-// Reads the next n samples of the source into the block.
-ErrorCode ReadSourceStep(const FormatTag& sourceTag, const SampleHeader& sourceHeader,
-                         platform::File& source, SampleBlock& block, uint16_t n);
+// Where a failed read happened: for an SDS source the file offset of the packet that
+// failed (21-byte dump header, 127 bytes a packet, blockSize samples a packet); for any
+// other source the samples read so far.
+int64_t FailedReadPosition(const FormatTag& sourceTag, int32_t converted, uint16_t blockSize);
+
+// Reads the next n samples of the source into the block. A failed read writes the line
+// "Position: " with FailedReadPosition and ends the run with the read's message.
+void ReadSourceStep(const FormatTag& sourceTag, const SampleHeader& sourceHeader,
+                    platform::File& source, SampleBlock& block, uint16_t n, int32_t converted,
+                    uint16_t blockSize, const Text& sourceName);
 
 }  // namespace kwm

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "cli/fatal_error.hpp"
-#include "cli/run_report.hpp"
 #include "cli/source_steps.hpp"
 #include "platform/host.hpp"
 
@@ -39,19 +38,14 @@ void CopySampleData(ConverterRun& run) {
   while (remaining > 0) {
     if (run.source.AtEnd() || run.aborted) break;
     const auto n = static_cast<uint16_t>(remaining < run.blockSize ? remaining : run.blockSize);
-    ErrorCode code = ReadSourceStep(run.sourceTag, run.sourceHeader, run.source, run.block, n);
-    if (code != kOk) {
-      console.Write("Position: " + std::to_string(FailedReadPosition(run.sourceTag, run.converted,
-                                                                     run.blockSize)));
-      console.EndLine();
-      FatalError(ErrorMessage(code, run.sourceName));
-    }
+    ReadSourceStep(run.sourceTag, run.sourceHeader, run.source, run.block, n, run.converted,
+                   run.blockSize, run.sourceName);
     SetBlockSignedness(run.block, run.sourceTag, run.sourceHeader.bits);
     run.converted += n;
     UpdateProgressBar(run.bar, run.converted);
     if (reduce) ReduceBlockBits(run.block, run.options.values.bits);
     ConvertBlockSignedness(run.block, run.destinationTag, run.destinationHeader.bits);
-    code = WriteBlock(run);
+    const ErrorCode code = WriteBlock(run);
     if (code != kOk) FatalError(ErrorMessage(code, run.destinationName));
     run.written += run.block.count;
     remaining -= n;

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "cli/fatal_error.hpp"
-#include "cli/run_report.hpp"
 #include "cli/source_steps.hpp"
 #include "midi/port_driver.hpp"
 #include "midi/sds_transport.hpp"
@@ -18,11 +17,9 @@ constexpr int kStepPauseMilliseconds = 50;
 }  // namespace
 
 void SendSampleData(SenderRun& run) {
-  auto& console = platform::TheConsole();
   const uint8_t sourceBits = run.sourceHeader.bits;
   const uint8_t formatBits = run.options.values.bits;
   const bool narrowed = run.options.rewriteEdit && run.options.formatGiven;
-  const FormatTag midi(kMidiDestination);
 
   run.converted = 0;
   run.written = 0;
@@ -32,25 +29,20 @@ void SendSampleData(SenderRun& run) {
     EndOnBreak();
     if (run.source.AtEnd()) break;
     const auto n = static_cast<uint16_t>(remaining < run.blockSize ? remaining : run.blockSize);
-    ErrorCode code = ReadSourceStep(run.sourceTag, run.sourceHeader, run.source, run.block, n);
-    if (code != kOk) {
-      console.Write("Position: " + std::to_string(FailedReadPosition(run.sourceTag, run.converted,
-                                                                     run.blockSize)));
-      console.EndLine();
-      FatalError(ErrorMessage(code, run.sourceName));
-    }
+    ReadSourceStep(run.sourceTag, run.sourceHeader, run.source, run.block, n, run.converted,
+                   run.blockSize, run.sourceName);
     platform::TheClock().WaitMilliseconds(kStepPauseMilliseconds);
     SetBlockSignedness(run.block, run.sourceTag, sourceBits);
     run.converted += n;
     UpdateProgressBar(run.bar, run.converted);
     if (narrowed) {
-      ConvertBlockSignedness(run.block, midi, sourceBits);
+      ConvertBlockSignedness(run.block, kTagMidi, sourceBits);
       if (sourceBits > formatBits) ReduceBlockBits(run.block, formatBits);
     }
-    ConvertBlockSignedness(run.block, midi, run.destinationHeader.bits);
+    ConvertBlockSignedness(run.block, kTagMidi, run.destinationHeader.bits);
     // No data go out after a break that came during the read or the pause.
     EndOnBreak();
-    code = SendSdsPackets(run.packetWriter, run.block);
+    const ErrorCode code = SendSdsPackets(run.packetWriter, run.block);
     if (code != kOk) FailTransport(code, kMidiDestination);
     run.written += run.block.count;
     remaining -= n;

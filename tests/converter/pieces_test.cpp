@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "cli/run_report.hpp"
+#include "cli/source_steps.hpp"
 #include "converter/copy_loop.hpp"
 #include "converter/date_text.hpp"
 #include "converter/file_names.hpp"

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/files.hpp"
+#include "samplelib/errors.hpp"
+#include "samplelib/sample_header.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace kwm::test {
@@ -70,5 +72,24 @@ class ScratchFile {
   TempDir dir_;
   std::string path_ = dir_ / "SAMPLE";
 };
+
+// What a header reader made of some bytes, and where it left the file.
+struct ReadResult {
+  ErrorCode code;
+  SampleHeader header;
+  SmpExtras extras;
+  int64_t position;
+};
+
+// Runs reader(file, header, extras) on a file holding the bytes.
+template <class Reader>
+ReadResult ReadHeaderFrom(const Bytes& bytes, Reader reader) {
+  static ScratchFile scratch;  // one file for every read of a test program
+  platform::File file = scratch.Holding(bytes);
+  ReadResult result{};
+  result.code = reader(file, result.header, result.extras);
+  result.position = file.Position();
+  return result;
+}
 
 }  // namespace kwm::test

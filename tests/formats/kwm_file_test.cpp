@@ -12,6 +12,8 @@ namespace {
 using test::Bytes;
 using test::LongAt;
 using test::Prefix;
+using test::ReadHeaderFrom;
+using test::ReadResult;
 using test::ScratchFile;
 using test::WordAt;
 
@@ -38,19 +40,10 @@ Bytes WrittenHeader(const SampleHeader& header) {
   return scratch.WrittenBy([&](File& file) { ASSERT_EQ(WriteKwmHeader(file, header), kOk); });
 }
 
-struct ReadResult {
-  ErrorCode code;
-  SampleHeader header;
-  int64_t position;
-};
-
 ReadResult Read(const Bytes& bytes) {
-  static ScratchFile scratch;  // one file for every read of this program
-  File file = scratch.Holding(bytes);
-  ReadResult result;
-  result.code = ReadKwmHeader(file, result.header);
-  result.position = file.Position();
-  return result;
+  return ReadHeaderFrom(bytes, [](File& file, SampleHeader& header, SmpExtras&) {
+    return ReadKwmHeader(file, header);
+  });
 }
 
 void ExpectSameHeader(const SampleHeader& a, const SampleHeader& b) {

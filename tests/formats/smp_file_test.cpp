@@ -14,6 +14,8 @@ using test::Bytes;
 using test::LongAt;
 using test::Prefix;
 using test::PutLongAt;
+using test::ReadHeaderFrom;
+using test::ReadResult;
 using test::ScratchFile;
 using test::WordAt;
 
@@ -59,20 +61,10 @@ Bytes SmpFile(const SampleHeader& header, const SmpExtras& extras) {
   });
 }
 
-struct ReadResult {
-  ErrorCode code;
-  SampleHeader header;
-  SmpExtras extras;
-  int64_t position;
-};
-
 ReadResult Read(const Bytes& bytes) {
-  static ScratchFile scratch;  // one file for every read of this program
-  File file = scratch.Holding(bytes);
-  ReadResult result;
-  result.code = ReadSmpHeader(file, result.header, result.extras);
-  result.position = file.Position();
-  return result;
+  return ReadHeaderFrom(bytes, [](File& file, SampleHeader& header, SmpExtras& extras) {
+    return ReadSmpHeader(file, header, extras);
+  });
 }
 
 TEST(SmpFile, LayoutOfASampleOf1000Words) {

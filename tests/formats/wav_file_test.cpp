@@ -12,6 +12,8 @@ using test::AppendWord;
 using test::Bytes;
 using test::LongAt;
 using test::Prefix;
+using test::ReadHeaderFrom;
+using test::ReadResult;
 using test::ScratchFile;
 using test::WordAt;
 
@@ -66,19 +68,10 @@ Bytes DataChunk(uint32_t size) {
   return Chunk("data", size, 0);
 }
 
-struct ReadResult {
-  ErrorCode code;
-  SampleHeader header;
-  int64_t position;
-};
-
 ReadResult Read(const Bytes& bytes) {
-  static ScratchFile scratch;  // one file for every read of this program
-  File file = scratch.Holding(bytes);
-  ReadResult result;
-  result.code = ReadWavHeader(file, result.header);
-  result.position = file.Position();
-  return result;
+  return ReadHeaderFrom(bytes, [](File& file, SampleHeader& header, SmpExtras&) {
+    return ReadWavHeader(file, header);
+  });
 }
 
 TEST(WavFile, CanonicalHeaderOfAMono16BitSample) {

@@ -11,7 +11,6 @@
 #include "platform/host.hpp"
 #include "platform/process.hpp"
 #include "platform/terminal_console.hpp"
-#include "tests/screens/recording_console.hpp"
 #include "tests/support/fake_host.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -26,7 +25,7 @@ std::string D(const std::string& digits) {
 
 struct Display {
   std::vector<std::string> lines;
-  std::vector<test::RecordingConsole::WriteCall> writes;
+  std::vector<test::FakeConsole::WriteCall> writes;
   int exitCode = -1;  // the code when the display ended the program
 };
 
@@ -39,8 +38,7 @@ Display Show(const SampleHeader& header, const SmpExtras& extras, const FormatTa
   EXPECT_TRUE(file.IsOpen());
 
   test::FakeHost host;
-  test::RecordingConsole console;
-  platform::ScopedHost scope({&console, &host.keyboard, &host.clock});
+  test::FakeConsole& console = host.console;
   Display shown;
   try {
     ShowHeader(header, extras, "PIANO." + tag, tag, file, options);

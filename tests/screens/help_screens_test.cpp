@@ -8,7 +8,6 @@
 #include "cli/fatal_error.hpp"
 #include "platform/host.hpp"
 #include "platform/process.hpp"
-#include "tests/screens/recording_console.hpp"
 #include "tests/support/fake_host.hpp"
 
 namespace kwm {
@@ -95,9 +94,8 @@ void ExpectHelp(const std::string& key, const std::string& name, std::vector<Pag
                 uint8_t startAttribute = platform::kAttrNormal) {
   SCOPED_TRACE("key " + key);
   test::FakeHost host;
-  test::RecordingConsole console;
+  test::FakeConsole& console = host.console;
   console.attribute = startAttribute;
-  platform::ScopedHost scope({&console, &host.keyboard, &host.clock});
   programName.Assign(name);
 
   int exitCode = -1;
@@ -112,7 +110,7 @@ void ExpectHelp(const std::string& key, const std::string& name, std::vector<Pag
   expected.insert(expected.end(), page.begin(), page.end());
   std::vector<std::string> lines = console.FinishedLines();
   ASSERT_EQ(lines.size(), expected.size());
-  std::vector<test::RecordingConsole::CellPaint> expectedPaints;
+  std::vector<test::FakeConsole::CellPaint> expectedPaints;
   for (size_t i = 0; i < expected.size(); ++i) {
     const int row = static_cast<int>(i) + 1;
     EXPECT_EQ(lines[i], expected[i].text) << "line " << row;

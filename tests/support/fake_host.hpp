@@ -13,8 +13,18 @@ class FakeConsole final : public platform::Console {
   struct CellPaint {
     int row, column, count;
     uint8_t attribute;
+    bool operator==(const CellPaint&) const = default;
   };
-  void Write(std::string_view text) override { lines.back() += std::string(text); }
+  // One Write call with the row and attribute it was made in.
+  struct WriteCall {
+    int row;
+    std::string text;
+    uint8_t attribute;
+  };
+  void Write(std::string_view text) override {
+    lines.back() += std::string(text);
+    writes.push_back({CursorRow(), std::string(text), attribute});
+  }
   void EndLine() override { lines.emplace_back(); }
   void ClearToEndOfLine() override { ++clears; }
   uint8_t Attribute() const override { return attribute; }
@@ -29,8 +39,11 @@ class FakeConsole final : public platform::Console {
 
   // Everything written, lines joined with "\n".
   std::string Text() const;
+  // The finished lines: everything before the cursor's line.
+  std::vector<std::string> FinishedLines() const { return {lines.begin(), lines.end() - 1}; }
 
   std::vector<std::string> lines{std::string()};
+  std::vector<WriteCall> writes;
   std::vector<CellPaint> paints;
   uint8_t attribute = 7;
   int clears = 0;
