@@ -28,4 +28,7 @@ struct Options {
   }
 };
 
+// Every option that was given replaces its field of the header; the others keep theirs.
+void ApplyOptionEdits(const Options& options, SampleHeader& header);
+
 }  // namespace kwm

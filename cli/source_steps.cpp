@@ -2,12 +2,27 @@
 
 #include "cli/fatal_error.hpp"
 #include "platform/host.hpp"
+#include "samplelib/formats.hpp"
 #include "samplelib/sds.hpp"
 
 namespace kwm {
 
-uint16_t SourceStepSize(const FormatTag& sourceTag, const SampleHeader& sourceHeader,
-                        uint16_t rawBlockSize, const Text& sourceName) {
+uint16_t ReadSourceHeader(const FormatTag& sourceTag, platform::File& source,
+                          SampleHeader& sourceHeader, SmpExtras& extras, uint16_t rawBlockSize,
+                          const Text& sourceName) {
+  ErrorCode code;
+  if (sourceTag == kTagSds) {
+    code = ReadSdsHeader(source, sourceHeader);
+  } else if (sourceTag == kTagKwm) {
+    code = ReadKwmHeader(source, sourceHeader);
+  } else if (sourceTag == kTagWav) {
+    code = ReadWavHeader(source, sourceHeader);
+  } else {
+    code = ReadSmpHeader(source, sourceHeader, extras);
+  }
+  if (code != kOk) FatalError(ErrorMessage(code, sourceName));
+  if (sourceTag != kTagSmp) InitSmpExtras(extras, sourceHeader);
+
   if (sourceTag != kTagSds) return rawBlockSize;
   if (sourceHeader.bits > kMaxSdsBits) FatalError(ErrorMessage(kIllegalFormat, sourceName));
   return kPacketDataSize / SdsBytesPerSample(sourceHeader.bits);

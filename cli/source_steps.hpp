@@ -11,11 +11,14 @@
 
 namespace kwm {
 
-// Samples per step: for an SDS source the samples of one data packet, otherwise
-// rawBlockSize. An SDS source wider than a dump can describe has no packet layout and
-// ends the run with "Illegal format (source name).".
-uint16_t SourceStepSize(const FormatTag& sourceTag, const SampleHeader& sourceHeader,
-                        uint16_t rawBlockSize, const Text& sourceName);
+// Reads the source's header with the reader of its tag (SDS, KWM, WAV, SMP); the SMP
+// reader fills the extras, for the others they get their defaults. A failed read ends
+// the run with its message. Gives the samples per step: for an SDS source those of one
+// data packet (a source wider than a dump can describe has no packet layout and ends the
+// run with "Illegal format (source name)."), otherwise rawBlockSize.
+uint16_t ReadSourceHeader(const FormatTag& sourceTag, platform::File& source,
+                          SampleHeader& sourceHeader, SmpExtras& extras, uint16_t rawBlockSize,
+                          const Text& sourceName);
 
 // Where a failed read happened: for an SDS source the file offset of the packet that
 // failed (21-byte dump header, 127 bytes a packet, blockSize samples a packet); for any

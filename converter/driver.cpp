@@ -18,10 +18,12 @@
 #include "converter/temporary_file.hpp"
 #include "platform/files.hpp"
 #include "platform/host.hpp"
-#include "samplelib/formats.hpp"
 
 namespace kwm {
 namespace {
+
+// Samples per step between KWM, WAV and SMP files.
+constexpr uint16_t kRawBlockSize = 5000;
 
 void StartUp() {
   defaultNote.Assign(ConvertedNote(platform::TheClock().Today()));
@@ -106,23 +108,6 @@ void OpenFiles(ConverterRun& run) {
   }
 }
 
-void ReadSourceHeader(ConverterRun& run) {
-  ErrorCode code;
-  if (run.sourceTag == kTagSds) {
-    code = ReadSdsHeader(run.source, run.sourceHeader);
-  } else if (run.sourceTag == kTagKwm) {
-    code = ReadKwmHeader(run.source, run.sourceHeader);
-  } else if (run.sourceTag == kTagWav) {
-    code = ReadWavHeader(run.source, run.sourceHeader);
-  } else {
-    code = ReadSmpHeader(run.source, run.sourceHeader, run.extras);
-  }
-  if (code != kOk) FatalError(ErrorMessage(code, run.sourceName));
-
-  run.blockSize = SourceStepSize(run.sourceTag, run.sourceHeader, 5000, run.sourceName);
-  if (run.sourceTag != kTagSmp) InitSmpExtras(run.extras, run.sourceHeader);
-}
-
 void PrepareDestinationHeader(ConverterRun& run) {
   run.destinationHeader = run.sourceHeader;
   if (run.options.headerEdit || run.options.rewriteEdit) {
@@ -149,7 +134,8 @@ void RunConverter(const ArgumentList& arguments) {
   WriteBanner();
   SettleNamesAndTags(run);
   OpenFiles(run);
-  ReadSourceHeader(run);
+  run.blockSize = ReadSourceHeader(run.sourceTag, run.source, run.sourceHeader, run.extras,
+                                   kRawBlockSize, run.sourceName);
 
   if (run.command.view() == "-D") {
     ShowHeader(run.sourceHeader, run.extras, run.sourceName, run.sourceTag, run.source,

@@ -7,12 +7,6 @@
 
 namespace kwm {
 
-FormatTag TagOfName(std::string_view name) {
-  size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return {};
-  return FormatTag(name.substr(dot + 1, 4));
-}
-
 bool TakeOverwriteMark(Text& name) {
   if (name.empty() || name[name.size() - 1] != '!') return false;
   name = name.view().substr(0, name.size() - 1);

@@ -9,9 +9,6 @@
 
 namespace kwm {
 
-// The text after the last "." of the whole name, at most 4 characters; empty without ".".
-FormatTag TagOfName(std::string_view name);
-
 // Removes a trailing "!" from the name; true when there was one.
 bool TakeOverwriteMark(Text& name);
 

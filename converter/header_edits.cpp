@@ -2,18 +2,6 @@
 
 namespace kwm {
 
-void ApplyOptionEdits(const Options& options, SampleHeader& header) {
-  const SampleHeader& v = options.values;
-  if (options.nameGiven) header.name = v.name;
-  if (options.noteGiven) header.note = v.note;
-  if (options.channelGiven) header.channel = v.channel;
-  if (options.numberGiven) header.number = v.number;
-  if (options.formatGiven) header.bits = v.bits;
-  if (options.loopStartGiven) header.loopStart = v.loopStart;
-  if (options.loopEndGiven) header.loopEnd = v.loopEnd;
-  if (options.loopTypeGiven) header.loopType = v.loopType;
-}
-
 void ApplyWidthRules(const FormatTag& tag, SampleHeader& header) {
   if (tag == kTagSds && header.bits < 8) header.bits = 8;
   if (tag == kTagSmp && header.bits != 16) header.bits = 16;

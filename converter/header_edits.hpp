@@ -1,12 +1,9 @@
 #pragma once
-// The destination header: the user's edits and the widths a destination kind demands.
+// The destination header: the widths a destination kind demands, and the KWM header size.
 #include "cli/options.hpp"
 #include "samplelib/sample_header.hpp"
 
 namespace kwm {
-
-// Every option that was given replaces its field; the others keep the source's values.
-void ApplyOptionEdits(const Options& options, SampleHeader& header);
 
 // SDS holds at least 8 bits, SMP exactly 16.
 void ApplyWidthRules(const FormatTag& tag, SampleHeader& header);

@@ -3,6 +3,7 @@
 // format tags and the program-wide default note.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "samplelib/text.hpp"
 
@@ -59,6 +60,10 @@ inline const FormatTag kTagKwm = "KWM";
 inline const FormatTag kTagWav = "WAV";
 inline const FormatTag kTagSmp = "SMP";
 inline const FormatTag kTagMidi = "MIDI";
+
+// The tag of a file name: the text after the last "." of the whole name, at most 4
+// characters; empty without ".".
+FormatTag TagOfName(std::string_view name);
 
 // The note given to headers read from formats without one. Initially "[KWM]".
 extern Text defaultNote;

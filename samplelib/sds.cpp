@@ -274,18 +274,23 @@ void InitSdsPacketWriter(SdsPacketWriter& writer, const SampleHeader& header) {
   writer.samplesPerPacket = SamplesPerPacket(header.bits);
 }
 
+namespace {
+
+// The packet writer's way out into a file.
+auto PacketsInto(File& file) {
+  return [&file](const SampleHeader& header, const SampleBlock& samples, uint32_t k) {
+    return WriteSdsPacket(header, file, samples, k);
+  };
+}
+
+}  // namespace
+
 ErrorCode WriteSdsPackets(SdsPacketWriter& writer, File& file, const SampleBlock& block) {
-  return FeedSdsPacketWriter(
-      writer, block, [&file](const SampleHeader& header, const SampleBlock& samples, uint32_t k) {
-        return WriteSdsPacket(header, file, samples, k);
-      });
+  return FeedSdsPacketWriter(writer, block, PacketsInto(file));
 }
 
 ErrorCode FlushSdsPacketWriter(SdsPacketWriter& writer, File& file) {
-  return FlushSdsPacketWriterWith(
-      writer, [&file](const SampleHeader& header, const SampleBlock& samples, uint32_t k) {
-        return WriteSdsPacket(header, file, samples, k);
-      });
+  return FlushSdsPacketWriterWith(writer, PacketsInto(file));
 }
 
 }  // namespace kwm

@@ -8,7 +8,6 @@
 #include "platform/files.hpp"
 #include "platform/host.hpp"
 #include "platform/process.hpp"
-#include "samplelib/formats.hpp"
 #include "sender/banner.hpp"
 #include "sender/command_line.hpp"
 #include "sender/copy_loop.hpp"
@@ -19,12 +18,8 @@
 namespace kwm {
 namespace {
 
-// The text after the last "." of the name, at most 4 characters; empty without ".".
-FormatTag TagOfName(std::string_view name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return {};
-  return FormatTag(name.substr(dot + 1, 4));
-}
+// Samples per step from a KWM or WAV source.
+constexpr uint16_t kRawBlockSize = 600;
 
 void TakeCommandLine(const ArgumentList& arguments, SenderRun& run) {
   SenderCommandLine line = ParseSenderCommandLine(arguments);
@@ -68,30 +63,11 @@ void OpenSourceAndTransport(SenderRun& run) {
   GuardTransport(run);
 }
 
-void ReadSourceHeader(SenderRun& run) {
-  ErrorCode code;
-  if (run.sourceTag == kTagSds) {
-    code = ReadSdsHeader(run.source, run.sourceHeader);
-  } else if (run.sourceTag == kTagKwm) {
-    code = ReadKwmHeader(run.source, run.sourceHeader);
-  } else {
-    code = ReadWavHeader(run.source, run.sourceHeader);
-  }
-  if (code != kOk) FatalError(ErrorMessage(code, run.sourceName));
-  run.blockSize = SourceStepSize(run.sourceTag, run.sourceHeader, 600, run.sourceName);
-}
-
 void PrepareDestinationHeader(SenderRun& run) {
-  const Options& options = run.options;
-  SampleHeader& header = run.destinationHeader;
-  header = run.sourceHeader;
-  // The packet checksum uses the header's channel: it must be the channel sent on.
-  if (options.channelGiven) header.channel = options.values.channel;
-  if (options.numberGiven) header.number = options.values.number;
-  if (options.formatGiven) header.bits = options.values.bits;
-  if (options.loopStartGiven) header.loopStart = options.values.loopStart;
-  if (options.loopEndGiven) header.loopEnd = options.values.loopEnd;
-  if (options.loopTypeGiven) header.loopType = options.values.loopType;
+  // Channel and number are always given by now (SettleMidiParameter): the packet checksum
+  // uses the header's channel, which must be the channel sent on.
+  run.destinationHeader = run.sourceHeader;
+  ApplyOptionEdits(run.options, run.destinationHeader);
 }
 
 void StartProgressBar(SenderRun& run) {
@@ -150,7 +126,8 @@ void RunSender(const ArgumentList& arguments, SenderRun& run) {
   CheckSource(run);
   OpenSourceAndTransport(run);
 
-  ReadSourceHeader(run);
+  run.blockSize = ReadSourceHeader(run.sourceTag, run.source, run.sourceHeader, run.extras,
+                                   kRawBlockSize, run.sourceName);
   if (run.sourceHeader.channels != 1) {
     FatalError("Sorry, this version handles only mono samples.");
   }

@@ -24,6 +24,7 @@ struct SenderRun {
   Options options;
 
   SampleHeader sourceHeader;
+  SmpExtras extras;                // defaults: the sender reads no SMP file
   SampleHeader destinationHeader;  // as sent
 
   uint16_t blockSize = 0;  // samples per step of the copy loop
