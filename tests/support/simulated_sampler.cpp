@@ -9,24 +9,13 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "samplelib/sds.hpp"
+
 namespace kwm::test {
 namespace {
 
-constexpr uint8_t kStart = 0xF0;
-constexpr uint8_t kEnd = 0xF7;
-constexpr uint8_t kNonRealtime = 0x7E;
-constexpr uint8_t kHeader = 0x01;
-constexpr uint8_t kPacket = 0x02;
-constexpr uint8_t kWait = 0x7C;
-constexpr uint8_t kCancel = 0x7D;
-constexpr uint8_t kNak = 0x7E;
-constexpr uint8_t kAck = 0x7F;
 constexpr uint8_t kActiveSensing = 0xFE;
 constexpr uint8_t kTimingClock = 0xF8;
-
-int BytesPerSample(uint8_t bits) {
-  return bits < 8 ? 1 : bits < 15 ? 2 : bits < 22 ? 3 : 4;
-}
 
 uint32_t Seven21(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | (b[at + 1] << 7) | (static_cast<uint32_t>(b[at + 2]) << 14);
@@ -49,21 +38,21 @@ SimulatedSampler::SimulatedSampler(SamplerScript s) : script(s) {
 
 void SimulatedSampler::Receive(uint8_t byte, double t) {
   if (byte >= kTimingClock) return;  // real-time bytes may come anywhere
-  if (byte == kStart) {
+  if (byte == kSysexStart) {
     if (inMessage_) ++malformed;  // the last message never ended
     current_ = ReceivedMessage{};
     inMessage_ = true;
   } else if (!inMessage_) {
     ++strayBytes;
     return;
-  } else if (byte >= 0x80 && byte != kEnd) {
+  } else if (byte >= 0x80 && byte != kSysexEnd) {
     ++malformed;  // a status byte inside a message breaks it
     inMessage_ = false;
     return;
   }
   current_.bytes.push_back(byte);
   current_.times.push_back(t);
-  if (byte == kEnd) {
+  if (byte == kSysexEnd) {
     inMessage_ = false;
     Complete(current_);
   }
@@ -79,7 +68,7 @@ void SimulatedSampler::Complete(ReceivedMessage& message) {
   if (headerSeen && b[2] != header.channel) ++channelErrors;
   double t = message.times.back();
   switch (b[3]) {
-    case kHeader:
+    case kSubIdDumpHeader:
       if (b.size() != 21) {
         ++malformed;
         return;
@@ -87,7 +76,7 @@ void SimulatedSampler::Complete(ReceivedMessage& message) {
       TakeHeader(message);
       AnswerHeader(b[2], t);
       return;
-    case kPacket:
+    case kSubIdDataPacket:
       if (b.size() != 127) {
         ++malformed;
         return;
@@ -95,10 +84,10 @@ void SimulatedSampler::Complete(ReceivedMessage& message) {
       TakePacket(message);
       AnswerPacket(static_cast<int>(packets_.size()) - 1, b[2], b[4], t);
       return;
-    case kWait:
-    case kCancel:
-    case kNak:
-    case kAck:
+    case kSubIdWait:
+    case kSubIdCancel:
+    case kSubIdNak:
+    case kSubIdAck:
       if (b.size() != 6) ++malformed;
       handshakes.push_back({b[3], b[4]});
       return;
@@ -126,7 +115,7 @@ void SimulatedSampler::TakeHeader(const ReceivedMessage& message) {
 void SimulatedSampler::TakePacket(const ReceivedMessage& message) {
   const std::vector<uint8_t>& b = message.bytes;
   uint8_t number = b[4];
-  uint8_t sum = kNonRealtime ^ kPacket ^ b[2] ^ number;
+  uint8_t sum = kNonRealtime ^ kSubIdDataPacket ^ b[2] ^ number;
   for (size_t i = 5; i < 125; ++i) sum ^= b[i];
   if (sum != b[125]) ++checksumErrors;
   bool resend = lastNumber_ >= 0 && number == lastNumber_;
@@ -147,11 +136,11 @@ void SimulatedSampler::Send(const std::vector<uint8_t>& bytes, double at) {
 
 void SimulatedSampler::Reply(uint8_t subId, uint8_t channel, uint8_t number, double at) {
   if (activeSensing) {
-    Send({kActiveSensing, kStart, kActiveSensing, kNonRealtime, channel, subId, kActiveSensing,
-          number, kEnd},
+    Send({kActiveSensing, kSysexStart, kActiveSensing, kNonRealtime, channel, subId, kActiveSensing,
+          number, kSysexEnd},
          at);
   } else {
-    Send({kStart, kNonRealtime, channel, subId, number, kEnd}, at);
+    Send({kSysexStart, kNonRealtime, channel, subId, number, kSysexEnd}, at);
   }
 }
 
@@ -160,14 +149,14 @@ void SimulatedSampler::AnswerHeader(uint8_t channel, double t) {
     case SamplerScript::kSilent:
       return;
     case SamplerScript::kNakHeader:
-      return Reply(kNak, channel, 0, t);
+      return Reply(kSubIdNak, channel, 0, t);
     case SamplerScript::kCancelHeader:
-      return Reply(kCancel, channel, 0, t);
+      return Reply(kSubIdCancel, channel, 0, t);
     case SamplerScript::kWaitThenAck:
-      Reply(kWait, channel, 0, t);
-      return Reply(kAck, channel, 0, t + pause);
+      Reply(kSubIdWait, channel, 0, t);
+      return Reply(kSubIdAck, channel, 0, t + pause);
     default:
-      return Reply(kAck, channel, 0, t);
+      return Reply(kSubIdAck, channel, 0, t);
   }
 }
 
@@ -181,38 +170,38 @@ void SimulatedSampler::AnswerPacket(int index, uint8_t channel, uint8_t number, 
       return;  // open loop (or refused): nobody listens
     case SamplerScript::kWaitThenAck:
       if (target && first) {
-        Reply(kWait, channel, number, t);
-        return Reply(kAck, channel, number, t + pause);
+        Reply(kSubIdWait, channel, number, t);
+        return Reply(kSubIdAck, channel, number, t + pause);
       }
       break;
     case SamplerScript::kNakPacketThrice:
-      if (target && arrivals[index] <= 3) return Reply(kNak, channel, number, t);
+      if (target && arrivals[index] <= 3) return Reply(kSubIdNak, channel, number, t);
       break;
     case SamplerScript::kCancelPacket:
-      if (target) return Reply(kCancel, channel, number, t);
+      if (target) return Reply(kSubIdCancel, channel, number, t);
       break;
     case SamplerScript::kOtherChannel:
       if (target && first)
-        return Reply(kAck, static_cast<uint8_t>((channel + 1) & 0x0F), number, t);
+        return Reply(kSubIdAck, static_cast<uint8_t>((channel + 1) & 0x0F), number, t);
       break;
     case SamplerScript::kStrayByte:
       if (target && first) {
         Send({kTimingClock}, t);
-        return Reply(kAck, channel, number, t);
+        return Reply(kSubIdAck, channel, number, t);
       }
       break;
     case SamplerScript::kAckOldNumber:
-      return Reply(kAck, channel, static_cast<uint8_t>((number + 127) % 128), t);
+      return Reply(kSubIdAck, channel, static_cast<uint8_t>((number + 127) % 128), t);
     case SamplerScript::kPauseMidReply:
       if (target && first) {
-        Send({kStart, kNonRealtime, channel}, t);
-        return Send({kAck, number, kEnd}, t + pause);
+        Send({kSysexStart, kNonRealtime, channel}, t);
+        return Send({kSubIdAck, number, kSysexEnd}, t + pause);
       }
       break;
     case SamplerScript::kAckAll:
       break;
   }
-  Reply(kAck, channel, number, t);
+  Reply(kSubIdAck, channel, number, t);
 }
 
 std::vector<ReceivedMessage> SimulatedSampler::MessagesWithSubId(uint8_t subId) const {
@@ -224,7 +213,7 @@ std::vector<ReceivedMessage> SimulatedSampler::MessagesWithSubId(uint8_t subId) 
 
 std::vector<uint16_t> SimulatedSampler::Samples() const {
   std::vector<uint16_t> words;
-  int b = BytesPerSample(header.bits);
+  int b = SdsBytesPerSample(header.bits);
   int bitsHeld = 7 * b;
   for (const auto& packet : packets_) {
     for (int at = 0; at + b <= 120; at += b) {
@@ -242,7 +231,7 @@ std::vector<uint16_t> SimulatedSampler::Samples() const {
 std::vector<double> SimulatedSampler::GapsAfterStart() const {
   std::vector<double> gaps;
   for (const ReceivedMessage& m : messages)
-    if ((m.SubId() == kHeader || m.SubId() == kPacket) && m.times.size() > 1)
+    if ((m.SubId() == kSubIdDumpHeader || m.SubId() == kSubIdDataPacket) && m.times.size() > 1)
       gaps.push_back(m.times[1] - m.times[0]);
   return gaps;
 }
@@ -251,7 +240,7 @@ std::vector<double> SimulatedSampler::GapsAfterEnd() const {
   std::vector<double> gaps;
   const ReceivedMessage* previous = nullptr;
   for (const ReceivedMessage& m : messages) {
-    bool dump = m.SubId() == kHeader || m.SubId() == kPacket;
+    bool dump = m.SubId() == kSubIdDumpHeader || m.SubId() == kSubIdDataPacket;
     if (dump && previous) gaps.push_back(m.times.front() - previous->times.back());
     previous = dump ? &m : nullptr;
   }
@@ -260,7 +249,7 @@ std::vector<double> SimulatedSampler::GapsAfterEnd() const {
 
 bool SimulatedSampler::Closed() const {
   size_t n = handshakes.size();
-  return n >= 2 && handshakes[n - 2].first == kAck && handshakes[n - 1].first == kCancel;
+  return n >= 2 && handshakes[n - 2].first == kSubIdAck && handshakes[n - 1].first == kSubIdCancel;
 }
 
 // ---------------------------------------------------------------- FakeMidiPort
