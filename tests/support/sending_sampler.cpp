@@ -1,0 +1,339 @@
+#include "tests/support/sending_sampler.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+#include "samplelib/sds.hpp"
+
+namespace kwm::test {
+namespace {
+
+constexpr uint8_t kDumpRequest = 0x03;
+constexpr uint8_t kTimingClock = 0xF8;
+constexpr uint8_t kActiveSensing = 0xFE;
+
+double SteadySeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::vector<uint32_t> PatternSamples(int n, uint8_t bits) {
+  std::vector<uint32_t> values;
+  uint64_t x = 88172645463325252ull;
+  for (int i = 0; i < n; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    values.push_back(static_cast<uint32_t>(x >> 20) & ((1u << bits) - 1));
+  }
+  return values;
+}
+
+// ---------------------------------------------------------------- SendingSampler
+
+SendingSampler::SendingSampler(DumpPlan plan, SendScript s) : script(s), plan_(std::move(plan)) {}
+
+int SendingSampler::PacketCount() const {
+  const int perPacket = kPacketDataSize / SdsBytesPerSample(plan_.bits);
+  return (static_cast<int>(plan_.samples.size()) + perPacket - 1) / perPacket;
+}
+
+std::vector<uint16_t> SendingSampler::Top16() const {
+  std::vector<uint16_t> words;
+  for (uint32_t v : plan_.samples) {
+    words.push_back(static_cast<uint16_t>(plan_.bits >= 16 ? v >> (plan_.bits - 16)
+                                                           : v << (16 - plan_.bits)));
+  }
+  return words;
+}
+
+std::vector<uint8_t> SendingSampler::HeaderBytes(uint16_t number) const {
+  const uint32_t length = plan_.length >= 0 ? static_cast<uint32_t>(plan_.length)
+                                            : static_cast<uint32_t>(plan_.samples.size());
+  std::vector<uint8_t> b = {kSysexStart, kNonRealtime, channel, kSubIdDumpHeader,
+                            static_cast<uint8_t>(number & 0x7F),
+                            static_cast<uint8_t>((number >> 7) & 0x7F), plan_.bits};
+  for (uint32_t v : {plan_.period, length, plan_.loopStart, plan_.loopEnd}) {
+    b.push_back(static_cast<uint8_t>(v & 0x7F));
+    b.push_back(static_cast<uint8_t>((v >> 7) & 0x7F));
+    b.push_back(static_cast<uint8_t>((v >> 14) & 0x7F));
+  }
+  b.push_back(plan_.loopType);
+  b.push_back(kSysexEnd);
+  return b;
+}
+
+std::vector<uint8_t> SendingSampler::PacketBytes(int index) const {
+  const int perSample = SdsBytesPerSample(plan_.bits);
+  const int perPacket = kPacketDataSize / perSample;
+  const uint8_t number = static_cast<uint8_t>(index % 128);
+  std::vector<uint8_t> b = {kSysexStart, kNonRealtime, channel, kSubIdDataPacket, number};
+  std::vector<uint8_t> data(kPacketDataSize, 0);
+  const int shift = 7 * perSample - plan_.bits;  // the groups hold the value left-justified
+  for (int i = 0; i < perPacket; ++i) {
+    const size_t at = static_cast<size_t>(index) * perPacket + i;
+    if (at >= plan_.samples.size()) break;
+    const uint32_t word = plan_.samples[at] << shift;
+    for (int g = 0; g < perSample; ++g) {
+      data[i * perSample + g] = static_cast<uint8_t>((word >> (7 * (perSample - 1 - g))) & 0x7F);
+    }
+  }
+  uint8_t sum = kNonRealtime ^ channel ^ kSubIdDataPacket ^ number;
+  for (uint8_t d : data) sum ^= d;
+  b.insert(b.end(), data.begin(), data.end());
+  b.push_back(sum);
+  b.push_back(kSysexEnd);
+  return b;
+}
+
+void SendingSampler::Send(const std::vector<uint8_t>& bytes, double at) {
+  double due = outgoing.empty() ? at : std::max(at, outgoing.back().due);
+  for (uint8_t byte : bytes) {
+    due += byteSeconds;
+    outgoing.push_back({due, byte});
+  }
+  lastDue_ = due;
+}
+
+void SendingSampler::Receive(uint8_t byte, double t) {
+  if (byte >= kTimingClock) return;
+  if (byte == kSysexStart) {
+    current_ = ReceivedReply{};
+    inMessage_ = true;
+  } else if (!inMessage_ || (byte >= 0x80 && byte != kSysexEnd)) {
+    inMessage_ = false;
+    return;
+  }
+  current_.bytes.push_back(byte);
+  if (byte != kSysexEnd) return;
+  inMessage_ = false;
+  current_.time = t;
+  replies.push_back(current_);
+  OnMessage(current_);
+}
+
+void SendingSampler::OnMessage(const ReceivedReply& reply) {
+  const std::vector<uint8_t>& b = reply.bytes;
+  if (b.size() < 5 || b[1] != kNonRealtime || b[2] != channel) return;
+  const double at = reply.time;
+  if (b[3] == kDumpRequest && b.size() == 7) {
+    if (script == SendScript::kNoAnswer || dumpStarted) return;
+    number_ = answerNumber >= 0 ? static_cast<uint16_t>(answerNumber)
+                                : static_cast<uint16_t>(b[4] | (b[5] << 7));
+    StartDump(at);
+    return;
+  }
+  if (b[3] == kSubIdCancel) {
+    finished = true;
+    awaiting_ = -1;
+    return;
+  }
+  if (awaiting_ == -1) return;
+  const uint8_t expected = awaiting_ == -2 ? 0 : static_cast<uint8_t>(awaiting_ % 128);
+  if (b[4] != expected) return;
+  if (b[3] == kSubIdNak && awaiting_ >= 0) {
+    SendPacket(awaiting_, at, false);
+  } else if (b[3] == kSubIdAck) {
+    if (script == SendScript::kRepeatPacket && awaiting_ == targetPacket && !repeatedOnce_) {
+      repeatedOnce_ = true;
+      SendPacket(awaiting_, at, false);
+      return;
+    }
+    Advance(at);
+  }
+}
+
+void SendingSampler::StartDump(double t) {
+  dumpStarted = true;
+  std::vector<uint8_t> header = HeaderBytes(number_);
+  if (noise) header.insert(header.begin() + 8, kTimingClock);
+  Send(header, t);
+  if (script == SendScript::kOpenLoop || script == SendScript::kSkipPacket) {
+    for (int i = 0; i < PacketCount(); ++i) {
+      if (script == SendScript::kSkipPacket && i == targetPacket) continue;
+      SendPacket(i, t, false);
+    }
+    finished = true;
+    return;
+  }
+  awaiting_ = -2;
+}
+
+void SendingSampler::Advance(double at) {
+  awaiting_ = -1;
+  if (next_ >= PacketCount()) {
+    finished = true;
+    return;
+  }
+  const int i = next_;
+  if (script == SendScript::kCancelAt && i == targetPacket) {
+    Send({kSysexStart, kNonRealtime, channel, kSubIdCancel, static_cast<uint8_t>(i % 128),
+          kSysexEnd},
+         at);
+    finished = true;
+    return;
+  }
+  if (script == SendScript::kStallAt && i == targetPacket) {
+    finished = true;
+    return;
+  }
+  const bool corrupt = script == SendScript::kBadChecksumOnce && i == targetPacket && !corruptedOnce_;
+  if (corrupt) corruptedOnce_ = true;
+  SendPacket(i, at, corrupt);
+  ++next_;
+  awaiting_ = i;
+}
+
+void SendingSampler::SendPacket(int index, double at, bool corrupt) {
+  std::vector<uint8_t> packet = PacketBytes(index);
+  if (corrupt) packet[kDataPacketSize - 2] ^= 0x55;
+  if (noise) {
+    Send({0x90, 0x40, 0x7F, kSysexStart, 0x43, 0x10, 0x00, kSysexEnd,  // a note, a foreign message
+          kSysexStart, kNonRealtime, channel, kSubIdDataPacket, 0x05},  // cut by the next 0xF0
+         at);
+    packet.insert(packet.begin() + 60, kActiveSensing);
+    packet.insert(packet.begin() + 3, kTimingClock);
+  }
+  Send(packet, at);
+  ++packetsSent;
+}
+
+void SendingSampler::Tick(double t) {
+  if (awaiting_ == -1 || t < lastDue_ + replyTimeout) return;
+  // No reply: go on, as a sampler falls back to open loop.
+  ++replyTimeouts;
+  Advance(t);
+}
+
+// ---------------------------------------------------------------- SendingSamplerPort
+
+bool SendingSamplerPort::ByteDue() {
+  sampler_.Tick(clock_.now);
+  return uart_ && !sampler_.outgoing.empty() && sampler_.outgoing.front().due <= clock_.now + 1e-9;
+}
+
+uint8_t SendingSamplerPort::ReadPort(uint16_t address) {
+  if (absent) return 0xFF;
+  if (address == static_cast<uint16_t>(base + 1)) {
+    bool readable = ackPending_ || ByteDue();
+    if (!readable && lastWasIdle_) {
+      clock_.now += idleTick;
+      readable = ackPending_ || ByteDue();
+    }
+    lastWasIdle_ = !readable;
+    return readable ? 0x00 : 0x80;
+  }
+  if (ackPending_) {
+    ackPending_ = false;
+    lastWasIdle_ = false;
+    return 0xFE;
+  }
+  if (ByteDue()) {
+    const uint8_t byte = sampler_.outgoing.front().byte;
+    sampler_.outgoing.pop_front();
+    lastWasIdle_ = false;
+    return byte;
+  }
+  if (lastWasIdle_) clock_.now += idleTick;
+  lastWasIdle_ = true;
+  return 0xFF;
+}
+
+void SendingSamplerPort::WritePort(uint16_t address, uint8_t value) {
+  lastWasIdle_ = false;
+  if (absent) return;
+  if (address == static_cast<uint16_t>(base + 1)) {
+    commands.push_back(value);
+    ackPending_ = true;
+    uart_ = value == 0x3F;
+    return;
+  }
+  if (!uart_) return;
+  sent.push_back(value);
+  sampler_.Receive(value, clock_.now);
+}
+
+// ---------------------------------------------------------------- PtySendingSampler
+
+PtySendingSampler::PtySendingSampler(SendingSampler sampler)
+    : sampler_(std::move(sampler)), start_(SteadySeconds()) {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+    throw std::runtime_error("no pseudo-terminal");
+  char name[128];
+  if (::ptsname_r(master_, name, sizeof name) != 0) throw std::runtime_error("no pty name");
+  path_ = name;
+  // Held open so that the master never sees a hang-up while the interface is closed.
+  slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_ < 0) throw std::runtime_error("pty slave does not open");
+  thread_ = std::thread([this] { Run(); });
+}
+
+PtySendingSampler::~PtySendingSampler() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (master_ >= 0) ::close(master_);
+  if (slave_ >= 0) ::close(slave_);
+}
+
+double PtySendingSampler::Now() const {
+  return SteadySeconds() - start_;
+}
+
+void PtySendingSampler::StartDump() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sampler_.StartDump(Now());
+}
+
+void PtySendingSampler::Run() {
+  uint8_t buffer[512];
+  std::vector<uint8_t> out;
+  while (!stop_) {
+    int timeout = 5;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!sampler_.outgoing.empty()) {
+        double wait = sampler_.outgoing.front().due - Now();
+        timeout = std::clamp(static_cast<int>(wait * 1000), 0, 5);
+      }
+    }
+    struct pollfd p {
+      master_, POLLIN, 0
+    };
+    int ready = ::poll(&p, 1, timeout);
+    if (ready > 0 && (p.revents & POLLIN)) {
+      ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n > 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        double t = Now();
+        for (ssize_t i = 0; i < n; ++i) sampler_.Receive(buffer[i], t);
+      }
+    } else if (ready > 0) {
+      ::usleep(1000);  // an error or hang-up: nothing to read, do not spin
+    }
+    out.clear();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      double now = Now();
+      sampler_.Tick(now);
+      while (!sampler_.outgoing.empty() && sampler_.outgoing.front().due <= now) {
+        out.push_back(sampler_.outgoing.front().byte);
+        sampler_.outgoing.pop_front();
+      }
+    }
+    if (!out.empty()) {
+      ssize_t ignored = ::write(master_, out.data(), out.size());
+      (void)ignored;
+    }
+  }
+}
+
+}  // namespace kwm::test
