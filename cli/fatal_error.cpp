@@ -13,7 +13,7 @@ void FatalError(std::string_view message) {
   console.Write(message);
   console.ClearToEndOfLine();
   console.EndLine();
-  platform::ExitProgram(0);
+  platform::ExitProgram(platform::kExitError);
 }
 
 }  // namespace kwm

@@ -9,7 +9,7 @@ namespace kwm {
 // The name the program was started under, without directory and extension.
 extern Text programName;
 
-// "Error: " + message, the rest of the line cleared, line end, exit code 0.
+// "Error: " + message, the rest of the line cleared, line end, exit status 2.
 [[noreturn]] void FatalError(std::string_view message);
 
 }  // namespace kwm

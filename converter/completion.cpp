@@ -1,7 +1,5 @@
 #include "converter/completion.hpp"
 
-#include <cerrno>
-#include <cstring>
 
 #include "cli/fatal_error.hpp"
 #include "cli/run_report.hpp"
@@ -13,17 +11,14 @@
 namespace kwm {
 namespace {
 
-void EndAborted(ConverterRun& run) {
+// The unfinished copy goes with the exit step; an existing destination stays as it was.
+[[noreturn]] void EndAborted(ConverterRun& run) {
   run.source.Close();
-  if (!run.destinationName.empty()) {
-    run.destination.Close();
-    if (!platform::EraseFile(run.destinationName)) {
-      platform::RuntimeError(std::strerror(errno), run.destinationName);
-    }
-  }
+  run.destination.Close();
   auto& console = platform::TheConsole();
   console.Write("Aborted.");
   console.EndLine();
+  platform::ExitProgram(platform::kExitByUser);
 }
 
 void FailWrite(const ConverterRun& run) {
@@ -33,10 +28,7 @@ void FailWrite(const ConverterRun& run) {
 }  // namespace
 
 void CompleteCopy(ConverterRun& run) {
-  if (run.aborted) {
-    EndAborted(run);
-    return;
-  }
+  if (run.aborted) EndAborted(run);
   ErrorCode code = kOk;
   if (run.destinationTag == kTagSds) {
     code = FlushSdsPacketWriter(run.packetWriter, run.destination);
@@ -56,11 +48,19 @@ void CompleteCopy(ConverterRun& run) {
   numbers.bytes = run.destination.Size();
   run.source.Close();
   if (!run.destination.Close()) FailWrite(run);
+  if (run.pending && !run.throughTemporary && !FinishPendingFile(*run.pending, run.overwrite)) {
+    // Only a file that appeared during the run stops a rename that may not replace.
+    if (!run.overwrite && platform::FileExists(run.destinationName)) {
+      FatalError("Destination file exist. Use '!' to overwrite.");
+    }
+    FatalError("Unable to create file " + run.destinationName.str() + ".");
+  }
   WriteSummary(numbers);
 
   // The edited copy replaces the source in one step; should that fail, the source is as
   // it was and the copy stays in the temporary file.
-  if (run.throughTemporary && !platform::RenameFile(run.destinationName, run.sourceName)) {
+  if (run.throughTemporary && !FinishPendingFile(*run.pending, true)) {
+    run.pending->finished = true;
     FatalError("Error renaming temporary file.");
   }
 }

@@ -38,8 +38,10 @@ void CopySampleData(ConverterRun& run) {
   while (remaining > 0) {
     if (run.source.AtEnd() || run.aborted) break;
     const auto n = static_cast<uint16_t>(remaining < run.blockSize ? remaining : run.blockSize);
+    if (run.pending) run.pending->readingSource = true;
     ReadSourceStep(run.sourceTag, run.sourceHeader, run.source, run.block, n, run.converted,
                    run.blockSize, run.sourceName);
+    if (run.pending) run.pending->readingSource = false;
     SetBlockSignedness(run.block, run.sourceTag, run.sourceHeader.bits);
     run.converted += n;
     UpdateProgressBar(run.bar, run.converted);
@@ -48,6 +50,7 @@ void CopySampleData(ConverterRun& run) {
     const ErrorCode code = WriteBlock(run);
     if (code != kOk) FatalError(ErrorMessage(code, run.destinationName));
     run.written += run.block.count;
+    if (run.pending) run.pending->samplesWritten = run.written;
     remaining -= n;
     // Any key ends the copy; it stays waiting for whoever reads next.
     if (platform::TheKeyboard().KeyWaiting()) run.aborted = true;

@@ -14,6 +14,7 @@
 #include "converter/header_edits.hpp"
 #include "converter/help_screens.hpp"
 #include "converter/in_place_edit.hpp"
+#include "converter/pending_file.hpp"
 #include "converter/run_state.hpp"
 #include "converter/temporary_file.hpp"
 #include "platform/files.hpp"
@@ -75,6 +76,14 @@ void SettleNamesAndTags(ConverterRun& run) {
   }
 }
 
+// An edit that rewrites the whole file copies it into a temporary file, which replaces
+// the source at the end.
+void StartEditCopy(ConverterRun& run) {
+  run.destination = CreateTemporaryFile(run.sourceName, run.destinationName);
+  run.throughTemporary = true;
+  run.pending = WatchPendingFile(run.destinationName.str(), run.sourceName.str(), true);
+}
+
 void OpenFiles(ConverterRun& run) {
   run.source = platform::OpenForReading(run.sourceName);
   if (!run.source.IsOpen()) FatalError("Unable to open file " + run.sourceName.str() + ".");
@@ -85,17 +94,26 @@ void OpenFiles(ConverterRun& run) {
     if (destination == run.sourceName || platform::SameFile(destination, run.sourceName)) {
       FatalError("Sourcefile and destfile can't be the same.");
     }
-    if (!run.overwrite && platform::FileExists(destination)) {
+    const bool exists = platform::FileExists(destination);
+    if (!run.overwrite && exists) {
       FatalError("Destination file exist. Use '!' to overwrite.");
     }
-    run.destination = platform::CreateFile(destination);
+    if (exists && !platform::IsRegularFile(destination)) {
+      // A device or FIFO has no name to rename over: it is written as it is.
+      run.destination = platform::CreateFile(destination);
+    } else {
+      Text temporaryName;
+      run.destination = TryCreateTemporaryFile(destination, temporaryName);
+      if (run.destination.IsOpen()) {
+        run.pending = WatchPendingFile(temporaryName.str(), destination.str(), exists);
+      }
+    }
     if (!run.destination.IsOpen()) FatalError("Unable to create file " + destination.str() + ".");
   }
 
   if (run.command.view() == "-E") {
     if (run.options.rewriteEdit) {
-      run.destination = CreateTemporaryFile(run.sourceName, run.destinationName);
-      run.throughTemporary = true;
+      StartEditCopy(run);
     } else {
       run.destinationName = run.sourceName;
       run.destination = platform::OpenForReadingAndWriting(run.sourceName);
@@ -120,9 +138,8 @@ void PrepareDestinationHeader(ConverterRun& run) {
 // temporary file instead, so that the sample data are never overwritten.
 void MoveEditToTemporaryFile(ConverterRun& run) {
   run.destination.Close();
-  run.destination = CreateTemporaryFile(run.sourceName, run.destinationName);
+  StartEditCopy(run);
   run.inPlace = false;
-  run.throughTemporary = true;
 }
 
 }  // namespace

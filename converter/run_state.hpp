@@ -1,8 +1,10 @@
 #pragma once
 // Everything one converter run holds, created at start and dropped at exit.
 #include <cstdint>
+#include <memory>
 
 #include "cli/options.hpp"
+#include "converter/pending_file.hpp"
 #include "platform/file.hpp"
 #include "samplelib/codec.hpp"
 #include "samplelib/progress_bar.hpp"
@@ -37,6 +39,9 @@ struct ConverterRun {
 
   platform::File source;
   platform::File destination;
+  // The temporary copy the destination is written into; none for a device or FIFO
+  // destination and for an in-place edit.
+  std::shared_ptr<PendingFile> pending;
 };
 
 }  // namespace kwm

@@ -14,4 +14,8 @@ namespace kwm {
 // "Unable to edit file (name)." when the free name cannot be created.
 platform::File CreateTemporaryFile(std::string_view editedName, Text& temporaryName);
 
+// As CreateTemporaryFile, without ending the run: a closed File when no name could be
+// created.
+platform::File TryCreateTemporaryFile(std::string_view besideName, Text& temporaryName);
+
 }  // namespace kwm

@@ -24,11 +24,17 @@ File::File(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
 }
 
 File::~File() {
-  if (fd_ >= 0) {
-    Flush();
-    ::close(fd_);
-  }
+  CloseQuietly();
   delete[] buffer_;
+}
+
+void File::CloseQuietly() noexcept {
+  if (fd_ < 0) return;
+  // Whoever needed the bytes has called Close and heard of a failure; here nothing may
+  // end the program, so a failed write only marks the file.
+  WriteOut(false);
+  ::close(fd_);
+  fd_ = -1;
 }
 
 File::File(File&& other) noexcept {
@@ -37,10 +43,7 @@ File::File(File&& other) noexcept {
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) {
-      Flush();
-      ::close(fd_);
-    }
+    CloseQuietly();
     delete[] buffer_;
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
@@ -142,6 +145,10 @@ size_t File::Write(const void* source, size_t n) {
 }
 
 bool File::Flush() {
+  return WriteOut(true);
+}
+
+bool File::WriteOut(bool reportOtherFailures) {
   if (fd_ < 0 || writeCount_ == 0) return !writeFailed_;
   size_t done = 0;
   while (done < writeCount_) {
@@ -151,7 +158,7 @@ bool File::Flush() {
       continue;
     }
     if (r < 0 && errno == EINTR) continue;
-    if (r == 0 || IsDiskFull(errno)) {
+    if (r == 0 || IsDiskFull(errno) || !reportOtherFailures) {
       writeFailed_ = true;
       break;
     }
@@ -191,7 +198,8 @@ bool File::AtEnd() {
 
 bool File::Close() {
   if (fd_ < 0) return true;
-  bool ok = Flush();
+  // Every failure of the last write is the caller's to report as a failed write.
+  bool ok = WriteOut(false);
   if (::close(fd_) != 0 && (errno == EIO || IsDiskFull(errno))) ok = false;
   fd_ = -1;
   return ok && !writeFailed_;

@@ -144,6 +144,31 @@ bool RenameFile(std::string_view from, std::string_view to) {
   return std::rename(source.c_str(), target.c_str()) == 0;
 }
 
+bool RenameWithoutReplacing(std::string_view from, std::string_view to) {
+  std::string source = ResolvePath(from);
+  std::string target = ResolvePath(to);
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the no-replace rename: a hard link fails on an existing name
+  // just as well.
+  if (::link(source.c_str(), target.c_str()) != 0) return false;
+  ::unlink(source.c_str());
+  return true;
+}
+
+bool IsRegularFile(std::string_view name) {
+  struct stat st {};
+  return ::stat(ResolvePath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool CopyPermissions(std::string_view model, std::string_view name) {
+  struct stat st {};
+  if (::stat(ResolvePath(model).c_str(), &st) != 0) return false;
+  return ::chmod(ResolvePath(name).c_str(), st.st_mode & 07777) == 0;
+}
+
 std::vector<std::string> FindFilesWithAnyExtension(std::string_view stem) {
   std::vector<std::string> found;
   std::string dirName = DirectoryPart(stem);

@@ -23,6 +23,13 @@ bool EraseFile(std::string_view name);
 bool SameFile(std::string_view a, std::string_view b);
 // Atomically replaces `to` with `from`.
 bool RenameFile(std::string_view from, std::string_view to);
+// Gives `from` the name `to` only when no entry of that name exists (checked and done in
+// one step, so a file that appeared in the meantime is never replaced).
+bool RenameWithoutReplacing(std::string_view from, std::string_view to);
+// True when the name leads to a regular file (not a device, FIFO or directory).
+bool IsRegularFile(std::string_view name);
+// Gives `name` the permission bits of `model`; false when either cannot be reached.
+bool CopyPermissions(std::string_view model, std::string_view name);
 // Names of the entries of the directory of `stem` whose name, compared without regard
 // to case, is the last component of stem followed by "." and anything; directories and
 // hidden entries left out; in directory order. Gives the names as found on disk.

@@ -42,7 +42,7 @@ void RuntimeError(std::string_view reason, std::string_view fileName) {
       "Runtime error: " + std::string(reason) + " (" + ToDisplayText(fileName) + ")\n";
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
-  throw ProgramExit{2};
+  throw ProgramExit{kExitError};
 }
 
 void AddExitStep(ExitStep step) {

@@ -12,6 +12,12 @@ struct ProgramExit {
   int code;
 };
 
+// Exit statuses of every program: scripts tell success, a run the user ended and an
+// error apart by them.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitByUser = 1;
+inline constexpr int kExitError = 2;
+
 [[noreturn]] void ExitProgram(int code);
 
 // One line "Runtime error: <reason> (<file>)" on standard error, exit code 2.

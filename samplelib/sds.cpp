@@ -239,7 +239,7 @@ ErrorCode ReadSdsPacket(const SampleHeader& header, File& file, SampleBlock& blo
   if (hardwareFailure) {
     platform::TheConsole().Write("ERROR: Hardware failure.");
     platform::TheConsole().EndLine();
-    platform::ExitProgram(1);
+    platform::ExitProgram(platform::kExitError);
   }
   if (got < n) return kSdsMessageCut;
 

@@ -61,7 +61,7 @@ void BuildSdsDataPacket(FieldBuffer& buffer, const SampleHeader& header,
 ErrorCode ReadSdsHeader(File& file, SampleHeader& header);
 ErrorCode WriteSdsHeader(File& file, const SampleHeader& header);
 // n: data bytes wanted (bytes per sample x samples), at most 120. On a hardware failure
-// of the data read, prints "ERROR: Hardware failure." and ends the program with code 1.
+// of the data read, prints "ERROR: Hardware failure." and ends the program with exit status 2.
 ErrorCode ReadSdsPacket(const SampleHeader& header, File& file, SampleBlock& block, uint16_t n);
 ErrorCode WriteSdsPacket(const SampleHeader& header, File& file, const SampleBlock& samples,
                          uint32_t k);

@@ -89,7 +89,7 @@ void StartProgressBar(SenderRun& run) {
   console.Write("Aborted.");
   console.EndLine();
   if (code != kOk) FailTransport(code, "");
-  platform::ExitProgram(1);
+  platform::ExitProgram(platform::kExitByUser);
 }
 
 void FinishDump(SenderRun& run) {

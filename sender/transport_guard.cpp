@@ -35,7 +35,7 @@ void ReleaseTransportGuard() {
 }
 
 void EndOnBreak() {
-  if (platform::BreakPending()) platform::ExitProgram(1);
+  if (platform::BreakPending()) platform::ExitProgram(platform::kExitByUser);
 }
 
 void FailTransport(ErrorCode code, std::string_view fileName) {

@@ -19,7 +19,8 @@ std::string Describe(const ArgumentList& arguments) {
   return text;
 }
 
-// Command lines that end the program: the exact console text and exit code 0.
+// Command lines that end the program: the exact console text; exit status 0 after help,
+// 2 after an error.
 TEST(ParseCommandLine, EndsWithHelpOrTheExactMessage) {
   const struct {
     ArgumentList arguments;
@@ -73,7 +74,7 @@ TEST(ParseCommandLine, EndsWithHelpOrTheExactMessage) {
   for (const auto& c : cases) {
     ParseOutcome outcome = Parse(c.arguments);
     EXPECT_TRUE(outcome.ended) << Describe(c.arguments);
-    EXPECT_EQ(outcome.exitCode, 0) << Describe(c.arguments);
+    EXPECT_EQ(outcome.exitCode, c.output.starts_with("Error: ") ? 2 : 0) << Describe(c.arguments);
     EXPECT_EQ(outcome.output, c.output) << Describe(c.arguments);
   }
 }

@@ -86,13 +86,13 @@ TEST(TakeOption, WorksWithAnotherProgramsTable) {
   EXPECT_EQ(host.console.Text(), "Error: Unknown option (/NAME).\n");
 }
 
-TEST(FatalError, WritesTheLineClearsTheRestAndEndsWithZero) {
+TEST(FatalError, WritesTheLineClearsTheRestAndEndsWithStatus2) {
   FakeHost host;
   try {
     FatalError("Something.");
     FAIL();
   } catch (const platform::ProgramExit& exit) {
-    EXPECT_EQ(exit.code, 0);
+    EXPECT_EQ(exit.code, 2);
   }
   EXPECT_EQ(host.console.Text(), "Error: Something.\n");
   EXPECT_EQ(host.console.clears, 1);

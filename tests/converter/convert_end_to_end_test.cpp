@@ -29,7 +29,7 @@ TEST(KwmConvert, WritesTheSummaryAndRefusesToOverwriteWithoutMark) {
 
   run = Kwm(dir, {"a.wav", "b.sds"});
   EXPECT_EQ(run.out, Banner() + "Error: Destination file exist. Use '!' to overwrite.\n");
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 2);
 
   WriteBytes(dir / "B.SDS", {1, 2, 3});
   run = Kwm(dir, {"a.wav", "b.sds!"});
@@ -67,7 +67,7 @@ TEST(KwmConvert, SeveralCandidatesForANameWithoutExtension) {
   }
   RunResult run = Kwm(dir, {"a", "b.kwm"});
   EXPECT_EQ(run.out, Banner() + found + "Error: Must include file extension (A.\?\?\?).\n");
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 2);
   EXPECT_FALSE(Exists(dir / "B.KWM"));
 
   run = Kwm(dir, {"c", "b.kwm"});
@@ -114,7 +114,7 @@ TEST(KwmConvert, RefusalsLeaveTheDirectoryAsItWas) {
     RunResult run = Kwm(dir, c.arguments);
     EXPECT_EQ(run.out, c.output) << c.arguments[0] << " " << c.arguments[1];
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(ListDir(dir.path()), before) << c.arguments[0] << " " << c.arguments[1];
     EXPECT_EQ(ReadBytes(dir / "a.wav"), Wav16(Ramp(10)));
   }
@@ -134,7 +134,7 @@ TEST(KwmConvert, ABadSourceHeaderNamesTheSource) {
   WriteBytes(dir / "e.wav", {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
   RunResult run = Kwm(dir, {"e.wav", "b.kwm"});
   EXPECT_EQ(run.out, Banner() + "Error: Not a RIFF file (E.WAV).\n");
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 2);
 }
 
 TEST(KwmConvert, ReadFailuresShowThePosition) {
@@ -167,7 +167,45 @@ TEST(KwmConvert, ReadFailuresShowThePosition) {
     WriteBytes(dir / c.name, c.file);
     RunResult run = Kwm(dir, {c.name, "out.kwm"});
     EXPECT_EQ(run.out, Banner() + "\n" + c.output);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 2);
+  }
+}
+
+// A failed conversion never costs an existing destination and leaves no temporary file;
+// into a new destination, only a read that fails after samples were written keeps them.
+TEST(KwmConvert, FailuresKeepAnExistingDestinationAndLeaveNoJunk) {
+  const Bytes cutSds = [] {
+    Bytes b = SdsFile(16, 100, 3);
+    b.resize(21 + 2 * 127 + 50);
+    return b;
+  }();
+  const struct {
+    const char* what;
+    const char* source;
+    Bytes bytes;
+    bool salvaged;  // what was converted is kept in a new destination
+  } cases[] = {
+      {"refused", "s.wav", WavFile(16, 2, 22050, Words(Ramp(20))), false},
+      {"bad header", "e.wav", {'R', 'I', 'F', 'X'}, false},
+      {"cut before any sample", "t.wav", WavFile(16, 1, 22050, Words(Ramp(75)), 200), false},
+      {"cut after two packets", "c.sds", cutSds, true},
+  };
+  const Bytes good = SdsFile(16, 100, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteBytes(dir / c.source, c.bytes);
+    WriteBytes(dir / "GOOD.SDS", good);
+    RunResult run = Kwm(dir, {c.source, "good.sds!"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(ReadBytes(dir / "GOOD.SDS"), good);
+    EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"GOOD.SDS", c.source}));
+
+    run = Kwm(dir, {c.source, "new.kwm"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(Exists(dir / "NEW.KWM"), c.salvaged);
+    EXPECT_EQ(ListDir(dir.path()).size(), c.salvaged ? 3u : 2u);
+    if (c.salvaged) EXPECT_GT(ReadBytes(dir / "NEW.KWM").size(), 2u * 40 * 2);  // two packets
   }
 }
 
@@ -226,7 +264,7 @@ TEST(KwmConvert, AnSdsDestinationHoldsAtMost21BitsOfSamples) {
   WriteBytes(dir / "long.wav", WavFile(16, 1, 44100, {0, 0}, int64_t{2} << 21));
   RunResult run = Kwm(dir, {"long.wav", "long.sds"});
   EXPECT_EQ(run.out, Banner() + "Error: Illegal format (LONG.SDS).\n");
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 2);
   // One sample fewer fits; the copy then stops at the short source's read error.
   WriteBytes(dir / "fits.wav", WavFile(16, 1, 44100, {0, 0}, (int64_t{2} << 21) - 2));
   run = Kwm(dir, {"fits.wav", "fits.sds"});
@@ -244,7 +282,7 @@ TEST(KwmConvert, AFullDiskIsAWriteErrorNeverASuccess) {
       RunResult run = Kwm(dir, {"a.wav", std::string(destination) + "!"});
       EXPECT_EQ(run.out, Banner() + "\nError: Can't write file (" + destination + "). Disk full?\n")
           << samples;
-      EXPECT_EQ(run.exitCode, 0);
+      EXPECT_EQ(run.exitCode, 2);
     }
   }
 }

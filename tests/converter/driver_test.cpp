@@ -42,7 +42,7 @@ TEST(Driver, AnyKeyAbortsAndErasesTheDestinationLeavingTheKey) {
     WriteBytes(dir / "a.wav", Wav16(Ramp(samples)));
     DriverRun driver(dir);
     driver.host.keyboard.keys = {'x'};
-    EXPECT_EQ(driver.Run({"a.wav", "b.kwm"}), 0);
+    EXPECT_EQ(driver.Run({"a.wav", "b.kwm"}), 1);
     const auto& lines = driver.host.console.lines;
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "Aborted.");
@@ -51,13 +51,25 @@ TEST(Driver, AnyKeyAbortsAndErasesTheDestinationLeavingTheKey) {
   }
 }
 
+TEST(Driver, AnAbortedOverwriteKeepsTheOldDestination) {
+  TempDir dir;
+  WriteBytes(dir / "a.wav", Wav16(Ramp(12000)));
+  const Bytes old = {1, 2, 3};
+  WriteBytes(dir / "B.KWM", old);
+  DriverRun driver(dir);
+  driver.host.keyboard.keys = {'x'};
+  EXPECT_EQ(driver.Run({"a.wav", "b.kwm!"}), 1);
+  EXPECT_EQ(ReadBytes(dir / "B.KWM"), old);
+  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"B.KWM", "a.wav"}));
+}
+
 TEST(Driver, AnAbortedEditKeepsTheSourceAndDropsTheTemporaryFile) {
   TempDir dir;
   const Bytes original = KwmFile("", "", 16, 12000, Words(Ramp(12000)));
   WriteBytes(dir / "a.kwm", original);
   DriverRun driver(dir);
   driver.host.keyboard.keys = {27};
-  EXPECT_EQ(driver.Run({"-E", "a.kwm", "/NOTE", "x"}), 0);
+  EXPECT_EQ(driver.Run({"-E", "a.kwm", "/NOTE", "x"}), 1);
   EXPECT_EQ(driver.host.console.lines[driver.host.console.lines.size() - 2], "Aborted.");
   EXPECT_EQ(ReadBytes(dir / "a.kwm"), original);
   EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"a.kwm"}));

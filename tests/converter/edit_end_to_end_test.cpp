@@ -126,7 +126,7 @@ TEST(KwmEdit, AFailedReplacementKeepsTheSourceAndTheEditedCopy) {
   EXPECT_EQ(run.out, Banner() + "\nWritten         41 samples\n               " +
                          std::to_string(edited.size()) +
                          " bytes\nError: Error renaming temporary file.\n");
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(ReadBytes(dir / "a.kwm"), original);
   EXPECT_EQ(ReadBytes(dir / "KWM$TEMP.000"), edited);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,28 @@ TEST(File, ShortWriteOnAFullDeviceIsNeverSuccess) {
   EXPECT_TRUE(accepted < 200000 || !flushed);
   EXPECT_TRUE(full.WriteFailed());
   EXPECT_FALSE(full.Close());
+}
+
+// A write error other than a full disk (here a pipe nobody reads) must never escape a
+// destructor or a move assignment: the run ends through its driver, not in terminate.
+TEST(File, FailedFlushAtTheEndNeverThrowsAndCloseReportsIt) {
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+  auto brokenPipe = [] {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    File f(fds[1], "PIPE");
+    f.Write("abc", 3);  // stays in the buffer
+    return f;
+  };
+  { File dropped = brokenPipe(); }
+  File target = brokenPipe();
+  target = brokenPipe();
+  EXPECT_FALSE(target.Close());
+  EXPECT_TRUE(target.WriteFailed());
+  sigaction(SIGPIPE, &previous, nullptr);
 }
 
 TEST(File, ReadsAfterWritesAndSeeksSeeTheNewBytes) {

@@ -324,7 +324,7 @@ TEST(SdsFile, HardwareFailureInTheDataEndsTheProgram) {
     exitCode = exit.code;
   }
   munmap(bytes, page);
-  EXPECT_EQ(exitCode, 1);
+  EXPECT_EQ(exitCode, 2);
   EXPECT_EQ(host.console.Text(), "ERROR: Hardware failure.\n");
 }
 

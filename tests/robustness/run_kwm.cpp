@@ -17,7 +17,7 @@ RunResult RunKwm(const TempDir& dir, const std::vector<std::string>& arguments) 
   for (const auto& a : arguments) shown += " " + a;
   EXPECT_FALSE(run.timedOut) << "kwm" << shown << " did not end";
   EXPECT_EQ(run.signal, 0) << "kwm" << shown << " ended by a signal";
-  EXPECT_EQ(run.exitCode, 0) << "kwm" << shown;
+  EXPECT_EQ(run.exitCode, run.out.find("Error: ") != std::string::npos ? 2 : 0) << "kwm" << shown;
   EXPECT_EQ(run.err, "") << "kwm" << shown;
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << "kwm" << shown << " wrote an escape byte";
   return run;

@@ -137,14 +137,14 @@ TEST(ShowHeader, AudioEndsWithTheMessageAfterTheLines) {
   Options audioOnly;
   audioOnly.audio = true;
   Display shown = Show(PianoHeader(), SmpExtras{}, kTagWav, audioOnly);
-  EXPECT_EQ(shown.exitCode, 0);
+  EXPECT_EQ(shown.exitCode, 2);
   EXPECT_EQ(shown.lines, (std::vector<std::string>{"", "          File: PIANO.WAV (100 bytes)",
                                                    "Error: Sorry, not implemented."}));
 
   Options audioAndData = DataOptions();
   audioAndData.audio = true;
   shown = Show(PianoHeader(), SmpExtras{}, kTagWav, audioAndData);
-  EXPECT_EQ(shown.exitCode, 0);
+  EXPECT_EQ(shown.exitCode, 2);
   ASSERT_EQ(shown.lines.size(), 10u);
   EXPECT_EQ(shown.lines[8], "      Channels: " + D("1") + " (mono)");
   EXPECT_EQ(shown.lines[9], "Error: Sorry, not implemented.");

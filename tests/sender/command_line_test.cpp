@@ -106,7 +106,7 @@ TEST(SenderCommandLine, HelpAndRefusalsEndBeforeAnythingIsSent) {
     RunResult r = RunSender(c.args, dir.path(), sampler.DevicePath());
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, c.out.find("Error: ") != std::string::npos ? 2 : 0);
   }
   ::usleep(50000);
   sampler.With([](SimulatedSampler& s) {

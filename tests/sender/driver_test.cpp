@@ -141,7 +141,7 @@ TEST_F(SenderDriver, ReadFailuresShowThePosition) {
     sampler = SimulatedSampler(SamplerScript::kAckAll);
     host.console = FakeConsole();
     WriteBytes(dir / c.name, c.bytes);
-    EXPECT_EQ(Run({dir / c.name}), 0);
+    EXPECT_EQ(Run({dir / c.name}), 2);
     EXPECT_NE(host.console.Text().find(c.lines), std::string::npos) << host.console.Text();
     EXPECT_TRUE(sampler.Closed());
   }

@@ -210,7 +210,7 @@ TEST_F(SenderDump, RefusalsAfterOpeningCloseTheTransport) {
     WriteBytes(dir / c.file, c.bytes);
     RunResult r = Send({c.file});
     EXPECT_EQ(r.out, kBanner + c.error);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 2);
     sampler.With([&](SimulatedSampler& s) {
       EXPECT_FALSE(s.headerSeen);
       EXPECT_EQ(s.handshakes, kClosing);
@@ -234,7 +234,7 @@ TEST_F(SenderDump, SamplerRefusalsEndWithTheirMessages) {
     RunResult r = RunSender({"DRUM.KWM"}, dir.path(), refusing.DevicePath());
     EXPECT_TRUE(refusing.WaitUntil([](const SimulatedSampler& s) { return s.Closed(); }, 5));
     EXPECT_EQ(r.out, kBanner + c.error);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 2);
     refusing.With([&](SimulatedSampler& s) {
       EXPECT_EQ(s.arrivals.size(), c.packets);
       EXPECT_EQ(s.handshakes, kClosing);
@@ -247,7 +247,7 @@ TEST(SenderWithoutDevice, EndsUnableToResetMidi) {
   WriteBytes(dir / "DRUM.KWM", KwmFile(KwmFields{}, Words(10)));
   RunResult r = RunSender({"DRUM.KWM"}, dir.path(), dir / "no-such-device");
   EXPECT_EQ(r.out, kBanner + "Error: Unable to reset MIDI.\n");
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 2);
 }
 
 // A long dump interrupted from outside: by a signal, or by Esc on the keyboard.
