@@ -12,9 +12,10 @@ void WriteDestinationHeader(ConverterRun& run) {
   const SampleHeader& header = run.destinationHeader;
   ErrorCode code;
   if (tag == kTagSds) {
-    // A dump header cannot describe more than 28 bits, nor more samples than its 21-bit
-    // length field holds; such a file could not be read back whole.
-    if (header.bits > kMaxSdsBits || header.length > kMaxSdsLength) {
+    // A field beyond its 7-bit groups (more than 28 bits, a length or loop point beyond
+    // 21 bits, a number beyond 14) would put a status byte inside the message: no
+    // sampler or reader could take the dump.
+    if (!DumpHeaderFits(header, header.number)) {
       FatalError(ErrorMessage(kIllegalFormat, run.destinationName));
     }
     code = WriteSdsHeader(run.destination, header);

@@ -194,6 +194,17 @@ void BuildSdsDataPacket(FieldBuffer& buffer, const SampleHeader& header, const S
   PutBytes(buffer, packet, kDataPacketSize);
 }
 
+bool DumpHeaderFits(const SampleHeader& header, uint16_t sampleNumber) {
+  if (header.bits == 0 || header.bits > kMaxSdsBits) return false;
+  // Every field is checked in the form it travels in.
+  FieldBuffer message;
+  BuildSdsDumpHeader(message, header, 0, sampleNumber);
+  for (uint16_t i = 1; i + 1 < message.used; ++i) {
+    if (message.bytes[i] >= 0x80) return false;
+  }
+  return true;
+}
+
 ErrorCode ReadSdsHeader(File& file, SampleHeader& header) {
   InitSampleHeader(header);
   FieldBuffer buffer;

@@ -52,6 +52,12 @@ uint8_t PacketChecksum(const PacketData& data, uint8_t channel, uint8_t packetNu
 // Builds the 21-byte dump header into an emptied buffer.
 void BuildSdsDumpHeader(FieldBuffer& buffer, const SampleHeader& header, uint8_t channelByte,
                         uint16_t sampleNumber);
+// True when the dump header of this sample can be sent as valid System Exclusive: every
+// field fits its 7-bit groups (sample number up to 16383; period, length and loop points
+// up to 2,097,151; a width of 1 to 28 bits). A byte of 0x80 or more inside the message
+// would be a status byte that breaks the dump at any sampler or MIDI tool.
+bool DumpHeaderFits(const SampleHeader& header, uint16_t sampleNumber);
+
 // Builds the 127-byte data packet with counter k into an emptied buffer; the checksum
 // uses the header's channel.
 void BuildSdsDataPacket(FieldBuffer& buffer, const SampleHeader& header,

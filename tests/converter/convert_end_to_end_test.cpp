@@ -205,7 +205,9 @@ TEST(KwmConvert, FailuresKeepAnExistingDestinationAndLeaveNoJunk) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(Exists(dir / "NEW.KWM"), c.salvaged);
     EXPECT_EQ(ListDir(dir.path()).size(), c.salvaged ? 3u : 2u);
-    if (c.salvaged) EXPECT_GT(ReadBytes(dir / "NEW.KWM").size(), 2u * 40 * 2);  // two packets
+    if (c.salvaged) {
+      EXPECT_GT(ReadBytes(dir / "NEW.KWM").size(), 2u * 40 * 2);  // two packets
+    }
   }
 }
 
@@ -269,6 +271,46 @@ TEST(KwmConvert, AnSdsDestinationHoldsAtMost21BitsOfSamples) {
   WriteBytes(dir / "fits.wav", WavFile(16, 1, 44100, {0, 0}, (int64_t{2} << 21) - 2));
   run = Kwm(dir, {"fits.wav", "fits.sds"});
   EXPECT_NE(run.out.find("Can't read file (FITS.WAV)"), std::string::npos) << run.out;
+}
+
+// Every field of an SDS header must fit its 7-bit groups, in a conversion and in an
+// in-place edit alike: a byte of 0x80 or more would break the dump for any reader.
+TEST(KwmConvert, SdsFieldsBeyondTheirGroupsAreRefusedBeforeAnythingIsWritten) {
+  const struct {
+    std::vector<std::string> options;
+    bool fits;
+  } cases[] = {
+      {{"/NUMBER", "16383"}, true},      {{"/NUMBER", "16384"}, false},
+      {{"/LOOPSTART", "2097151"}, true}, {{"/LOOPSTART", "2097152"}, false},
+      {{"/LOOPEND", "2097152"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options[0] + " " + c.options[1]);
+    TempDir dir;
+    WriteBytes(dir / "a.wav", Wav16(Ramp(41)));
+    std::vector<std::string> convert = {"a.wav", "b.sds"};
+    convert.insert(convert.end(), c.options.begin(), c.options.end());
+    RunResult run = Kwm(dir, convert);
+    EXPECT_EQ(run.exitCode, c.fits ? 0 : 2);
+    EXPECT_EQ(Exists(dir / "B.SDS"), c.fits);
+    if (!c.fits) {
+      EXPECT_EQ(run.out, Banner() + "Error: Illegal format (B.SDS).\n");
+    }
+
+    const Bytes dump = SdsFile(16, 100, 3);
+    WriteBytes(dir / "E.SDS", dump);
+    std::vector<std::string> edit = {"e.sds"};
+    edit.insert(edit.end(), c.options.begin(), c.options.end());
+    run = Kwm(dir, edit);
+    EXPECT_EQ(run.exitCode, c.fits ? 0 : 2);
+    if (!c.fits) {
+      EXPECT_EQ(ReadBytes(dir / "E.SDS"), dump);
+    }
+  }
+  // A KWM file keeps its 16-bit number.
+  TempDir dir;
+  WriteBytes(dir / "a.wav", Wav16(Ramp(41)));
+  EXPECT_EQ(Kwm(dir, {"a.wav", "b.kwm", "/NUMBER", "20000"}).exitCode, 0);
 }
 
 // A write that the disk refuses, at once or only when the buffer is flushed, is an error
