@@ -4,6 +4,7 @@
 
 #include "cli/fatal_error.hpp"
 #include "cli/option_rules.hpp"
+#include "platform/host.hpp"
 #include "platform/process.hpp"
 
 namespace kwm {
@@ -64,9 +65,23 @@ void CompleteCommand(HelpRoutine showHelp, CommandLine& line) {
 
 }  // namespace
 
+void TakeConventionalFlags(const ArgumentList& arguments, HelpRoutine showHelp,
+                           std::string_view versionLine) {
+  for (int k = 1; k <= arguments.Count(); ++k) {
+    std::string_view argument = arguments[k];
+    if (argument == "--help" || argument == "-h" || argument == "-H") RunHelp(showHelp, "?");
+    if (argument == "--version") {
+      auto& console = platform::TheConsole();
+      console.Write(versionLine);
+      console.EndLine();
+      platform::ExitProgram(platform::kExitSuccess);
+    }
+  }
+}
+
 void RunHelp(HelpRoutine showHelp, std::string_view key) {
   showHelp(key);
-  platform::ExitProgram(0);
+  platform::ExitProgram(platform::kExitSuccess);
 }
 
 CommandLine ParseCommandLine(const ArgumentList& arguments, HelpRoutine showHelp) {

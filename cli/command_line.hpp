@@ -23,6 +23,12 @@ using HelpRoutine = void (*)(std::string_view key);
 // command line is wrong (FatalError).
 CommandLine ParseCommandLine(const ArgumentList& arguments, HelpRoutine showHelp);
 
+// The flags users expect of any command-line tool, looked at before anything else:
+// "--help" and "-h" show the page of "?", "--version" writes the version line; either
+// ends the program with status 0.
+void TakeConventionalFlags(const ArgumentList& arguments, HelpRoutine showHelp,
+                           std::string_view versionLine);
+
 // Calls the help routine and makes sure the program ends there.
 [[noreturn]] void RunHelp(HelpRoutine showHelp, std::string_view key);
 

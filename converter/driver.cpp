@@ -32,6 +32,7 @@ void StartUp() {
 }
 
 void TakeCommandLine(const ArgumentList& arguments, ConverterRun& run) {
+  TakeConventionalFlags(arguments, ShowHelp, "kwm 1.03");
   CommandLine line = ParseCommandLine(arguments, ShowHelp);
   if (line.command.view() != "-C" && line.command.view() != "-D" && line.command.view() != "-E") {
     FatalError("Unknown command.");

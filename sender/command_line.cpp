@@ -53,6 +53,7 @@ const OptionRule kSenderOptions[7] = {
 
 SenderCommandLine ParseSenderCommandLine(const ArgumentList& arguments) {
   SenderCommandLine line;
+  TakeConventionalFlags(arguments, ShowSenderHelp, "kwmsend 1.2");
   FirstPass(arguments);
   SecondPass(arguments, line);
   if (line.sourceName.empty()) RunHelp(ShowSenderHelp, "?");

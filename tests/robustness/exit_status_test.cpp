@@ -1,0 +1,84 @@
+// What a shell script sees of each program: exit status 0 after success, help, a header
+// display and an edit; 2 after every error, with exactly one "Error: " line. (Status 1,
+// a run the user ended, is shown by the driver and dump tests with a keyboard.)
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace kwm::test {
+namespace {
+
+// A canonical mono 16-bit WAV file of n silent samples.
+std::vector<uint8_t> SilentWav(uint32_t n) {
+  auto le = [](std::vector<uint8_t>& b, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  std::vector<uint8_t> b = {'R', 'I', 'F', 'F'};
+  le(b, 36 + 2 * n, 4);
+  for (char ch : std::string("WAVEfmt ")) b.push_back(static_cast<uint8_t>(ch));
+  le(b, 16, 4), le(b, 1, 2), le(b, 1, 2), le(b, 22050, 4), le(b, 44100, 4), le(b, 2, 2);
+  le(b, 16, 2);
+  for (char ch : std::string("data")) b.push_back(static_cast<uint8_t>(ch));
+  le(b, 2 * n, 4);
+  b.resize(b.size() + 2 * n, 0);
+  return b;
+}
+
+int ErrorLines(const std::string& out) {
+  int count = 0;
+  for (size_t at = out.find("Error: "); at != std::string::npos; at = out.find("Error: ", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(ExitStatus, BothProgramsTellSuccessFromError) {
+  const struct {
+    const char* program;
+    std::vector<std::string> args;
+    int status;
+    const char* outStart;  // the output begins so (empty: not checked)
+  } cases[] = {
+      {"kwm", {"a.wav", "b.sds"}, 0, ""},
+      {"kwm", {"-D", "a.wav"}, 0, ""},
+      {"kwm", {"c.kwm", "/NUMBER", "7"}, 0, ""},
+      {"kwm", {"?"}, 0, ""},
+      {"kwm", {"--help"}, 0, ""},
+      {"kwm", {"-h"}, 0, ""},
+      {"kwm", {"--version"}, 0, "kwm 1.03\n"},
+      {"kwm", {"missing.wav", "b.kwm"}, 2, ""},
+      {"kwm", {"a.wav", "c.kwm"}, 2, ""},  // exists, no "!"
+      {"kwm", {"a.wav", "b.kwm", "/xyz"}, 2, ""},
+      {"kwm", {"a.txt", "b.kwm"}, 2, ""},
+      {"kwm", {"-X", "a.wav"}, 2, ""},
+      {"kwmsend", {"?"}, 0, ""},
+      {"kwmsend", {"--help"}, 0, ""},
+      {"kwmsend", {"--version"}, 0, "kwmsend 1.2\n"},
+      {"kwmsend", {"a.wav", "/CHANNEL", "17"}, 2, ""},
+      {"kwmsend", {"a.wav"}, 2, ""},  // no MIDI device
+  };
+  for (const auto& c : cases) {
+    std::string shown = c.program;
+    for (const auto& a : c.args) shown += " " + a;
+    SCOPED_TRACE(shown);
+    TempDir dir;
+    WriteBytes(dir / "a.wav", SilentWav(50));
+    WriteBytes(dir / "a.txt", {1, 2, 3});
+    // c.kwm is made by kwm itself, so that the edit has a real file.
+    RunOptions options;
+    options.directory = dir.path();
+    options.env = {{"KWM_MIDI_DEVICE", dir / "no-such-device"}};
+    ASSERT_EQ(RunProgram("kwm", {"a.wav", "c.kwm!"}, options).exitCode, 0);
+    const RunResult run = RunProgram(c.program, c.args, options);
+    EXPECT_EQ(run.exitCode, c.status) << run.out;
+    EXPECT_EQ(ErrorLines(run.out), c.status == 2 ? 1 : 0) << run.out;
+    EXPECT_TRUE(run.out.starts_with(c.outStart)) << run.out;
+  }
+}
+
+}  // namespace
+}  // namespace kwm::test
