@@ -144,7 +144,9 @@ void ShowHeader(const SampleHeader& header, const SmpExtras& extras, std::string
     if (tag == kTagSmp) SmpExtrasLines(extras);
     if (tag == kTagWav) {
       EmptyLine();
-      Line("Channels", Dotted(header.channels), " " + ChannelsWord(header.channels));
+      std::string word(" ");  // appended: " " + std::string draws a false -Wrestrict
+      word += ChannelsWord(header.channels);
+      Line("Channels", Dotted(header.channels), word);
     }
   }
   if (options.audio) FatalError("Sorry, not implemented.");

@@ -71,7 +71,7 @@ std::string ResolvePath(std::string_view name) {
   std::string resolved;
   size_t start = 0;
   if (!name.empty() && name[0] == '/') {
-    resolved = "/";
+    resolved.push_back('/');
     start = 1;
   }
   bool matching = true;

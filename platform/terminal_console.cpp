@@ -50,9 +50,13 @@ std::string TerminalConsole::SelectSequence(uint8_t attribute, bool monochrome) 
     return "\x1b[0m";
   }
   std::string s = "\x1b[0";
-  s += (fg & 0x08) ? ";" + std::to_string(90 + kPcToAnsi[fg & 7])
-                   : ";" + std::to_string(30 + kPcToAnsi[fg & 7]);
-  if (bg != 0) s += ";" + std::to_string(40 + kPcToAnsi[bg]);
+  // Appended piece by piece: "literal" + std::string draws a false -Wrestrict from GCC 12.
+  s += ';';
+  s += std::to_string(((fg & 0x08) ? 90 : 30) + kPcToAnsi[fg & 7]);
+  if (bg != 0) {
+    s += ';';
+    s += std::to_string(40 + kPcToAnsi[bg]);
+  }
   if (attribute & 0x80) s += ";5";
   s += "m";
   return s;
