@@ -30,7 +30,7 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKWM_FUZZ=ON \
-  -DKWM_BUILD_TESTS=OFF >/dev/null
+  -DKWM_BUILD_TESTS=OFF -DKWM_WERROR=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target fuzz_all >/dev/null
 
 "$build/make_fuzz_seeds" "$build/seeds"

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Builds kwm and runs it on the bundled example: converts examples/SINE.WAV into an SDS
-# dump and a KWM file, then shows the headers of both.
+# dump and a KWM file, then shows the headers of both. Installs the build tools first
+# when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/packages.sh
+ensure_packages g++ make cmake
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target kwm kwmsend >/dev/null
 mkdir -p build/demo

@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal build, then the same tests under the address and
-# undefined-behaviour sanitizers.
+# undefined-behaviour sanitizers, then a short pass of every libFuzzer harness. Warnings
+# are errors in these builds. Installs what the builds and tests use when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/packages.sh
+# Build: compiler, CMake, GoogleTest, Google Benchmark. Peers of the interoperability
+# tests: sox, sndfile-programs, ffmpeg. Terminal tests: python3-pyte, tmux. Fuzzing:
+# clang with its libFuzzer runtime. Install check: groff (manual pages), dpkg-dev (.deb).
+ensure_packages g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev \
+  sox sndfile-programs ffmpeg python3 python3-pyte tmux \
+  clang libclang-rt-14-dev groff-base dpkg-dev
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKWM_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKWM_SANITIZE=ON >/dev/null
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKWM_SANITIZE=ON -DKWM_WERROR=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs")
-./fuzz/run.sh 10  # a short pass of every libFuzzer harness; skipped without clang
+./fuzz/run.sh 10  # a short pass of every libFuzzer harness
