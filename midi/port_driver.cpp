@@ -127,7 +127,10 @@ int16_t LeaveUartMode() {
   return SendMidiCommand(kMidiCommandReset, false);
 }
 
-int16_t SendMidiByte(uint8_t byte) {
+namespace {
+
+// Waits until the interface can take a byte and writes it; no pause after it.
+int16_t WriteMidiByte(uint8_t byte) {
   if (midiPort.timeoutsOn) StartTimer();
   ThePorts().EnableInterrupts();
   WaitState wait;
@@ -141,12 +144,24 @@ int16_t SendMidiByte(uint8_t byte) {
     } while ((status & kCannotWrite) && !wait.Ended());
   }
   int16_t result = wait.Result();
-  if (result == 0) {
-    ThePorts().WritePort(midiPort.dataPort, byte);
-    if (byte == kSysexStart || byte == kSysexEnd)
-      platform::TheClock().WaitMilliseconds(midiPort.messageDelay);
-  }
+  if (result == 0) ThePorts().WritePort(midiPort.dataPort, byte);
   ThePorts().DisableInterrupts();
+  return result;
+}
+
+bool MessageEdge(uint8_t byte) {
+  return byte == kSysexStart || byte == kSysexEnd;
+}
+
+void MessagePause() {
+  if (midiPort.messageDelay > 0) platform::TheClock().WaitMilliseconds(midiPort.messageDelay);
+}
+
+}  // namespace
+
+int16_t SendMidiByte(uint8_t byte) {
+  int16_t result = WriteMidiByte(byte);
+  if (result == 0 && MessageEdge(byte)) MessagePause();
   return result;
 }
 
@@ -172,11 +187,42 @@ int32_t SendMidiBytes(const uint8_t* bytes, uint16_t n) {
   // A recorded break stops a run of messages between two of them, never inside one, so
   // that an open-loop dump ends within one packet and the receiver sees no cut message.
   if (n > 0 && platform::BreakPending()) return MidiInterrupted;
-  for (uint16_t i = 0; i < n; ++i) {
-    int16_t result = SendMidiByte(bytes[i]);
-    if (result < 0) return result;
+  uint16_t at = 0;
+  while (at < n) {
+    // A run ends after a 0xF0 or 0xF7 when a pause follows those; else it is the rest.
+    uint16_t end = at;
+    if (midiPort.messageDelay == 0) {
+      end = n;
+    } else {
+      while (end < n && !MessageEdge(bytes[end])) ++end;
+      if (end < n) ++end;
+    }
+    while (at < end) {
+      at = static_cast<uint16_t>(at + ThePorts().WriteBlock(midiPort.dataPort, bytes + at,
+                                                            static_cast<size_t>(end - at)));
+      if (at == end) break;
+      int16_t result = WriteMidiByte(bytes[at]);  // waits until the interface has room
+      if (result < 0) return result;
+      ++at;
+    }
+    if (MessageEdge(bytes[end - 1])) MessagePause();
   }
   return n;
+}
+
+int16_t ReceiveMidiByteBy(double deadline) {
+  for (;;) {
+    if (platform::BreakPending()) return MidiInterrupted;
+    if (platform::TheKeyboard().KeyWaiting() && EscapePressed()) return MidiAborted;
+    // Read before the clock: a byte that is there counts even at the deadline.
+    if (MidiCanRead()) return ReadData();
+    if (ThePorts().Absent() || ClockSeconds() >= deadline) return MidiTimedOut;
+  }
+}
+
+int16_t TakeWaitingMidiByte() {
+  if (ThePorts().Absent() || !MidiCanRead()) return MidiTimedOut;
+  return ReadData();
 }
 
 int32_t ReceiveMidiMessage(uint8_t* buffer, uint16_t capacity) {

@@ -52,7 +52,14 @@ int16_t LeaveUartMode();
 int16_t SendMidiByte(uint8_t byte);
 // A byte 0 to 255, or MidiAborted, MidiTimedOut or MidiInterrupted.
 int16_t ReceiveMidiByte();
-// n, or the first negative result of SendMidiByte.
+// A byte received before the clock reaches `deadline` (ClockSeconds), or MidiTimedOut
+// (also at once when no device is there), MidiAborted (Esc, checked whatever escapeOn
+// says) or MidiInterrupted. Every byte counts, real-time bytes too.
+int16_t ReceiveMidiByteBy(double deadline);
+// A byte that is waiting now, or MidiTimedOut when none is: never waits.
+int16_t TakeWaitingMidiByte();
+// n, or the first negative result of SendMidiByte. Whole runs of bytes go to the
+// interface in one go where it takes them; the pause after a 0xF0 or 0xF7 stays.
 int32_t SendMidiBytes(const uint8_t* bytes, uint16_t n);
 // The number of bytes received up to and including the 0xF7, or a negative result
 // (MidiOverflow when the buffer filled first: at most capacity - 1 bytes are accepted).

@@ -9,13 +9,7 @@ SdsTransportState sdsTransport;
 
 namespace {
 
-constexpr double kHeaderReplyLimit = 3.0;  // seconds per byte of the first answer
-constexpr double kPacketReplyLimit = 0.1;  // seconds per byte of a packet's first reply
 constexpr uint16_t kHandshakeMessageDelay = 50;
-
-uint8_t LowByte(uint16_t reply) {
-  return static_cast<uint8_t>(reply & 0xFF);
-}
 
 uint8_t ChannelByte() {
   return static_cast<uint8_t>(sdsTransport.transportChannel & 0xFF);
@@ -103,63 +97,156 @@ uint16_t ClassifySdsReply(const FieldBuffer& buffer) {
   }
 }
 
-ErrorCode SendSdsDumpHeader(const SampleHeader& header) {
-  FieldBuffer message;
-  BuildSdsDumpHeader(message, header, ChannelByte(), sdsTransport.transportNumber);
-  ErrorCode e = SendSdsMessage(message);
-  if (e != kOk) return e;
-  midiPort.timeLimit = kHeaderReplyLimit;
-  midiPort.timeoutsOn = true;
-  FieldBuffer reply;
-  uint16_t kind = kReplyNothing;
-  do {
-    bool limited = midiPort.timeoutsOn;
-    e = ReceiveSdsMessage(reply);
-    midiPort.timeoutsOn = false;  // after a WAIT the next answer has no limit
-    if (e != kOk && e != kMidiTimeout) return e;
-    if (e == kMidiTimeout && !limited) return e;  // only a vanished device ends that wait
-    if (e == kMidiTimeout) {
-      sdsTransport.handshake = false;
-      kind = kReplyNothing;
-    } else {
-      kind = ClassifySdsReply(reply);
-      if (LowByte(kind) == kSubIdCancel) return kHeaderRefused;
-      if (LowByte(kind) == kSubIdAck) sdsTransport.handshake = true;
+int16_t AwaitHandshakeReply(double deadline, HandshakeReply& reply) {
+  for (;;) {
+    int16_t byte = ReceiveMidiByteBy(deadline);
+    if (byte < 0) return byte;
+    if (sdsTransport.input.Feed(static_cast<uint8_t>(byte)) &&
+        ParseHandshakeReply(sdsTransport.input.Message(), ChannelByte(), reply))
+      return 0;
+  }
+}
+
+bool TakeWaitingHandshakeReply(HandshakeReply& reply) {
+  for (;;) {
+    int16_t byte = TakeWaitingMidiByte();
+    if (byte < 0) return false;
+    if (sdsTransport.input.Feed(static_cast<uint8_t>(byte)) &&
+        ParseHandshakeReply(sdsTransport.input.Message(), ChannelByte(), reply))
+      return true;
+  }
+}
+
+namespace {
+
+void NoteReplyTime(double sentAt) {
+  double took = ClockSeconds() - sentAt;
+  if (took > sdsTransport.figures.slowestReply) sdsTransport.figures.slowestReply = took;
+}
+
+// The sampler stopped answering: it gets a CANCEL for the message waited on, so that it
+// stops waiting too; the name says which wait ended.
+ErrorCode GiveUp(ErrorCode code, uint32_t k) {
+  ErrorCode e = SendSdsCancel(k);
+  return e != kOk ? e : code;
+}
+
+// A wait that ended without an answer: the device is gone (40), or the time is up.
+ErrorCode WaitEnded(int16_t result) {
+  if (result == MidiTimedOut && platform::ThePorts().Absent()) return kMidiTimeout;
+  return MidiErrorCode(result, kCantReceiveMidi);
+}
+
+// Open loop: the answers received while packets went out, taken without waiting.
+ErrorCode CheckOpenLoopAnswers(uint32_t k) {
+  HandshakeReply reply;
+  while (TakeWaitingHandshakeReply(reply)) {
+    if (reply.subId == kSubIdCancel) return kDumpCancelled;
+    if (reply.subId == kSubIdAck && !sdsTransport.handshake) {
+      sdsTransport.handshake = true;
+      sdsTransport.figures.lateAnswer = true;
+      sdsTransport.figures.closedFromPacket = k;
     }
-  } while (LowByte(kind) == kSubIdWait);
+  }
   return kOk;
 }
 
-ErrorCode SendSdsPacket(const SampleHeader& header, const SampleBlock& samples, uint32_t k) {
-  FieldBuffer packet;
-  BuildSdsDataPacket(packet, header, samples, k, ChannelByte());
-  FieldBuffer reply;  // kept apart, so that the packet stays ready for a resend
-  bool done = false;
-  do {
-    if (sdsTransport.handshake) midiPort.messageDelay = 0;
+ErrorCode SendClosedLoop(const FieldBuffer& packet, uint32_t k) {
+  const uint8_t number = static_cast<uint8_t>(k % 128);
+  const uint8_t next = static_cast<uint8_t>((k + 1) % 128);
+  for (int send = 1;; ++send) {
+    midiPort.messageDelay = 0;  // the answer paces the packets
     ErrorCode e = SendSdsMessage(packet);
-    if (sdsTransport.handshake) midiPort.messageDelay = kHandshakeMessageDelay;
+    midiPort.messageDelay = kHandshakeMessageDelay;
     if (e != kOk) return e;
-    if (!sdsTransport.handshake) break;  // open loop: no reply is read
-    midiPort.timeLimit = kPacketReplyLimit;
-    midiPort.timeoutsOn = true;
-    uint16_t kind = kReplyNothing;
-    do {
-      bool limited = midiPort.timeoutsOn;
-      e = ReceiveSdsMessage(reply);
-      midiPort.timeoutsOn = false;
-      midiPort.timeLimit = kHeaderReplyLimit;
-      if (e != kOk && e != kMidiTimeout) return e;
-      // A wait without a limit times out only when the device has gone away; waiting
-      // on would never end.
-      if (e == kMidiTimeout && !limited) return e;
-      kind = ClassifySdsReply(reply);  // nothing after a time-out: its buffer is empty
-      if (LowByte(kind) == kSubIdCancel) return kDumpCancelled;
-      if (LowByte(kind) == kSubIdAck) done = true;
-      if (LowByte(kind) == kSubIdNak) done = false;
-    } while (LowByte(kind) == kSubIdWait || LowByte(kind) == kReplyNothing);
-  } while (!done);
-  return kOk;
+    const double sentAt = ClockSeconds();
+    double deadline = sentAt + kPacketAnswerLimit;
+    bool waiting = false;  // the sampler asked for time: no resend, silence ends the dump
+    bool resend = false;
+    while (!resend) {
+      HandshakeReply reply;
+      int16_t r = AwaitHandshakeReply(deadline, reply);
+      if (r == MidiTimedOut && !platform::ThePorts().Absent()) {
+        if (waiting || send == kMostPacketSends) return GiveUp(kNoAnswer, k);
+        resend = true;
+        continue;
+      }
+      if (r < 0) return WaitEnded(r);
+      if (reply.subId == kSubIdCancel) return kDumpCancelled;
+      if (reply.subId == kSubIdWait) {
+        waiting = true;
+        deadline = ClockSeconds() + kWaitAnswerLimit;
+        continue;
+      }
+      // Answers that name another packet are late ones for earlier packets: passed over.
+      if (reply.subId == kSubIdAck && reply.number == number) {
+        NoteReplyTime(sentAt);
+        return kOk;
+      }
+      if (reply.subId == kSubIdNak && reply.number == next) {
+        NoteReplyTime(sentAt);  // its ACK was lost; the sampler wants the next packet
+        return kOk;
+      }
+      if (reply.subId == kSubIdNak && reply.number == number) {
+        NoteReplyTime(sentAt);
+        if (send == kMostPacketSends) return GiveUp(kPacketRejected, k);
+        resend = true;
+      }
+    }
+    ++sdsTransport.figures.resends;
+  }
+}
+
+}  // namespace
+
+ErrorCode SendSdsDumpHeader(const SampleHeader& header) {
+  FieldBuffer message;
+  BuildSdsDumpHeader(message, header, ChannelByte(), sdsTransport.transportNumber);
+  sdsTransport.figures = TransferFigures{};
+  sdsTransport.input.Reset();
+  ErrorCode e = SendSdsMessage(message);
+  if (e != kOk) return e;
+  const double sentAt = ClockSeconds();
+  double deadline = sentAt + kHeaderAnswerLimit;
+  bool waiting = false;
+  for (;;) {
+    HandshakeReply reply;
+    int16_t r = AwaitHandshakeReply(deadline, reply);
+    if (r == MidiTimedOut && !platform::ThePorts().Absent()) {
+      if (waiting) return GiveUp(kNoAnswer, 0);
+      sdsTransport.handshake = false;
+      sdsTransport.figures.openLoop = OpenLoopReason::kNoAnswer;
+      return kOk;
+    }
+    if (r < 0) return WaitEnded(r);
+    NoteReplyTime(sentAt);
+    switch (reply.subId) {
+      case kSubIdCancel:
+        return kHeaderRefused;
+      case kSubIdWait:
+        waiting = true;
+        deadline = ClockSeconds() + kWaitAnswerLimit;
+        break;
+      case kSubIdAck:
+        sdsTransport.handshake = true;
+        return kOk;
+      default:  // NAK
+        sdsTransport.handshake = false;
+        sdsTransport.figures.openLoop = OpenLoopReason::kNak;
+        return kOk;
+    }
+  }
+}
+
+ErrorCode SendSdsPacket(const SampleHeader& header, const SampleBlock& samples, uint32_t k) {
+  FieldBuffer packet;  // kept whole, ready for a resend
+  BuildSdsDataPacket(packet, header, samples, k, ChannelByte());
+  if (!sdsTransport.handshake) {
+    ErrorCode e = CheckOpenLoopAnswers(k);
+    if (e != kOk) return e;
+  }
+  if (sdsTransport.handshake) return SendClosedLoop(packet, k);
+  return SendSdsMessage(packet);
 }
 
 ErrorCode SendSdsPackets(SdsPacketWriter& writer, const SampleBlock& block) {
@@ -167,6 +254,7 @@ ErrorCode SendSdsPackets(SdsPacketWriter& writer, const SampleBlock& block) {
 }
 
 ErrorCode FlushSdsPackets(SdsPacketWriter& writer) {
+  if (writer.pending.count == 0) return kOk;
   return FlushSdsPacketWriterWith(writer, SendSdsPacket);
 }
 

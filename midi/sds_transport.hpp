@@ -4,6 +4,8 @@
 // and none (open loop), and the data packets with their resends.
 #include <cstdint>
 
+#include "midi/handshake_reply.hpp"
+#include "midi/sysex_assembler.hpp"
 #include "samplelib/codec.hpp"
 #include "samplelib/errors.hpp"
 #include "samplelib/field_buffer.hpp"
@@ -12,12 +14,36 @@
 
 namespace kwm {
 
+// Time limits of the waits for the sampler's answers, in seconds.
+inline constexpr double kHeaderAnswerLimit = 3.0;  // for the first answer to the header
+inline constexpr double kPacketAnswerLimit = 2.0;  // for an answer to a packet; then resend
+inline constexpr double kWaitAnswerLimit = 30.0;   // after a WAIT, without resending
+inline constexpr int kMostPacketSends = 6;         // one send and five resends
+
+// Why a dump runs without handshake.
+enum class OpenLoopReason : uint8_t {
+  kNone,      // the header was acknowledged: closed loop from the start
+  kNoAnswer,  // no answer to the header within its limit
+  kNak,       // the header got a NAK
+};
+
+// How one dump went, for the transfer report.
+struct TransferFigures {
+  OpenLoopReason openLoop = OpenLoopReason::kNone;
+  bool lateAnswer = false;        // an ACK after the limit turned it closed loop ...
+  uint32_t closedFromPacket = 0;  // ... from this packet on
+  uint32_t resends = 0;
+  double slowestReply = 0.0;  // seconds from the end of a message to its answer
+};
+
 // The transport state, one for the whole run.
 struct SdsTransportState {
   uint16_t transportChannel = 0;  // channel byte of every message sent and of valid replies
   uint16_t transportNumber = 0;   // sample number of the dump header
   bool handshake = false;         // the receiver acknowledged the dump header
   uint32_t closingPacket = 0;     // packet counter of the closing ACK and CANCEL
+  SysexAssembler input;           // the sampler's bytes, whole messages at a time
+  TransferFigures figures;        // of the current dump
 };
 
 extern SdsTransportState sdsTransport;
@@ -47,15 +73,29 @@ ErrorCode SendSdsCancel(uint32_t k);
 // 0 nothing received, 1 not for this transport, 2 unknown, else byte 5 x 256 + sub-ID.
 uint16_t ClassifySdsReply(const FieldBuffer& buffer);
 
-// Sends the dump header and settles handshake from the answer: 0, or 31, 32, 36, 39, 40.
+// Waits until the clock reaches `deadline` for a handshake reply on the transport's
+// channel; every other message and byte is passed over. 0 with the reply, or
+// MidiTimedOut, MidiAborted (Esc) or MidiInterrupted.
+int16_t AwaitHandshakeReply(double deadline, HandshakeReply& reply);
+// The next handshake reply among the bytes already received, without waiting.
+bool TakeWaitingHandshakeReply(HandshakeReply& reply);
+
+// Sends the dump header and settles handshake from the answer (figures start afresh):
+// an ACK within 3 s means closed loop, a NAK or silence open loop, a WAIT gives 30 s
+// more. 0, or 31, 36 (CANCEL), 39 (Esc, break), 40 (device gone), 41 (silence after
+// WAIT; the sampler then gets a CANCEL).
 ErrorCode SendSdsDumpHeader(const SampleHeader& header);
-// Sends one data packet with counter k; under handshake resends it until it is
-// acknowledged. 0, or 31, 32, 37, 39, 40.
+// Sends one data packet with counter k. Closed loop: waits for the answer that names
+// this packet (an ACK, or a NAK of the next one, which says this one arrived); a NAK of
+// it or 2 s without answer resend it, a WAIT gives 30 s more; 6 sends at most, then the
+// sampler gets a CANCEL. Open loop: answers that came meanwhile are looked at without
+// waiting: an ACK turns the dump closed loop from this packet on, a CANCEL ends it.
+// 0, or 31, 37 (CANCEL), 39, 40, 41 (no answer), 42 (NAK of the sixth send).
 ErrorCode SendSdsPacket(const SampleHeader& header, const SampleBlock& samples, uint32_t k);
 // The packet writer with SendSdsPacket in place of the file: 0 or the first failing
 // packet's code.
 ErrorCode SendSdsPackets(SdsPacketWriter& writer, const SampleBlock& block);
-// Sends the last packet, whatever is pending (even nothing).
+// Sends the last packet when samples are pending: never a packet past the sample's end.
 ErrorCode FlushSdsPackets(SdsPacketWriter& writer);
 // Closing ACK and CANCEL (packet closingPacket), out of UART mode, reset.
 ErrorCode CloseSdsTransport();

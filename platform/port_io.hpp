@@ -1,6 +1,7 @@
 #pragma once
 // I/O ports and the interrupt flag, as the MIDI port driver uses them. The sender
 // installs the emulated MPU-401 at start; tests install a fake with ScopedPorts.
+#include <cstddef>
 #include <cstdint>
 
 namespace kwm::platform {
@@ -18,6 +19,15 @@ class PortIo {
   // A wait on such ports could never end, so the driver's waits treat this as a time
   // limit already passed.
   virtual bool Absent() = 0;
+  // Writes bytes to the data register at `address` in one go, as far as the interface can
+  // take them at once without waiting; gives how many it took. An interface that has no
+  // such path takes none, and the driver writes the bytes one by one.
+  virtual size_t WriteBlock(uint16_t address, const uint8_t* bytes, size_t n) {
+    (void)address;
+    (void)bytes;
+    (void)n;
+    return 0;
+  }
 };
 
 // The installed ports; with none installed, an empty bus (every read 0xFF, Absent).

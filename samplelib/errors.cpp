@@ -31,6 +31,8 @@ constexpr ErrorText kErrorTexts[] = {
     {kIllegalMidiData, "Illegal MIDI data (not SDS)."},
     {kMidiAbort, "Abort MIDI dump."},
     {kMidiTimeout, "Timeout."},
+    {kNoAnswer, "The sampler stopped answering (%)."},
+    {kPacketRejected, "The sampler rejected packet % six times."},
     {kNotKwmFile, "Not an KWM file (%)."},
     {kUnknownKwmVersion, "Unknown KWM version (%)."},
     {kNotSmpFile, "Not an SMP file (%)."},

@@ -31,6 +31,8 @@ enum : ErrorCode {
   kIllegalMidiData = 38,
   kMidiAbort = 39,
   kMidiTimeout = 40,
+  kNoAnswer = 41,
+  kPacketRejected = 42,
   kNotKwmFile = 51,
   kUnknownKwmVersion = 52,
   kNotSmpFile = 61,

@@ -42,8 +42,7 @@ void SendSampleData(SenderRun& run) {
     ConvertBlockSignedness(run.block, kTagMidi, run.destinationHeader.bits);
     // No data go out after a break that came during the read or the pause.
     EndOnBreak();
-    const ErrorCode code = SendSdsPackets(run.packetWriter, run.block);
-    if (code != kOk) FailTransport(code, kMidiDestination);
+    CheckDumpResult(run, SendSdsPackets(run.packetWriter, run.block));
     run.written += run.block.count;
     remaining -= n;
     // Takes the waiting key: any key but a lone Esc is swallowed and changes nothing.

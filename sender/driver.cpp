@@ -79,23 +79,9 @@ void StartProgressBar(SenderRun& run) {
                   static_cast<uint8_t>(console.CursorRow() - 2));
 }
 
-// Esc during the copy: a CANCEL for the last packet sent (packet 0 when none went out
-// yet), "Aborted." and exit code 1; the partly filled last packet is not sent.
-[[noreturn]] void EndAborted(SenderRun& run) {
-  platform::TheClock().WaitMilliseconds(10);
-  const uint32_t sent = run.packetWriter.packetsWritten;
-  const ErrorCode code = SendSdsCancel(sent > 0 ? sent - 1 : 0);
-  auto& console = platform::TheConsole();
-  console.Write("Aborted.");
-  console.EndLine();
-  if (code != kOk) FailTransport(code, "");
-  platform::ExitProgram(platform::kExitByUser);
-}
-
 void FinishDump(SenderRun& run) {
   EndOnBreak();
-  const ErrorCode code = FlushSdsPackets(run.packetWriter);
-  if (code != kOk) FailTransport(code, kMidiDestination);
+  CheckDumpResult(run, FlushSdsPackets(run.packetWriter));
   SummaryNumbers summary;
   summary.converted = run.converted;
   summary.written = run.written;
@@ -134,8 +120,8 @@ void RunSender(const ArgumentList& arguments, SenderRun& run) {
   PrepareDestinationHeader(run);
   CheckDumpLimits(run.destinationHeader, run.midiNumber, run.sourceName);
   EndOnBreak();
-  const ErrorCode code = SendSdsDumpHeader(run.destinationHeader);
-  if (code != kOk) FailTransport(code, "");
+  run.packetWriter.packetsWritten = 0;  // the header's failures name no packet
+  CheckDumpResult(run, SendSdsDumpHeader(run.destinationHeader));
 
   StartProgressBar(run);
   InitSdsPacketWriter(run.packetWriter, run.destinationHeader);

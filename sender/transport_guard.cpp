@@ -1,5 +1,7 @@
 #include "sender/transport_guard.hpp"
 
+#include <string>
+
 #include "cli/fatal_error.hpp"
 #include "midi/sds_transport.hpp"
 #include "platform/host.hpp"
@@ -41,6 +43,28 @@ void EndOnBreak() {
 void FailTransport(ErrorCode code, std::string_view fileName) {
   EndOnBreak();
   FatalError(ErrorMessage(code, fileName));
+}
+
+void EndAborted(const SenderRun& run) {
+  platform::TheClock().WaitMilliseconds(10);
+  const uint32_t sent = run.packetWriter.packetsWritten;
+  const ErrorCode code = SendSdsCancel(sent > 0 ? sent - 1 : 0);
+  auto& console = platform::TheConsole();
+  console.Write("Aborted.");
+  console.EndLine();
+  if (code != kOk) FailTransport(code, "");
+  platform::ExitProgram(platform::kExitByUser);
+}
+
+void CheckDumpResult(const SenderRun& run, ErrorCode code) {
+  if (code == kOk) return;
+  EndOnBreak();
+  if (code == kMidiAbort) EndAborted(run);
+  // The packet writer has counted the packet that failed; before the first, the header.
+  const uint32_t counted = run.packetWriter.packetsWritten;
+  const std::string what =
+      counted == 0 ? std::string("dump header") : "packet " + std::to_string(counted - 1);
+  FailTransport(code, code == kPacketRejected ? std::to_string(counted - 1) : what);
 }
 
 }  // namespace kwm

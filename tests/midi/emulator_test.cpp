@@ -73,7 +73,7 @@ TEST_F(EmulatedInterface, NoDeviceFailsTheOpeningAtOnce) {
 TEST_F(EmulatedInterface, DumpWithHandshakeArrivesWhole) {
   PtySampler sampler(SamplerScript::kAckAll);
   DeviceVariable device(sampler.DevicePath());
-  const std::vector<uint16_t> words = Words(1000);  // 26 packets with every byte value
+  const std::vector<uint16_t> words = Words(1000);  // 25 packets with every byte value
   {
     Mpu401Emulator emulator;
     platform::ScopedPorts use(emulator);
@@ -88,7 +88,7 @@ TEST_F(EmulatedInterface, DumpWithHandshakeArrivesWhole) {
     EXPECT_EQ(o.data, kOk);
     EXPECT_EQ(o.flush, kOk);
     EXPECT_EQ(o.close, kOk);
-    EXPECT_EQ(o.packets, 26u);
+    EXPECT_EQ(o.packets, 25u);
     EXPECT_EQ(emulator.DevicePath(), sampler.DevicePath());
 
     // A terminal device carries raw bytes.
@@ -103,7 +103,7 @@ TEST_F(EmulatedInterface, DumpWithHandshakeArrivesWhole) {
     EXPECT_EQ(s.header.channel, 3);
     EXPECT_EQ(s.header.number, 12);
     EXPECT_EQ(s.Samples(), words);
-    EXPECT_EQ(s.arrivals, std::vector<int>(26, 1));
+    EXPECT_EQ(s.arrivals, std::vector<int>(25, 1));
     EXPECT_EQ(s.checksumErrors + s.sequenceErrors + s.malformed + s.strayBytes, 0);
     EXPECT_EQ(s.handshakes.back().second, 0);
     // No pauses inside the packets under handshake (the header is sent before it is on).
@@ -131,7 +131,7 @@ TEST_F(EmulatedInterface, OpenLoopPausesAfterStartAndEnd) {
   ASSERT_TRUE(sampler.WaitUntil([](const SimulatedSampler& s) { return s.Closed(); }, 5));
   sampler.With([&](SimulatedSampler& s) {
     EXPECT_EQ(s.Samples(), words);
-    EXPECT_EQ(s.arrivals, std::vector<int>(4, 1));
+    EXPECT_EQ(s.arrivals, std::vector<int>(3, 1));
     EXPECT_GE(Median(s.GapsAfterStart()), 0.04);
     EXPECT_GE(Median(s.GapsAfterEnd()), 0.04);
   });

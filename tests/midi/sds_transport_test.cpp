@@ -143,126 +143,182 @@ TEST_F(SdsTransport, DumpHeaderUsesTheTransportChannelAndNumber) {
   EXPECT_FALSE(midiPort.timeoutsOn);
 }
 
-// The receiver's answers to the dump header, each tried with handshake off and on before.
+// The receiver's answers to the dump header: only a whole handshake reply on the channel
+// counts, within 3 s, or 30 s after each WAIT.
 TEST_F(SdsTransport, AnswersToTheDumpHeader) {
   using Chunks = std::vector<std::pair<double, std::vector<uint8_t>>>;
-  std::vector<uint8_t> ack = {0xF0, 0x7E, 0x05, 0x7F, 0x00, 0xF7};
-  std::vector<uint8_t> tooLong(1024, 0x01), longest(1023, 0x01);
-  tooLong.front() = longest.front() = 0xF0;
-  tooLong.back() = longest.back() = 0xF7;
-  std::copy(ack.begin(), ack.begin() + 5, longest.begin());
+  const std::vector<uint8_t> ack = {0xF0, 0x7E, 0x05, 0x7F, 0x00, 0xF7};
+  const std::vector<uint8_t> wait = {0xF0, 0x7E, 0x05, 0x7C, 0x00, 0xF7};
+  std::vector<uint8_t> tooLong(1024, 0x01);
+  tooLong.front() = 0xF0;
+  tooLong.back() = 0xF7;
   const struct {
     const char* name;
     Chunks chunks;  // seconds after the header went out, bytes
     ErrorCode result;
-    std::optional<bool> handshake;  // empty: unchanged
+    bool handshake;
+    OpenLoopReason reason;
+    double took;  // seconds the wait lasted, at most
   } cases[] = {
-      {"ACK", {{0, ack}}, kOk, true},
-      {"nothing", {}, kOk, false},
-      {"CANCEL", {{0, {0xF0, 0x7E, 0x05, 0x7D, 0x00, 0xF7}}}, kHeaderRefused, {}},
-      {"NAK", {{0, {0xF0, 0x7E, 0x05, 0x7E, 0x00, 0xF7}}}, kOk, {}},
-      {"WAIT, ACK 10 s later", {{0, {0xF0, 0x7E, 0x05, 0x7C, 0x00, 0xF7}}, {10, ack}}, kOk, true},
-      {"WAIT, CANCEL",
-       {{0, {0xF0, 0x7E, 0x05, 0x7C, 0x00, 0xF7}}, {1, {0xF0, 0x7E, 0x05, 0x7D, 0x00, 0xF7}}},
-       kHeaderRefused,
-       {}},
-      {"a data packet", {{0, {0xF0, 0x7E, 0x05, 0x02, 0x00, 0xF7}}}, kOk, {}},
-      {"another channel", {{0, {0xF0, 0x7E, 0x06, 0x7F, 0x00, 0xF7}}}, kOk, {}},
-      {"unknown sub-ID", {{0, {0xF0, 0x7E, 0x05, 0x10, 0x00, 0xF7}}}, kOk, {}},
-      {"stray byte first", {{0, {0xF8, 0xF0, 0x7E, 0x05, 0x7F, 0x00, 0xF7}}}, kOk, {}},
-      {"ACK with active sensing",
-       {{0, {0xFE, 0xF0, 0x7E, 0xFE, 0x05, 0x7F, 0x00, 0xF7}}},
-       kOk,
-       true},
-      {"five-byte ACK", {{0, {0xF0, 0x7E, 0x05, 0x7F, 0xF7}}}, kOk, true},
-      {"1023 bytes starting as an ACK", {{0, longest}}, kOk, true},
-      {"1024 bytes", {{0, tooLong}}, kCantReceiveMidi, {}},
-      {"ACK, a byte every 2.9 s",
-       {{2.9, {0xF0}}, {5.8, {0x7E}}, {8.7, {0x05}}, {11.6, {0x7F}}, {14.5, {0x00, 0xF7}}},
-       kOk,
-       true},
-      {"ACK stopping 3.5 s after three bytes",
-       {{0, {0xF0, 0x7E, 0x05}}, {3.5, {0x7F, 0x00, 0xF7}}},
-       kOk,
-       false},
+      {"ACK", {{0, ack}}, kOk, true, OpenLoopReason::kNone, 0.1},
+      {"ACK naming packet 5", {{0, {0xF0, 0x7E, 0x05, 0x7F, 0x05, 0xF7}}}, kOk, true,
+       OpenLoopReason::kNone, 0.1},
+      {"nothing", {}, kOk, false, OpenLoopReason::kNoAnswer, 3.1},
+      {"CANCEL", {{0, {0xF0, 0x7E, 0x05, 0x7D, 0x00, 0xF7}}}, kHeaderRefused, false,
+       OpenLoopReason::kNone, 0.1},
+      {"NAK", {{0, {0xF0, 0x7E, 0x05, 0x7E, 0x00, 0xF7}}}, kOk, false, OpenLoopReason::kNak, 0.1},
+      {"WAIT, ACK 10 s later", {{0, wait}, {10, ack}}, kOk, true, OpenLoopReason::kNone, 10.1},
+      {"WAIT every 20 s, ACK at 50 s", {{0, wait}, {20, wait}, {40, wait}, {50, ack}}, kOk, true,
+       OpenLoopReason::kNone, 50.1},
+      {"WAIT, CANCEL", {{0, wait}, {1, {0xF0, 0x7E, 0x05, 0x7D, 0x00, 0xF7}}}, kHeaderRefused,
+       false, OpenLoopReason::kNone, 1.1},
+      {"WAIT, then nothing", {{0, wait}}, kNoAnswer, false, OpenLoopReason::kNone, 30.2},
+      {"a data packet", {{0, {0xF0, 0x7E, 0x05, 0x02, 0x00, 0xF7}}}, kOk, false,
+       OpenLoopReason::kNoAnswer, 3.1},
+      {"another channel", {{0, {0xF0, 0x7E, 0x06, 0x7F, 0x00, 0xF7}}}, kOk, false,
+       OpenLoopReason::kNoAnswer, 3.1},
+      {"unknown sub-ID", {{0, {0xF0, 0x7E, 0x05, 0x10, 0x00, 0xF7}}}, kOk, false,
+       OpenLoopReason::kNoAnswer, 3.1},
+      {"clock before, inside and after",
+       {{0, {0xF8, 0xF8, 0xF0, 0x7E, 0xF8, 0x05, 0x7F, 0xF8, 0x00, 0xF7, 0xF8}}}, kOk, true,
+       OpenLoopReason::kNone, 0.1},
+      {"active sensing inside", {{0, {0xFE, 0xF0, 0x7E, 0xFE, 0x05, 0x7F, 0x00, 0xF7}}}, kOk,
+       true, OpenLoopReason::kNone, 0.1},
+      {"five-byte ACK", {{0, {0xF0, 0x7E, 0x05, 0x7F, 0xF7}}}, kOk, false,
+       OpenLoopReason::kNoAnswer, 3.1},
+      {"1024 bytes", {{0, tooLong}}, kOk, false, OpenLoopReason::kNoAnswer, 3.1},
+      {"ACK cut short by a new ACK",
+       {{0, {0xF0, 0x7E, 0x05, 0x7F, 0xF0, 0x7E, 0x05, 0x7F, 0x00, 0xF7}}}, kOk, true,
+       OpenLoopReason::kNone, 0.1},
+      {"ACK broken by a note", {{0, {0xF0, 0x7E, 0x05, 0x90, 0x40, 0x7F, 0x00, 0xF7}}}, kOk,
+       false, OpenLoopReason::kNoAnswer, 3.1},
+      {"ACK after 2.9 s", {{2.9, ack}}, kOk, true, OpenLoopReason::kNone, 3.0},
+      {"ACK after 3.2 s", {{3.2, ack}}, kOk, false, OpenLoopReason::kNoAnswer, 3.1},
+      {"ACK in two pieces 1 s apart", {{0, {0xF0, 0x7E, 0x05}}, {1, {0x7F, 0x00, 0xF7}}}, kOk,
+       true, OpenLoopReason::kNone, 1.1},
+      {"ACK in two pieces 3.5 s apart", {{0, {0xF0, 0x7E, 0x05}}, {3.5, {0x7F, 0x00, 0xF7}}}, kOk,
+       false, OpenLoopReason::kNoAnswer, 3.1},
   };
   for (const auto& c : cases) {
-    for (bool before : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (before ? ", handshake on" : ", handshake off"));
-      InitMidiPort();
-      FakeMidiPort fresh(host.clock);
-      platform::ScopedPorts use(fresh);
-      sdsTransport.transportChannel = 5;
-      sdsTransport.handshake = before;
-      // The header takes 0.1 s to go out (pauses after its 0xF0 and its 0xF7).
-      for (const auto& [at, bytes] : c.chunks) fresh.Deliver(bytes, 0.1 + at);
-      EXPECT_EQ(SendSdsDumpHeader(Header(16, 100)), c.result);
-      EXPECT_EQ(sdsTransport.handshake, c.handshake.value_or(before));
-      EXPECT_FALSE(midiPort.timeoutsOn);
-    }
+    SCOPED_TRACE(c.name);
+    InitMidiPort();
+    sdsTransport = SdsTransportState{};
+    FakeMidiPort fresh(host.clock);
+    platform::ScopedPorts use(fresh);
+    sdsTransport.transportChannel = 5;
+    // The header takes 0.1 s to go out (pauses after its 0xF0 and its 0xF7).
+    for (const auto& [at, bytes] : c.chunks) fresh.Deliver(bytes, 0.1 + at);
+    const double start = host.clock.now + 0.1;
+    EXPECT_EQ(SendSdsDumpHeader(Header(16, 100)), c.result);
+    EXPECT_LE(host.clock.now - start, c.took);
+    EXPECT_EQ(sdsTransport.handshake, c.handshake);
+    EXPECT_EQ(sdsTransport.figures.openLoop, c.reason);
+    // A dump given up is called off at the sampler too.
+    const bool cancelled = fresh.sent.size() == 27 && fresh.sent[24] == 0x7D;
+    EXPECT_EQ(cancelled, c.result == kNoAnswer);
   }
 }
 
-TEST_F(SdsTransport, EightySamplesMakeThreePackets) {
+TEST_F(SdsTransport, EightySamplesMakeTwoPacketsAndNoEmptyOne) {
   SimulatedSampler sampler;
   port.Attach(sampler);
   std::vector<uint16_t> words = Words(80);
   DumpOutcome o = RunDump(Header(16, 80), words);
-  EXPECT_EQ(o.packets, 3u);
-  EXPECT_EQ(sampler.packetNumbers, std::vector<uint8_t>({0, 1, 2}));
-  auto packets = sampler.MessagesWithSubId(0x02);
-  ASSERT_EQ(packets.size(), 3u);
-  EXPECT_TRUE(std::all_of(packets[2].bytes.begin() + 5, packets[2].bytes.begin() + 125,
-                          [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(o.packets, 2u);
+  EXPECT_EQ(sampler.packetNumbers, std::vector<uint8_t>({0, 1}));
   EXPECT_EQ(sampler.Samples(), words);
   EXPECT_EQ(sampler.header.length, 80u);
   EXPECT_EQ(sampler.header.period, 22675u);
 }
 
+TEST_F(SdsTransport, ALastPacketInPartIsFilledWithZeros) {
+  SimulatedSampler sampler;
+  port.Attach(sampler);
+  DumpOutcome o = RunDump(Header(16, 41), Words(41));
+  EXPECT_EQ(o.packets, 2u);
+  auto packets = sampler.MessagesWithSubId(0x02);
+  ASSERT_EQ(packets.size(), 2u);
+  EXPECT_TRUE(std::all_of(packets[1].bytes.begin() + 8, packets[1].bytes.begin() + 125,
+                          [](uint8_t b) { return b == 0; }));
+}
+
 struct ScriptCase {
   const char* name;
   SamplerScript script;
+  int target;    // the packet the script acts on; -1 the header
+  double pause;  // seconds, for the scripts that pause
   ErrorCode header, data;
-  bool handshake;
+  bool handshake;             // at the end of the dump
   std::vector<int> arrivals;  // how often each packet came
 };
 
-// 250 samples of 16 bits: six full packets and a seventh with 10 samples.
+// 250 samples of 16 bits: six full packets and a seventh with 10 samples. Every sampler
+// ends with all samples exact, or with an error after which it got a CANCEL, each in
+// bounded time; every one with each kind of real-time byte around and in its answers.
 TEST_F(SdsTransport, ScriptedSamplers) {
   const std::vector<int> once(7, 1);
   const ScriptCase cases[] = {
-      {"ACK all", SamplerScript::kAckAll, kOk, kOk, true, once},
-      {"silent", SamplerScript::kSilent, kOk, kOk, false, once},
-      {"NAK header", SamplerScript::kNakHeader, kOk, kOk, false, once},
-      {"CANCEL header", SamplerScript::kCancelHeader, kHeaderRefused, kOk, false, {}},
-      {"WAIT then ACK", SamplerScript::kWaitThenAck, kOk, kOk, true, once},
-      {"NAK thrice", SamplerScript::kNakPacketThrice, kOk, kOk, true, {1, 1, 4, 1, 1, 1, 1}},
-      {"CANCEL fifth", SamplerScript::kCancelPacket, kOk, kDumpCancelled, true, {1, 1, 1, 1, 1}},
-      {"other channel", SamplerScript::kOtherChannel, kOk, kOk, true, {1, 2, 1, 1, 1, 1, 1}},
-      {"stray byte", SamplerScript::kStrayByte, kOk, kOk, true, {1, 2, 1, 1, 1, 1, 1}},
-      {"old number", SamplerScript::kAckOldNumber, kOk, kOk, true, once},
-      {"pause mid-reply", SamplerScript::kPauseMidReply, kOk, kOk, true, {1, 2, 1, 1, 1, 1, 1}},
+      {"ACK all", SamplerScript::kAckAll, 1, 0, kOk, kOk, true, once},
+      {"silent", SamplerScript::kSilent, 1, 0, kOk, kOk, false, once},
+      {"NAK header", SamplerScript::kNakHeader, 1, 0, kOk, kOk, false, once},
+      {"CANCEL header", SamplerScript::kCancelHeader, 1, 0, kHeaderRefused, kOk, false, {}},
+      {"WAIT then ACK", SamplerScript::kWaitThenAck, 1, 5, kOk, kOk, true, once},
+      {"NAK thrice", SamplerScript::kNakPacketThrice, 2, 0, kOk, kOk, true, {1, 1, 4, 1, 1, 1, 1}},
+      {"CANCEL fifth", SamplerScript::kCancelPacket, 4, 0, kOk, kDumpCancelled, true,
+       {1, 1, 1, 1, 1}},
+      {"one answer on another channel", SamplerScript::kOtherChannel, 1, 0, kOk, kOk, true,
+       {1, 2, 1, 1, 1, 1, 1}},
+      {"clock before one answer", SamplerScript::kStrayByte, 1, 0, kOk, kOk, true, once},
+      {"ACKs naming the packet before", SamplerScript::kAckOldNumber, 1, 0, kOk, kNoAnswer, true,
+       {6}},
+      {"answer paused 0.3 s inside", SamplerScript::kPauseMidReply, 1, 0.3, kOk, kOk, true, once},
+      {"answer paused 5 s inside", SamplerScript::kPauseMidReply, 1, 5, kOk, kOk, true,
+       {1, 3, 1, 1, 1, 1, 1}},  // the resends' ACKs queue behind the paused one
+      {"WAIT to the header, then nothing", SamplerScript::kWaitThenSilent, -1, 0, kNoAnswer, kOk,
+       false, {}},
+      {"WAIT to a packet, then nothing", SamplerScript::kWaitThenSilent, 3, 0, kOk, kNoAnswer,
+       true, {1, 1, 1, 1}},
+      {"silent from packet 4", SamplerScript::kSilentFrom, 4, 0, kOk, kNoAnswer, true,
+       {1, 1, 1, 1, 6}},
+      {"no answer to the last packet", SamplerScript::kSilentFrom, 6, 0, kOk, kNoAnswer, true,
+       {1, 1, 1, 1, 1, 1, 6}},
+      {"NAK for ever", SamplerScript::kNakForever, 2, 0, kOk, kPacketRejected, true, {1, 1, 6}},
+      {"every answer on another channel", SamplerScript::kOtherChannelAll, 1, 0, kOk, kOk, false,
+       once},
+      {"ACK twice, then NAK", SamplerScript::kDoubleAck, 2, 0, kOk, kOk, true,
+       {1, 1, 1, 2, 1, 1, 1}},
+      {"lost ACK, NAK of the next", SamplerScript::kLostAck, 2, 0, kOk, kOk, true,
+       {1, 1, 2, 1, 1, 1, 1}},
+      {"header ACK after 3.2 s", SamplerScript::kLateHeaderAck, 1, 3.2, kOk, kOk, true, once},
+      {"CANCEL in open loop", SamplerScript::kCancelOpenLoop, 2, 0, kOk, kDumpCancelled, false,
+       {1, 1, 1}},
+      {"other messages first", SamplerScript::kUnrelatedAtStart, 1, 0, kOk, kOk, true, once},
+      {"answer cut short by a new one", SamplerScript::kCutByNewStart, 1, 0, kOk, kOk, true, once},
   };
   const std::vector<uint16_t> words = Words(250);
   for (const ScriptCase& c : cases) {
-    for (bool activeSensing : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (activeSensing ? " with active sensing" : ""));
+    for (uint8_t realtime : {0x00, 0xF8, 0xFE}) {
+      SCOPED_TRACE(std::string(c.name) + " with real-time byte " + std::to_string(realtime));
       InitMidiPort();
-      InitSdsTransport();
+      sdsTransport = SdsTransportState{};
       FakeMidiPort fresh(host.clock);
       platform::ScopedPorts use(fresh);
       SimulatedSampler sampler(c.script);
-      sampler.pause = 5.0;
-      sampler.activeSensing = activeSensing;
+      sampler.targetPacket = c.target;
+      sampler.pause = c.pause;
+      sampler.realtime = realtime;
       fresh.Attach(sampler);
 
+      const double start = host.clock.now;
       DumpOutcome o = RunDump(Header(16, 250), words);
+      const ErrorCode data = o.data != kOk ? o.data : o.flush;  // the last packet is flushed
+      // 7 packets, each up to 6 sends of 2 s, or one wait of 30 s: never more.
+      EXPECT_LT(host.clock.now - start, 45.0);
       EXPECT_EQ(o.open, kOk);
       EXPECT_EQ(o.header, c.header);
-      EXPECT_EQ(o.data, c.data);
-      EXPECT_EQ(o.flush, kOk);
+      EXPECT_EQ(data, c.data);
       EXPECT_EQ(o.close, kOk);
-      EXPECT_EQ(o.handshake, c.handshake);
+      EXPECT_EQ(sdsTransport.handshake, c.handshake);
       EXPECT_EQ(sampler.arrivals, c.arrivals);
       EXPECT_EQ(sampler.checksumErrors, 0);
       EXPECT_EQ(sampler.sequenceErrors, 0);
@@ -272,19 +328,50 @@ TEST_F(SdsTransport, ScriptedSamplers) {
         EXPECT_EQ(o.packets, 7u);
         EXPECT_EQ(sampler.Samples(), words);
       }
-      if (c.data == kDumpCancelled) {
-        EXPECT_EQ(o.packets, 5u);  // the cancelled packet counts
+      // A dump given up is cancelled for the packet (or header) waited on.
+      if (c.data == kNoAnswer || c.data == kPacketRejected || c.header == kNoAnswer) {
+        ASSERT_GE(sampler.handshakes.size(), 3u);
+        const auto& cancel = sampler.handshakes[sampler.handshakes.size() - 3];
+        EXPECT_EQ(cancel.first, kSubIdCancel);
+        EXPECT_EQ(cancel.second, c.arrivals.empty() ? 0 : c.arrivals.size() - 1);
       }
       // Every way ends with the closing ACK and CANCEL, packet 0.
       ASSERT_GE(sampler.handshakes.size(), 2u);
       EXPECT_TRUE(sampler.Closed());
       EXPECT_EQ(sampler.handshakes.back().second, 0);
       EXPECT_EQ(fresh.commands, std::vector<uint8_t>({0xFF, 0x3F, 0xFF, 0xFF}));
-      // The settings the protocol changes are back.
-      EXPECT_FALSE(midiPort.timeoutsOn);
-      EXPECT_EQ(midiPort.timeLimit, 3.0);
       EXPECT_EQ(midiPort.messageDelay, 50);
     }
+  }
+}
+
+TEST_F(SdsTransport, FiguresTellHowTheDumpWent) {
+  const struct {
+    SamplerScript script;
+    OpenLoopReason reason;
+    bool late;
+    uint32_t closedFrom, resends;
+  } cases[] = {
+      {SamplerScript::kAckAll, OpenLoopReason::kNone, false, 0, 0},
+      {SamplerScript::kNakHeader, OpenLoopReason::kNak, false, 0, 0},
+      {SamplerScript::kNakPacketThrice, OpenLoopReason::kNone, false, 0, 3},
+      // The ACK comes 0.2 s into the dump: packet 1 is on its way by then.
+      {SamplerScript::kLateHeaderAck, OpenLoopReason::kNoAnswer, true, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.script));
+    InitMidiPort();
+    sdsTransport = SdsTransportState{};
+    FakeMidiPort fresh(host.clock);
+    platform::ScopedPorts use(fresh);
+    SimulatedSampler sampler(c.script);
+    sampler.pause = 3.2;
+    fresh.Attach(sampler);
+    RunDump(Header(16, 250), Words(250));
+    EXPECT_EQ(sdsTransport.figures.openLoop, c.reason);
+    EXPECT_EQ(sdsTransport.figures.lateAnswer, c.late);
+    EXPECT_EQ(sdsTransport.figures.closedFromPacket, c.closedFrom);
+    EXPECT_EQ(sdsTransport.figures.resends, c.resends);
   }
 }
 
@@ -312,13 +399,14 @@ TEST_F(SdsTransport, HandshakePacketsHaveNoPausesAndWaitForTheirReply) {
   for (size_t i : {1u, 3u, 4u, 5u, 6u}) EXPECT_LT(afterEnd[i], 1e-6);
 }
 
-TEST_F(SdsTransport, OpenLoopPausesAfterEveryStartAndEndAndReadsNoReplies) {
+TEST_F(SdsTransport, OpenLoopPausesAfterEveryStartAndEnd) {
   SimulatedSampler sampler(SamplerScript::kNakHeader);
   port.Attach(sampler);
+  port.blockWrites = true;
   EXPECT_EQ(OpenSdsTransport(0, 0), kOk);
   EXPECT_EQ(SendSdsDumpHeader(Header(16, 250)), kOk);
   EXPECT_FALSE(sdsTransport.handshake);
-  port.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7});  // would be an ACK: never read
+  port.Deliver({0xF0, 0x7E, 0x00, 0x7E, 0x00, 0xF7});  // a NAK: no reason to resend
   auto writer = std::make_unique<SdsPacketWriter>();
   auto block = std::make_unique<SampleBlock>();
   InitSdsPacketWriter(*writer, Header(16, 250));
@@ -327,45 +415,68 @@ TEST_F(SdsTransport, OpenLoopPausesAfterEveryStartAndEndAndReadsNoReplies) {
   block->count = 250;
   EXPECT_EQ(SendSdsPackets(*writer, *block), kOk);
   EXPECT_EQ(FlushSdsPackets(*writer), kOk);
-  EXPECT_EQ(port.Waiting(), 6u);
+  EXPECT_FALSE(sdsTransport.handshake);
   for (double gap : sampler.GapsAfterStart()) EXPECT_NEAR(gap, 0.05, 1e-6);
   for (double gap : sampler.GapsAfterEnd()) EXPECT_NEAR(gap, 0.05, 1e-6);
   EXPECT_EQ(sampler.Samples(), words);
+  EXPECT_EQ(sampler.arrivals, std::vector<int>(7, 1));
 }
 
-TEST_F(SdsTransport, SilentReceiverGetsTheDumpAfterThreeSeconds) {
-  SimulatedSampler sampler(SamplerScript::kSilent);
-  port.Attach(sampler);
-  DumpOutcome o = RunDump(Header(16, 50), Words(50));
-  EXPECT_FALSE(o.handshake);
-  ASSERT_FALSE(sampler.GapsAfterEnd().empty());
-  EXPECT_NEAR(sampler.GapsAfterEnd()[0], 3.05, 0.01);  // the 3 s limit, then the pause
+// An ACK that comes while the dump runs open loop makes it closed loop from the next
+// packet on; late ACKs of earlier packets are passed over then.
+TEST_F(SdsTransport, ALateAckTurnsTheDumpClosedLoop) {
+  EXPECT_EQ(SendSdsDumpHeader(Header(16, 250)), kOk);
+  ASSERT_FALSE(sdsTransport.handshake);
+  auto block = std::make_unique<SampleBlock>();
+  EXPECT_EQ(SendSdsPacket(Header(16, 250), *block, 0), kOk);
+  port.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7});  // the header's, late
+  port.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x01, 0xF7}, 0.01);
+  EXPECT_EQ(SendSdsPacket(Header(16, 250), *block, 1), kOk);
+  EXPECT_TRUE(sdsTransport.handshake);
+  EXPECT_EQ(sdsTransport.figures.closedFromPacket, 1u);
+  // Packet 2 waits for its own answer: the ACK of packet 1 came before it.
+  port.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x02, 0xF7}, 1.0);
+  const double start = host.clock.now;
+  EXPECT_EQ(SendSdsPacket(Header(16, 250), *block, 2), kOk);
+  EXPECT_GE(host.clock.now - start, 0.99);
+  EXPECT_EQ(port.sent.size(), 21u + 3 * 127u);
 }
 
-TEST_F(SdsTransport, PacketReplyLimitIsPerByteAndOnlyForTheFirstReply) {
+TEST_F(SdsTransport, AnAnswerWithinTwoSecondsNeedsNoResend) {
   sdsTransport.handshake = true;
-  // The ACK comes 0.3 s late: after 0.1 s the wait goes on without a limit.
-  port.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7}, 0.3);
+  port.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7}, 1.9);
   auto block = std::make_unique<SampleBlock>();
   EXPECT_EQ(SendSdsPacket(Header(16, 10), *block, 0), kOk);
   EXPECT_EQ(port.sent.size(), 127u);  // sent once
+  EXPECT_NEAR(sdsTransport.figures.slowestReply, 1.9, 0.01);
 }
 
-// A reply wait without a limit ends only when the device goes away: then with 40.
+// A device that goes away ends every wait for an answer with 40 at once.
 TEST_F(SdsTransport, AVanishedDeviceEndsEveryReplyWait) {
-  // After a WAIT the next reply is awaited without a limit; the device goes away 1 s in.
   const std::vector<uint8_t> wait = {0xF0, 0x7E, 0x00, 0x7C, 0x00, 0xF7};
   sdsTransport.handshake = true;
   port.Deliver(wait);
   port.vanishAt = host.clock.now + 1.0;
   auto block = std::make_unique<SampleBlock>();
   EXPECT_EQ(SendSdsPacket(Header(16, 10), *block, 0), kMidiTimeout);
+  EXPECT_LT(host.clock.now - port.vanishAt, 0.1);
 
   FakeMidiPort fresh(host.clock);
   platform::ScopedPorts use(fresh);
   fresh.Deliver(wait, 0.1);
   fresh.vanishAt = host.clock.now + 1.0;
   EXPECT_EQ(SendSdsDumpHeader(Header(16, 10)), kMidiTimeout);
+}
+
+// Esc ends every wait for an answer, whatever the key check of the port says.
+TEST_F(SdsTransport, EscEndsTheWaitsForAnAnswer) {
+  midiPort.escapeOn = false;
+  host.keyboard.keys = {'a', 27};
+  EXPECT_EQ(SendSdsDumpHeader(Header(16, 10)), kMidiAbort);
+  sdsTransport.handshake = true;
+  host.keyboard.keys = {27};
+  auto block = std::make_unique<SampleBlock>();
+  EXPECT_EQ(SendSdsPacket(Header(16, 10), *block, 0), kMidiAbort);
 }
 
 TEST_F(SdsTransport, CloseSendsAckAndCancelThenResetsTwice) {

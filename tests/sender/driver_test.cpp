@@ -66,8 +66,9 @@ TEST_F(SenderDriver, EscBeforeTheFirstPacketCancelsPacketZero) {
   EXPECT_EQ(sampler.handshakes, expected);
 }
 
-// Esc ends the dump after the step it was pressed in; other keys are swallowed, and an
-// Esc with another key behind it (as an arrow key sends) is no Esc.
+// Esc ends the dump in the wait for an answer or after the step it was pressed in; other
+// keys are swallowed, and an Esc with another key behind it (as an arrow key sends) is
+// no Esc. Keys are read as soon as a wait begins: here in the wait for the header's ACK.
 TEST_F(SenderDriver, OnlyALoneEscAborts) {
   struct Case {
     std::deque<int> keys;
@@ -75,10 +76,10 @@ TEST_F(SenderDriver, OnlyALoneEscAborts) {
     size_t packets;
   };
   const std::vector<Case> cases = {
-      {{27}, 1, 15},            // after the first step of 600 samples
+      {{27}, 1, 0},             //
       {{'a'}, 0, 26},           //
       {{27, '[', 'A'}, 0, 26},  //
-      {{'a', 27}, 1, 25},       // Esc in the last step: the partly filled packet stays
+      {{'a', 27}, 1, 0},        //
   };
   const std::string file = Kwm("DRUM.KWM", 1010);
   for (const Case& c : cases) {
@@ -88,6 +89,42 @@ TEST_F(SenderDriver, OnlyALoneEscAborts) {
     EXPECT_EQ(Run({file}), c.exitCode);
     EXPECT_EQ(sampler.arrivals.size(), c.packets);
     EXPECT_TRUE(sampler.Closed());
+  }
+}
+
+// A sampler that stops answering ends the run with a message that names the wait, after
+// a CANCEL for what was waited on; Esc in such a wait is an abort.
+TEST_F(SenderDriver, SamplerThatStopsAnsweringEndsTheRun) {
+  const std::string file = Kwm("DRUM.KWM", 1010);
+  const struct {
+    SamplerScript script;
+    int target;
+    std::deque<int> keys;
+    int exitCode;
+    std::string last;
+    Handshakes handshakes;
+  } cases[] = {
+      {SamplerScript::kSilentFrom, 3, {}, 0, "Error: The sampler stopped answering (packet 3).",
+       {{kCancel, 3}, {kAck, 0}, {kCancel, 0}}},
+      {SamplerScript::kWaitThenSilent, -1, {}, 0,
+       "Error: The sampler stopped answering (dump header).",
+       {{kCancel, 0}, {kAck, 0}, {kCancel, 0}}},
+      {SamplerScript::kWaitThenSilent, 2, {}, 0,
+       "Error: The sampler stopped answering (packet 2).",
+       {{kCancel, 2}, {kAck, 0}, {kCancel, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.last);
+    host.console = FakeConsole();
+    sampler = SimulatedSampler(c.script);
+    sampler.targetPacket = c.target;
+    const double start = host.clock.now;
+    EXPECT_EQ(Run({file}), c.exitCode);
+    EXPECT_LT(host.clock.now - start, 40.0);
+    const std::vector<std::string> lines = host.console.FinishedLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.last);
+    EXPECT_EQ(sampler.handshakes, c.handshakes);
   }
 }
 
@@ -155,7 +192,7 @@ TEST_F(SenderDriver, SourceEndingAtABlockStopsTheCopy) {
   EXPECT_EQ(Run({dir / "SHORT.KWM"}), 0);
   EXPECT_NE(host.console.Text().find("Written        600 samples\n"), std::string::npos)
       << host.console.Text();
-  EXPECT_EQ(sampler.arrivals.size(), 16u);  // 15 full packets and the flushed one
+  EXPECT_EQ(sampler.arrivals.size(), 15u);  // 15 full packets, nothing pending
   EXPECT_EQ(sampler.header.length, 1010u);
 }
 

@@ -113,11 +113,11 @@ TEST_F(SenderDump, FormatClearsTheLowBits) {
   WriteBytes(dir / "DRUM.WAV", WavFile(16, 1, words));
   RunResult r = Send({"/FORMAT", "8", "DRUM.WAV"});
   EXPECT_EQ(r.exitCode, 0);
-  // 8 bits take two bytes: 60 samples to a packet, 5 full ones and the last, empty one,
-  // which the byte count leaves out (21 + 5 x 127).
+  // 8 bits take two bytes: 60 samples to a packet, 5 full ones and no empty one after
+  // them (21 + 5 x 127 bytes).
   EXPECT_EQ(r.out, kBanner +
                        "Written        300 samples\n"
-                       "                 6 packets\n"
+                       "                 5 packets\n"
                        "               656 bytes\n");
   sampler.With([&](SimulatedSampler& s) {
     EXPECT_EQ(s.header.bits, 8);
@@ -162,18 +162,19 @@ TEST_F(SenderDump, EveryFormatArrivesInOffsetBinary) {
   }
 }
 
-TEST_F(SenderDump, EmptySampleSendsHeaderAndOnePacket) {
+// No packet goes past the sample's length: an empty sample is its header alone.
+TEST_F(SenderDump, EmptySampleSendsTheHeaderOnly) {
   WriteBytes(dir / "EMPTY.KWM", KwmFile(KwmFields{}, {}));
   RunResult r = Send({"EMPTY.KWM"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kBanner +
                        "Written          0 samples\n"
-                       "                 1 packets\n"
+                       "                 0 packets\n"
                        "                21 bytes\n");
   sampler.With([&](SimulatedSampler& s) {
     EXPECT_TRUE(s.headerSeen);
     EXPECT_EQ(s.header.length, 0u);
-    EXPECT_EQ(s.arrivals, std::vector<int>{1});  // the flush's packet of zero bytes
+    EXPECT_TRUE(s.arrivals.empty());
     EXPECT_EQ(s.handshakes, kClosing);
   });
 }
@@ -223,10 +224,14 @@ TEST_F(SenderDump, SamplerRefusalsEndWithTheirMessages) {
     SamplerScript script;
     std::string error;
     size_t packets;
+    Handshakes handshakes;
   };
   const std::vector<Case> cases = {
-      {SamplerScript::kCancelHeader, "Error: Transmission refused.\n", 0},
-      {SamplerScript::kCancelPacket, "Error: Transmission cancelled.\n", 5},
+      {SamplerScript::kCancelHeader, "Error: Transmission refused.\n", 0, kClosing},
+      {SamplerScript::kCancelPacket, "Error: Transmission cancelled.\n", 5, kClosing},
+      // A packet refused six times is called off at the sampler before the close.
+      {SamplerScript::kNakForever, "Error: The sampler rejected packet 1 six times.\n", 2,
+       {{kCancel, 1}, {kAck, 0}, {kCancel, 0}}},
   };
   WriteBytes(dir / "DRUM.KWM", KwmFile(KwmFields{}, Words(1010)));
   for (const Case& c : cases) {
@@ -237,7 +242,7 @@ TEST_F(SenderDump, SamplerRefusalsEndWithTheirMessages) {
     EXPECT_EQ(r.exitCode, 2);
     refusing.With([&](SimulatedSampler& s) {
       EXPECT_EQ(s.arrivals.size(), c.packets);
-      EXPECT_EQ(s.handshakes, kClosing);
+      EXPECT_EQ(s.handshakes, c.handshakes);
     });
   }
 }
@@ -322,9 +327,9 @@ TEST_F(InterruptedDump, EscCancelsTheLastPacketSent) {
   EXPECT_EQ(r.out, kBanner + "Aborted.\n");
   ASSERT_TRUE(sampler.WaitUntil([](const SimulatedSampler& s) { return s.Closed(); }, 5));
   sampler.With([&](SimulatedSampler& s) {
-    // The step in progress is finished: whole steps of 15 packets went out, no more.
+    // Esc ends the wait for a packet's answer: that packet is the last one sent.
     const size_t sent = s.arrivals.size();
-    EXPECT_EQ(sent % 15, 0u);
+    EXPECT_GE(sent, 3u);
     EXPECT_LT(sent, static_cast<size_t>(kSamples / 40));
     const Handshakes expected = {
         {kCancel, static_cast<uint8_t>((sent - 1) % 128)}, {kAck, 0}, {kCancel, 0}};

@@ -14,7 +14,6 @@
 namespace kwm::test {
 namespace {
 
-constexpr uint8_t kActiveSensing = 0xFE;
 constexpr uint8_t kTimingClock = 0xF8;
 
 uint32_t Seven21(const std::vector<uint8_t>& b, size_t at) {
@@ -32,8 +31,8 @@ double SteadySeconds() {
 
 SimulatedSampler::SimulatedSampler(SamplerScript s) : script(s) {
   targetPacket = s == SamplerScript::kNakPacketThrice ? 2
-                 : s == SamplerScript::kCancelPacket  ? 4
-                                                      : 1;
+                 : s == SamplerScript::kCancelPacket || s == SamplerScript::kCancelOpenLoop ? 4
+                                                                                           : 1;
 }
 
 void SimulatedSampler::Receive(uint8_t byte, double t) {
@@ -135,9 +134,9 @@ void SimulatedSampler::Send(const std::vector<uint8_t>& bytes, double at) {
 }
 
 void SimulatedSampler::Reply(uint8_t subId, uint8_t channel, uint8_t number, double at) {
-  if (activeSensing) {
-    Send({kActiveSensing, kSysexStart, kActiveSensing, kNonRealtime, channel, subId, kActiveSensing,
-          number, kSysexEnd},
+  if (realtime != 0) {
+    Send({realtime, kSysexStart, realtime, kNonRealtime, channel, subId, realtime, number,
+          kSysexEnd, realtime},
          at);
   } else {
     Send({kSysexStart, kNonRealtime, channel, subId, number, kSysexEnd}, at);
@@ -147,7 +146,23 @@ void SimulatedSampler::Reply(uint8_t subId, uint8_t channel, uint8_t number, dou
 void SimulatedSampler::AnswerHeader(uint8_t channel, double t) {
   switch (script) {
     case SamplerScript::kSilent:
+    case SamplerScript::kCancelOpenLoop:
       return;
+    case SamplerScript::kWaitThenSilent:
+      if (targetPacket < 0) return Reply(kSubIdWait, channel, 0, t);
+      break;
+    case SamplerScript::kOtherChannelAll:
+      return Reply(kSubIdAck, static_cast<uint8_t>((channel + 1) & 0x0F), 0, t);
+    case SamplerScript::kLateHeaderAck:
+      return Reply(kSubIdAck, channel, 0, t + pause);
+    case SamplerScript::kUnrelatedAtStart:
+      // A note, a program change, a general MIDI reset, a universal ACK to all channels
+      // and a cut-off message.
+      Send({0x90, 0x40, 0x7F, 0xC0, 0x05, kSysexStart, kNonRealtime, 0x7F, 0x09, 0x01, kSysexEnd,
+            kSysexStart, kNonRealtime, 0x7F, kSubIdAck, 0x00, kSysexEnd, kSysexStart,
+            kNonRealtime, channel, 0x90, 0x40},
+           t);
+      break;
     case SamplerScript::kNakHeader:
       return Reply(kSubIdNak, channel, 0, t);
     case SamplerScript::kCancelHeader:
@@ -198,7 +213,38 @@ void SimulatedSampler::AnswerPacket(int index, uint8_t channel, uint8_t number, 
         return Send({kSubIdAck, number, kSysexEnd}, t + pause);
       }
       break;
+    case SamplerScript::kWaitThenSilent:
+      if (target && first) return Reply(kSubIdWait, channel, number, t);
+      if (index >= targetPacket) return;
+      break;
+    case SamplerScript::kSilentFrom:
+      if (index >= targetPacket) return;
+      break;
+    case SamplerScript::kNakForever:
+      if (target) return Reply(kSubIdNak, channel, number, t);
+      break;
+    case SamplerScript::kOtherChannelAll:
+      return Reply(kSubIdAck, static_cast<uint8_t>((channel + 1) & 0x0F), number, t);
+    case SamplerScript::kDoubleAck:
+      if (target) {
+        Reply(kSubIdAck, channel, number, t);
+        return Reply(kSubIdAck, channel, number, t);
+      }
+      if (index == targetPacket + 1 && first) return Reply(kSubIdNak, channel, number, t);
+      break;
+    case SamplerScript::kLostAck:
+      if (target && first) return;
+      if (target) return Reply(kSubIdNak, channel, static_cast<uint8_t>((number + 1) % 128), t);
+      break;
+    case SamplerScript::kCancelOpenLoop:
+      if (target) return Reply(kSubIdCancel, channel, number, t);
+      return;
+    case SamplerScript::kCutByNewStart:
+      if (target && first) Send({kSysexStart, kNonRealtime, channel, kSubIdAck}, t);
+      break;
     case SamplerScript::kAckAll:
+    case SamplerScript::kLateHeaderAck:
+    case SamplerScript::kUnrelatedAtStart:
       break;
   }
   Reply(kSubIdAck, channel, number, t);
@@ -310,6 +356,12 @@ void FakeMidiPort::WritePort(uint16_t address, uint8_t value) {
       TakeReplies();
     }
   }
+}
+
+size_t FakeMidiPort::WriteBlock(uint16_t address, const uint8_t* bytes, size_t n) {
+  if (!blockWrites || busyStatusReads > 0 || Absent() || address != base) return 0;
+  for (size_t i = 0; i < n; ++i) WritePort(address, bytes[i]);
+  return n;
 }
 
 void FakeMidiPort::DisableInterrupts() {
