@@ -93,23 +93,22 @@ TEST_F(SenderDriver, OnlyALoneEscAborts) {
 }
 
 // A sampler that stops answering ends the run with a message that names the wait, after
-// a CANCEL for what was waited on; Esc in such a wait is an abort.
+// a CANCEL for what was waited on.
 TEST_F(SenderDriver, SamplerThatStopsAnsweringEndsTheRun) {
   const std::string file = Kwm("DRUM.KWM", 1010);
   const struct {
     SamplerScript script;
     int target;
-    std::deque<int> keys;
     int exitCode;
     std::string last;
     Handshakes handshakes;
   } cases[] = {
-      {SamplerScript::kSilentFrom, 3, {}, 0, "Error: The sampler stopped answering (packet 3).",
+      {SamplerScript::kSilentFrom, 3, 2, "Error: The sampler stopped answering (packet 3).",
        {{kCancel, 3}, {kAck, 0}, {kCancel, 0}}},
-      {SamplerScript::kWaitThenSilent, -1, {}, 0,
+      {SamplerScript::kWaitThenSilent, -1, 2,
        "Error: The sampler stopped answering (dump header).",
        {{kCancel, 0}, {kAck, 0}, {kCancel, 0}}},
-      {SamplerScript::kWaitThenSilent, 2, {}, 0,
+      {SamplerScript::kWaitThenSilent, 2, 2,
        "Error: The sampler stopped answering (packet 2).",
        {{kCancel, 2}, {kAck, 0}, {kCancel, 0}}},
   };
