@@ -115,7 +115,8 @@ void Mpu401Emulator::Lose() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   terminal_ = false;
-  rxHeld_ = txHeld_ = ackPending_ = false;
+  txHeld_ = ackPending_ = false;
+  rxStart_ = rxEnd_ = 0;
 }
 
 bool Mpu401Emulator::Absent() {
@@ -124,8 +125,8 @@ bool Mpu401Emulator::Absent() {
 }
 
 // Moves bytes between the device and the emulated registers: a held output byte goes
-// out once the device takes it, and in UART mode one received byte is fetched into the
-// data register when it is empty.
+// out once the device takes it, and in UART mode what the device has received is fetched
+// into the receive buffer behind the data register when that is empty.
 void Mpu401Emulator::Pump() {
   if (fd_ >= 0 && txHeld_) {
     ssize_t n = ::write(fd_, &txByte_, 1);
@@ -135,29 +136,15 @@ void Mpu401Emulator::Pump() {
       Lose();
     }
   }
-  if (fd_ >= 0 && uartMode_ && readable_ && !rxHeld_) {
-    uint8_t byte = 0;
-    ssize_t n = ::read(fd_, &byte, 1);
-    if (n == 1) {
-      rxHeld_ = true;
-      rxByte_ = byte;
+  if (fd_ >= 0 && uartMode_ && readable_ && rxStart_ == rxEnd_) {
+    rxStart_ = rxEnd_ = 0;
+    ssize_t n = ::read(fd_, rxBuffer_, sizeof rxBuffer_);
+    if (n > 0) {
+      rxEnd_ = static_cast<uint16_t>(n);
     } else if (n == 0 || !TransientError(errno)) {
       Lose();  // end of file or a device error: hung up or unplugged
     }
   }
-}
-
-bool Mpu401Emulator::DeviceWritable() {
-  if (fd_ < 0) return false;
-  struct pollfd p {
-    fd_, POLLOUT, 0
-  };
-  if (::poll(&p, 1, 0) != 1) return false;
-  if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
-    Lose();
-    return false;
-  }
-  return (p.revents & POLLOUT) != 0;
 }
 
 void Mpu401Emulator::AwaitChange(bool wantInput, bool wantOutput) {
@@ -169,7 +156,7 @@ void Mpu401Emulator::AwaitChange(bool wantInput, bool wantOutput) {
     fd_, events, 0
   };
   // A signal ends the wait early (EINTR), which is what a recorded break needs.
-  ::poll(&p, 1, kIdleWaitMilliseconds);
+  if (::poll(&p, 1, kIdleWaitMilliseconds) == 1 && (p.revents & (POLLERR | POLLNVAL))) Lose();
 }
 
 void Mpu401Emulator::DiscardInput() {
@@ -182,13 +169,15 @@ void Mpu401Emulator::DiscardInput() {
     if (n == 0 || !TransientError(errno)) Lose();
     break;
   }
-  rxHeld_ = false;
+  rxStart_ = rxEnd_ = 0;
 }
 
+// The device counts as able to take a byte until a write finds it full: then the byte is
+// held, and the status says so until it is out.
 uint8_t Mpu401Emulator::ComputeStatus() {
   uint8_t status = 0;
-  if (txHeld_ || !DeviceWritable()) status |= kCannotWrite;
-  if (!ackPending_ && !rxHeld_) status |= kNothingToRead;
+  if (txHeld_) status |= kCannotWrite;
+  if (!ackPending_ && rxStart_ == rxEnd_) status |= kNothingToRead;
   if (fd_ < 0) status = 0xFF;
   return status;
 }
@@ -216,17 +205,16 @@ uint8_t Mpu401Emulator::ReadData() {
     return kAcknowledge;
   }
   Pump();
-  if (!rxHeld_ && last_ == LastAccess::kEmptyData) {
+  if (rxStart_ == rxEnd_ && last_ == LastAccess::kEmptyData) {
     AwaitChange(true, false);
     Pump();
   }
-  if (!rxHeld_) {
+  if (rxStart_ == rxEnd_) {
     last_ = LastAccess::kEmptyData;
     return 0xFF;
   }
-  rxHeld_ = false;
   last_ = LastAccess::kOther;
-  return rxByte_;
+  return rxBuffer_[rxStart_++];
 }
 
 void Mpu401Emulator::WriteCommand(uint8_t command) {
@@ -235,7 +223,7 @@ void Mpu401Emulator::WriteCommand(uint8_t command) {
     // In UART mode the card knows only the reset, which ends UART mode.
     if (command == kCommandReset) {
       uartMode_ = false;
-      rxHeld_ = false;
+      rxStart_ = rxEnd_ = 0;
       ackPending_ = true;
     }
     return;
@@ -279,6 +267,19 @@ void Mpu401Emulator::WritePort(uint16_t address, uint8_t value) {
   } else if (address == static_cast<uint16_t>(statusAddress_ - 1)) {
     WriteData(value);
   }
+}
+
+size_t Mpu401Emulator::WriteBlock(uint16_t address, const uint8_t* bytes, size_t n) {
+  EnsureOpen();
+  if (fd_ < 0 || !baseKnown_ || !uartMode_ || address != static_cast<uint16_t>(statusAddress_ - 1))
+    return 0;
+  Pump();
+  if (fd_ < 0 || txHeld_ || n == 0) return 0;
+  last_ = LastAccess::kOther;
+  ssize_t written = ::write(fd_, bytes, n);
+  if (written > 0) return static_cast<size_t>(written);
+  if (written < 0 && !TransientError(errno)) Lose();
+  return 0;
 }
 
 void InstallMpu401Emulator() {

@@ -11,7 +11,9 @@
 // the device and received bytes come in. A status or data read that repeats a read
 // which found nothing to do blocks in poll(2) for a few milliseconds (or until the
 // device is ready), so that a driver spinning on the status register uses almost no
-// processor time.
+// processor time. Behind the registers, the device is read in chunks and a run of data
+// bytes can be written in one call (WriteBlock), so that a byte costs no system call of
+// its own.
 #include <termios.h>
 
 #include <cstdint>
@@ -39,6 +41,9 @@ class Mpu401Emulator final : public PortIo {
   void EnableInterrupts() override {}
   // True when no device opened, or the device failed (unplugged, hung up).
   bool Absent() override;
+  // In UART mode, with no byte held for a busy device: writes as much of the run as the
+  // device takes at once.
+  size_t WriteBlock(uint16_t address, const uint8_t* bytes, size_t n) override;
 
   // The path of the device in use; empty while none is open.
   const std::string& DevicePath() const { return path_; }
@@ -50,7 +55,6 @@ class Mpu401Emulator final : public PortIo {
   void OpenDevice(const std::string& path);
   void Lose();
   void Pump();
-  bool DeviceWritable();
   void AwaitChange(bool wantInput, bool wantOutput);
   void DiscardInput();
   uint8_t ComputeStatus();
@@ -71,8 +75,9 @@ class Mpu401Emulator final : public PortIo {
   uint16_t statusAddress_ = 0;
   bool uartMode_ = false;
   bool ackPending_ = false;
-  bool rxHeld_ = false;
-  uint8_t rxByte_ = 0;
+  uint8_t rxBuffer_[256] = {};  // received, not yet taken from the data register
+  uint16_t rxStart_ = 0;
+  uint16_t rxEnd_ = 0;
   bool txHeld_ = false;
   uint8_t txByte_ = 0;
   LastAccess last_ = LastAccess::kOther;

@@ -15,6 +15,13 @@ void StorePort(Options&, const OptionValue& value) {
   SetMidiPort(static_cast<uint16_t>(value.number));
 }
 
+// /DELAY has no field in Options: it is kept here while the command line is read.
+uint16_t givenStepDelay = kDefaultStepDelay;
+
+void StoreDelay(Options&, const OptionValue& value) {
+  givenStepDelay = static_cast<uint16_t>(value.number);
+}
+
 // Help wins over everything: a "?" anywhere, also as an option value, shows its page.
 // Arguments that start with "-" are not looked at: the sender has no commands.
 void FirstPass(const ArgumentList& arguments) {
@@ -39,7 +46,7 @@ void SecondPass(const ArgumentList& arguments, SenderCommandLine& line) {
 
 }  // namespace
 
-const OptionRule kSenderOptions[7] = {
+const OptionRule kSenderOptions[8] = {
     {"/PORT", OptionGroup::kNone, ValueKind::kNumber, 0, 65535, StorePort},
     kChannelOption,
     // A dump header carries the sample number in two 7-bit groups: 16383 is the largest
@@ -49,14 +56,17 @@ const OptionRule kSenderOptions[7] = {
     kLoopStartOption,
     kLoopEndOption,
     kLoopTypeOption,
+    {"/DELAY", OptionGroup::kNone, ValueKind::kNumber, 0, 1000, StoreDelay},
 };
 
 SenderCommandLine ParseSenderCommandLine(const ArgumentList& arguments) {
   SenderCommandLine line;
+  givenStepDelay = kDefaultStepDelay;
   TakeConventionalFlags(arguments, ShowSenderHelp, "kwmsend 1.2");
   FirstPass(arguments);
   SecondPass(arguments, line);
   if (line.sourceName.empty()) RunHelp(ShowSenderHelp, "?");
+  line.stepDelay = givenStepDelay;
   return line;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The sender's command line: options, /PORT and the one file to send.
+// The sender's command line: options, /PORT, /DELAY and the files to send.
 #include "cli/arguments.hpp"
 #include "cli/option_table.hpp"
 #include "cli/options.hpp"
@@ -7,14 +7,18 @@
 
 namespace kwm {
 
+// Milliseconds paused per step of the copy loop, unless /DELAY says otherwise.
+inline constexpr uint16_t kDefaultStepDelay = 50;
+
 struct SenderCommandLine {
   Text sourceName;  // upper-cased
   Options options;
+  uint16_t stepDelay = kDefaultStepDelay;  // /DELAY, 0 to 1000 ms
 };
 
 // The sender's options: the converter's header and width options and its own /PORT,
-// which moves the MIDI interface at once.
-extern const OptionRule kSenderOptions[7];
+// which moves the MIDI interface at once, and /DELAY.
+extern const OptionRule kSenderOptions[8];
 
 // Reads the arguments in two passes: help requests first, then options and the file.
 // Does not return when a help page is due (no file, or a "?" anywhere) or the command

@@ -12,7 +12,8 @@
 namespace kwm {
 namespace {
 
-constexpr int kStepPauseMilliseconds = 50;
+// Samples per step, whatever the source: the pause costs every dump the same share.
+constexpr int32_t kStepSamples = 600;
 
 }  // namespace
 
@@ -25,13 +26,17 @@ void SendSampleData(SenderRun& run) {
   run.written = 0;
   run.aborted = false;
   int32_t remaining = run.destinationHeader.length;
+  int32_t stepMoved = 0;  // samples of the current step moved so far
   while (remaining > 0 && !run.aborted) {
     EndOnBreak();
     if (run.source.AtEnd()) break;
     const auto n = static_cast<uint16_t>(remaining < run.blockSize ? remaining : run.blockSize);
     ReadSourceStep(run.sourceTag, run.sourceHeader, run.source, run.block, n, run.converted,
                    run.blockSize, run.sourceName);
-    platform::TheClock().WaitMilliseconds(kStepPauseMilliseconds);
+    // One pause per step; an SDS source is read one packet's worth at a time within it.
+    if (stepMoved == 0 && run.stepDelay > 0) platform::TheClock().WaitMilliseconds(run.stepDelay);
+    stepMoved += n;
+    if (stepMoved >= kStepSamples) stepMoved = 0;
     SetBlockSignedness(run.block, run.sourceTag, sourceBits);
     run.converted += n;
     UpdateProgressBar(run.bar, run.converted);

@@ -25,6 +25,7 @@ void TakeCommandLine(const ArgumentList& arguments, SenderRun& run) {
   SenderCommandLine line = ParseSenderCommandLine(arguments);
   run.sourceName = line.sourceName;
   run.options = line.options;
+  run.stepDelay = line.stepDelay;
 }
 
 // The dump always carries the command line's channel and number, or channel 0 (shown

@@ -36,6 +36,7 @@ constexpr std::string_view kUsageBody[] = {
     "        /LOOPTYPE type  set loop type (FWD,ALT,NO)        ",
     "",
     "        /PORT $no       set MIDI port number",
+    "        /DELAY ms       set pause per 600 samples (0 to 1000, default 50)",
     "",
     "This program is part of the KWM toolkit, and will be incorporated into",
     "the KWM program version 1.1.",

@@ -27,7 +27,8 @@ struct SenderRun {
   SmpExtras extras;                // defaults: the sender reads no SMP file
   SampleHeader destinationHeader;  // as sent
 
-  uint16_t blockSize = 0;  // samples per step of the copy loop
+  uint16_t stepDelay = 50;  // ms paused per step of the copy loop (/DELAY)
+  uint16_t blockSize = 0;  // samples per read: one packet's worth from an SDS source
   SampleBlock block;
   SdsPacketWriter packetWriter;  // its packetsWritten counts the packets sent
   ProgressBar bar;

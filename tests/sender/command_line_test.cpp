@@ -45,6 +45,7 @@ std::string UsagePage() {
          "        /LOOPTYPE type  set loop type (FWD,ALT,NO)        \n"
          "\n"
          "        /PORT $no       set MIDI port number\n"
+         "        /DELAY ms       set pause per 600 samples (0 to 1000, default 50)\n"
          "\n"
          "This program is part of the KWM toolkit, and will be incorporated into\n"
          "the KWM program version 1.1.\n";
@@ -80,6 +81,8 @@ TEST(SenderCommandLine, HelpAndRefusalsEndBeforeAnythingIsSent) {
        "Error: Value in option /PORT must be in range 0 to 65535.\n"},
       {{"/PORT", "x30", "DRUM.SDS"}, "Error: Value in option /PORT must be a number.\n"},
       {{"DRUM.SDS", "/PORT"}, "Error: Missing value in option /PORT.\n"},
+      {{"/DELAY", "1001", "DRUM.SDS"},
+       "Error: Value in option /DELAY must be in range 0 to 1000.\n"},
       {{"/channel", "17", "DRUM.SDS"},
        "Error: Value in option /channel must be in range 1 to 16.\n"},
       {{"/FORMAT", "22", "DRUM.SDS"}, "Error: Value in option /FORMAT must be in range 1 to 21.\n"},

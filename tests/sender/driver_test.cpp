@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +125,37 @@ TEST_F(SenderDriver, SamplerThatStopsAnsweringEndsTheRun) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), c.last);
     EXPECT_EQ(sampler.handshakes, c.handshakes);
+  }
+}
+
+// One pause per step of 600 samples, from a raw source and from an SDS source alike (an
+// SDS source is read one packet's worth at a time); /DELAY sets its length.
+TEST_F(SenderDriver, OnePausePerStepOf600SamplesWhateverTheSource) {
+  Kwm("DRUM.KWM", 1810);
+  WriteSdsFile(dir / "DRUM.SDS", 16, Words(1810));
+  const struct {
+    const char* file;
+    std::vector<std::string> options;
+    int delay;
+    long pauses;
+  } cases[] = {
+      {"DRUM.KWM", {"/DELAY", "7"}, 7, 4},
+      {"DRUM.SDS", {"/DELAY", "7"}, 7, 4},
+      {"DRUM.SDS", {"/DELAY", "1000"}, 1000, 4},
+      {"DRUM.SDS", {}, 50, 4 + 6},  // with the message pauses of the header and the close
+      {"DRUM.SDS", {"/DELAY", "0"}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.delay));
+    sampler = SimulatedSampler(SamplerScript::kAckAll);
+    host.clock.waits.clear();
+    const std::string file = dir / c.file;
+    std::vector<std::string> args = c.options;
+    args.push_back(file);
+    run = std::make_unique<SenderRun>();
+    EXPECT_EQ(platform::RunProgram([&] { RunSender(ArgumentList(args), *run); }), 0);
+    EXPECT_EQ(std::count(host.clock.waits.begin(), host.clock.waits.end(), c.delay), c.pauses);
+    EXPECT_EQ(sampler.Samples().size(), 1810u);
   }
 }
 
