@@ -207,6 +207,7 @@ void SendingSampler::SendPacket(int index, double at, bool corrupt) {
 }
 
 void SendingSampler::Tick(double t) {
+  if (startAt >= 0 && !dumpStarted && t >= startAt) StartDump(t);
   if (awaiting_ == -1 || t < lastDue_ + replyTimeout) return;
   // No reply: go on, as a sampler falls back to open loop.
   ++replyTimeouts;

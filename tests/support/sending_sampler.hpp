@@ -69,6 +69,7 @@ class SendingSampler {
   // Real-time bytes inside every message, and before each packet a note, a foreign
   // System Exclusive message and one cut short by the packet's own 0xF0.
   bool noise = false;
+  double startAt = -1;  // >= 0: starts the dump by itself at this time (for /LISTEN)
 
   // Takes one byte from the receiver at time t.
   void Receive(uint8_t byte, double t);

@@ -1,0 +1,18 @@
+#pragma once
+// The receiver's box (its title line carries the progress bar) and help page.
+#include <string>
+#include <string_view>
+
+namespace kwm {
+
+// "│ KwmRecv v1.0       Receive sample by MIDI ... │": 79 columns.
+std::string ReceiverTitleLine();
+// Top border, title line, bottom border, each ended.
+void WriteReceiverBanner();
+// The box with a purpose line and an empty line, then for the key "?" the usage text.
+// Returns; the caller ends the program.
+void ShowReceiverHelp(std::string_view key);
+// One line: the program and its version.
+void ShowReceiverVersion();
+
+}  // namespace kwm

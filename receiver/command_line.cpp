@@ -1,0 +1,74 @@
+#include "receiver/command_line.hpp"
+
+#include <string>
+
+#include "cli/command_line.hpp"
+#include "cli/fatal_error.hpp"
+#include "cli/option_rules.hpp"
+#include "midi/port_driver.hpp"
+#include "platform/process.hpp"
+#include "receiver/banner.hpp"
+
+namespace kwm {
+namespace {
+
+// The option routines store into Options; /LISTEN has no field there.
+bool listenGiven = false;
+
+void StorePort(Options&, const OptionValue& value) {
+  SetMidiPort(static_cast<uint16_t>(value.number));
+}
+
+void StoreListen(Options&, const OptionValue&) {
+  listenGiven = true;
+}
+
+void FirstPass(const ArgumentList& arguments) {
+  for (int k = 1; k <= arguments.Count(); ++k) {
+    const std::string_view argument = arguments[k];
+    if (StartsWith(argument, '?')) RunHelp(ShowReceiverHelp, UpperCase(argument));
+    if (argument == "-h" || argument == "--help") RunHelp(ShowReceiverHelp, "?");
+    if (argument == "--version") {
+      ShowReceiverVersion();
+      platform::ExitProgram(0);
+    }
+  }
+}
+
+void SecondPass(const ArgumentList& arguments, ReceiverCommandLine& line, Options& options) {
+  for (int k = 1; k <= arguments.Count(); ++k) {
+    const std::string_view argument = arguments[k];
+    if (StartsWith(argument, '-')) continue;  // like the sender, no commands
+    if (IsOptionWord(argument)) {
+      TakeOption(kReceiverOptions, arguments, k, options);
+      continue;
+    }
+    if (!line.destinationName.empty()) FatalError("Illegal parameter: " + NumberText(k, 0, ' ') + ".");
+    line.destinationName.Assign(UpperCase(argument));
+  }
+}
+
+}  // namespace
+
+const OptionRule kReceiverOptions[4] = {
+    {"/PORT", OptionGroup::kNone, ValueKind::kNumber, 0, 65535, StorePort},
+    kChannelOption,
+    // The sample number travels in two 7-bit groups, as in the sender's dump header.
+    {"/NUMBER", OptionGroup::kHeader, ValueKind::kNumber, 0, 16383, StoreNumber},
+    {"/LISTEN", OptionGroup::kNone, ValueKind::kNone, 0, 0, StoreListen},
+};
+
+ReceiverCommandLine ParseReceiverCommandLine(const ArgumentList& arguments) {
+  listenGiven = false;
+  ReceiverCommandLine line;
+  Options options;
+  FirstPass(arguments);
+  SecondPass(arguments, line, options);
+  if (line.destinationName.empty()) RunHelp(ShowReceiverHelp, "?");
+  line.channel = options.channelGiven ? options.values.channel : 0;
+  line.number = options.numberGiven ? options.values.number : 0;
+  line.listen = listenGiven;
+  return line;
+}
+
+}  // namespace kwm

@@ -1,0 +1,23 @@
+#pragma once
+// The receiver's command line: /CHANNEL, /NUMBER, /PORT, /LISTEN and the one file to write.
+#include "cli/arguments.hpp"
+#include "cli/option_table.hpp"
+#include "samplelib/text.hpp"
+
+namespace kwm {
+
+struct ReceiverCommandLine {
+  Text destinationName;  // upper-cased, as typed (with a "!" still on it)
+  uint8_t channel = 0;   // 0 to 15
+  uint16_t number = 0;   // the sample number asked for
+  bool listen = false;
+};
+
+extern const OptionRule kReceiverOptions[4];
+
+// Help requests ("?" anywhere, "-h", "--help") and "--version" first, then options and
+// the file. Does not return when a page is due (no file, or a request) or the command
+// line is wrong (FatalError).
+ReceiverCommandLine ParseReceiverCommandLine(const ArgumentList& arguments);
+
+}  // namespace kwm

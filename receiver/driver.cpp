@@ -1,0 +1,150 @@
+#include "receiver/driver.hpp"
+
+#include <string>
+
+#include "midi/port_driver.hpp"
+#include "midi/sds_receiver.hpp"
+#include "midi/sds_transport.hpp"
+#include "platform/host.hpp"
+#include "platform/process.hpp"
+#include "receiver/banner.hpp"
+#include "receiver/command_line.hpp"
+#include "receiver/destination.hpp"
+#include "receiver/dump_link.hpp"
+#include "receiver/failure.hpp"
+#include "receiver/summary.hpp"
+
+namespace kwm {
+namespace {
+
+// The interface back out of UART mode and reset, as the sender leaves it; no message
+// goes to the sampler.
+ErrorCode ResetInterface() {
+  midiPort.timeoutsOn = true;
+  midiPort.timeLimit = 1.0;
+  midiPort.escapeOn = false;
+  int16_t r = LeaveUartMode();
+  if (r >= 0) r = ResetMidi();
+  if (r < 0) return MidiErrorCode(r, kCantSendMidi);
+  return kOk;
+}
+
+void OpenInterface(ReceiverRun& run) {
+  if (OpenSdsTransport(run.line.channel, run.line.number) != kOk) {
+    FailReceive("Unable to reset MIDI.");
+  }
+  // From here every way out leaves the interface reset; breaks are recorded, so that the
+  // MIDI waits end the run through these steps.
+  platform::AddExitStep([] {
+    platform::InstallBreakHandling(platform::BreakMode::kEndAtOnce);
+    platform::ClearBreak();
+    ResetInterface();
+  });
+  platform::InstallBreakHandling(platform::BreakMode::kRecord);
+}
+
+// Writes the file while the dump arrives and moves the bar on the banner's title line.
+class FileSink final : public DumpSink {
+ public:
+  explicit FileSink(ReceiverRun& run) : run_(run) {}
+  ErrorCode Begin(const SampleHeader& header) override {
+    auto& console = platform::TheConsole();
+    // Light grey on red, as for every transfer over MIDI.
+    progressAttribute = console.IsMonochrome() ? platform::kAttrBarReverse : platform::kAttrBarRed;
+    InitProgressBar(run_.bar, header.length, 2, 78, run_.titleRow);
+    return BeginDestination(run_, header);
+  }
+  ErrorCode Take(const SampleBlock& samples) override {
+    const ErrorCode code = WriteDestinationSamples(run_, samples);
+    UpdateProgressBar(run_.bar, run_.written);
+    return code;
+  }
+
+ private:
+  ReceiverRun& run_;
+};
+
+std::string FailureMessage(ReceiveFailure failure, const SampleHeader& header) {
+  switch (failure) {
+    case ReceiveFailure::kCancelled:
+      return ErrorMessage(kDumpCancelled, "");
+    case ReceiveFailure::kNoHeader:
+      return ErrorMessage(kReceivedNoSample, "");
+    case ReceiveFailure::kStalled:
+      return "Timeout. No data packet for 2 seconds.";
+    case ReceiveFailure::kUnstorableHeader:
+      return ErrorMessage(kIllegalFormat, "MIDI: " + std::to_string(header.bits) + " bits, " +
+                                              std::to_string(header.length) + " samples");
+    case ReceiveFailure::kNone:
+      break;
+  }
+  return ErrorMessage(kCantReceiveMidi, "");
+}
+
+[[noreturn]] void EndAborted() {
+  auto& console = platform::TheConsole();
+  console.Write("Aborted.");
+  console.EndLine();
+  platform::ExitProgram(1);
+}
+
+// The bar's cells back to plain at once: an ending dump does not wait for the closing
+// sweep, so that it ends within a second after its limit.
+void ClearProgressBar(ProgressBar& bar) {
+  if (bar.lastColumn == 0) return;  // no header came: the bar never started
+  platform::TheConsole().SetCellAttributes(bar.row, bar.firstColumn,
+                                           bar.lastColumn - bar.firstColumn + 1,
+                                           platform::kAttrNormal);
+  InitProgressBar(bar, 0, 0, 0, 0);
+}
+
+[[noreturn]] void EndFailed(ReceiverRun& run, const LinkResult& result,
+                            const SdsReceiver& receiver) {
+  ClearProgressBar(run.bar);
+  switch (result.end) {
+    case LinkEnd::kAborted:
+      EndAborted();
+    case LinkEnd::kFailed:
+      FailReceive(FailureMessage(result.failure, receiver.Header()));
+    case LinkEnd::kSinkFailed:
+      FailReceive(ErrorMessage(result.code, run.destinationName));
+    default:
+      FailReceive(ErrorMessage(result.code, ""));
+  }
+}
+
+}  // namespace
+
+void RunReceiver(const ArgumentList& arguments, ReceiverRun& run) {
+  InitMidiPort();
+  InitSdsTransport();
+  auto& console = platform::TheConsole();
+  console.SetAttribute(platform::kAttrNormal);
+  run.line = ParseReceiverCommandLine(arguments);
+  WriteReceiverBanner();
+  run.titleRow = static_cast<uint8_t>(console.CursorRow() - 2);
+  SettleDestination(run);
+  OpenTemporaryDestination(run);
+  OpenInterface(run);
+
+  SdsReceiver receiver({run.line.channel, run.line.number, run.line.listen});
+  FileSink sink(run);
+  const LinkResult result = RunDumpLink(receiver, sink);
+  if (result.end != LinkEnd::kComplete) EndFailed(run, result, receiver);
+  FinishProgressBar(run.bar);
+  // A break that came with the last packet still ends the run as a break.
+  if (platform::BreakPending()) EndAborted();
+
+  ReceiveSummary summary;
+  summary.numberAsked = run.line.number;
+  summary.numberReceived = receiver.Header().number;
+  summary.listened = run.line.listen;
+  summary.samples = receiver.SamplesReceived();
+  summary.packets = receiver.PacketsReceived();
+  summary.resends = receiver.ResendsAsked();
+  summary.bytes = CompleteDestination(run);
+  summary.fileName = run.destinationName;
+  WriteReceiveSummary(summary);
+}
+
+}  // namespace kwm

@@ -1,0 +1,35 @@
+#pragma once
+// Everything one receiver run holds. The caller owns it for the whole process, because
+// the exit steps still erase its unfinished file after the run has ended.
+#include <cstdint>
+
+#include "platform/file.hpp"
+#include "receiver/command_line.hpp"
+#include "samplelib/codec.hpp"
+#include "samplelib/progress_bar.hpp"
+#include "samplelib/sample_header.hpp"
+#include "samplelib/sds.hpp"
+#include "samplelib/text.hpp"
+
+namespace kwm {
+
+struct ReceiverRun {
+  ReceiverCommandLine line;
+  Text destinationName;  // upper-cased, with its extension, without the "!"
+  FormatTag tag;
+  bool overwrite = false;  // the name ended in "!"
+
+  Text temporaryName;  // the file written until the dump is complete
+  platform::File file;
+  bool kept = false;  // the temporary file has become the destination
+
+  SampleHeader header;  // as written
+  SmpExtras extras;
+  SampleBlock block;  // one packet's samples in the destination's sign
+  SdsPacketWriter packetWriter;
+  ProgressBar bar;
+  uint8_t titleRow = 0;  // the banner's title line, where the bar runs
+  int32_t written = 0;   // samples handed to the writer
+};
+
+}  // namespace kwm

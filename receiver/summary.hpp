@@ -1,0 +1,24 @@
+#pragma once
+// The lines a complete receive ends with.
+#include <cstdint>
+
+#include "samplelib/text.hpp"
+
+namespace kwm {
+
+struct ReceiveSummary {
+  uint16_t numberAsked = 0;
+  uint16_t numberReceived = 0;
+  bool listened = false;  // nothing was asked for
+  int32_t samples = 0;
+  uint32_t packets = 0;
+  uint32_t resends = 0;
+  int64_t bytes = 0;
+  Text fileName;
+};
+
+// "Sample    ... (asked for ...)", "Received  ... samples", "... packets",
+// "... resends asked for", "Written   ... bytes (NAME)".
+void WriteReceiveSummary(const ReceiveSummary& summary);
+
+}  // namespace kwm

@@ -1,0 +1,296 @@
+// The receiver driver in the test process, on the fake console, keyboard and clock, with
+// an in-memory MIDI interface whose far side is the sending sampler: files of every
+// format and width, the ways a dump fails, Esc, /LISTEN, the summary and the bar.
+#include "receiver/driver.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/fatal_error.hpp"
+#include "platform/port_io.hpp"
+#include "platform/process.hpp"
+#include "samplelib/sds.hpp"
+#include "tests/formats/library_files.hpp"
+#include "tests/support/fake_host.hpp"
+#include "tests/support/sending_sampler.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace kwm::test {
+namespace {
+
+constexpr double kByteSeconds = 10.0 / 31250;
+
+DumpPlan Plan(uint8_t bits, int samples) {
+  DumpPlan plan;
+  plan.bits = bits;
+  plan.samples = PatternSamples(samples, bits);
+  plan.loopStart = 5;
+  plan.loopEnd = static_cast<uint32_t>(samples - 2);
+  return plan;
+}
+
+// A key that is pressed once the fake clock has reached a time.
+class TimedKeyboard final : public platform::Keyboard {
+ public:
+  explicit TimedKeyboard(FakeClock& clock) : clock_(clock) {}
+  bool KeyWaiting() override { return !taken && at >= 0 && clock_.now >= at; }
+  int ReadKey() override {
+    if (!KeyWaiting()) return -1;
+    taken = true;
+    return key;
+  }
+  double at = -1;
+  int key = 27;
+  bool taken = false;
+
+ private:
+  FakeClock& clock_;
+};
+
+class ReceiverDriver : public ::testing::Test {
+ protected:
+  ReceiverDriver() { programName = "kwmrecv"; }
+  ~ReceiverDriver() override {
+    // The receiver records breaks from the interface's opening on; give them back.
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+    platform::ClearBreak();
+  }
+
+  int Run(SendingSampler& sampler, const std::vector<std::string>& args) {
+    SendingSamplerPort port(host.clock, sampler);
+    port.base = base;
+    platform::ScopedPorts ports(port);
+    platform::ScopedHost keys(platform::Host{&host.console, &keyboard, &host.clock});
+    start = host.clock.now;
+    run = std::make_unique<ReceiverRun>();
+    const int code = platform::RunProgram([&] { RunReceiver(ArgumentList(args), *run); });
+    end = host.clock.now;
+    commands = port.commands;
+    return code;
+  }
+  std::string Out() const { return host.console.Text(); }
+  bool Says(const std::string& text) const { return Out().find(text) != std::string::npos; }
+
+  FakeHost host;
+  TimedKeyboard keyboard{host.clock};
+  TempDir dir;
+  uint16_t base = 0x330;
+  std::unique_ptr<ReceiverRun> run;
+  double start = 0, end = 0;
+  std::vector<uint8_t> commands;
+};
+
+TEST_F(ReceiverDriver, EveryFormatAndWidthHoldsTheSamples) {
+  for (std::string extension : {"SDS", "WAV", "KWM", "SMP"}) {
+    for (uint8_t bits : {8, 12, 16, 20, 24, 28}) {
+      SCOPED_TRACE(extension + " " + std::to_string(bits) + " bits");
+      const std::string path = dir / ("R" + std::to_string(bits) + "." + extension);
+      SendingSampler sampler(Plan(bits, 333));
+      ASSERT_EQ(Run(sampler, {path}), 0) << Out();
+      SampleHeader header;
+      std::vector<uint16_t> words;
+      ASSERT_EQ(ReadSampleFile(path, header, words), kOk);
+      const std::vector<uint16_t> expected = sampler.Top16();
+      ASSERT_EQ(words.size(), expected.size());
+      for (size_t i = 0; i < words.size(); ++i) {
+        ASSERT_EQ(SignalOf(words[i], TagOfPath(path), header.bits),
+                  static_cast<int16_t>(expected[i] ^ 0x8000))
+            << "sample " << i;
+      }
+      EXPECT_EQ(header.bits, extension == "SMP" ? 16 : bits);
+      EXPECT_EQ(header.rate, 44099);
+      if (extension != "WAV") {
+        EXPECT_EQ(header.loopStart, 5);
+        EXPECT_EQ(header.loopEnd, 331);
+      }
+      EXPECT_EQ(ListDir(dir.path()).size(), 1u);  // no temporary file left
+      std::filesystem::remove(path);
+    }
+  }
+}
+
+TEST_F(ReceiverDriver, AnSdsFileHoldsTheDumpAsTheSamplerSentIt) {
+  SendingSampler sampler(Plan(16, 1001));  // the last packet partly filled
+  sampler.answerNumber = 42;
+  ASSERT_EQ(Run(sampler, {dir / "D.SDS", "/CHANNEL", "1"}), 0) << Out();
+  std::vector<uint8_t> dump = sampler.HeaderBytes(42);
+  for (int k = 0; k < sampler.PacketCount(); ++k) {
+    const std::vector<uint8_t> packet = sampler.PacketBytes(k);
+    dump.insert(dump.end(), packet.begin(), packet.end());
+  }
+  const std::vector<unsigned char> file = ReadBytes(dir / "D.SDS");
+  EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.end()), dump);
+}
+
+TEST_F(ReceiverDriver, SummaryNamesNumbersCountsAndTheFile) {
+  SendingSampler sampler(Plan(16, 400), SendScript::kBadChecksumOnce);
+  sampler.answerNumber = 9;
+  ASSERT_EQ(Run(sampler, {dir / "piano.wav", "/NUMBER", "3"}), 0) << Out();
+  EXPECT_TRUE(Says("Sample           9 (asked for 3)\n")) << Out();
+  EXPECT_TRUE(Says("Received       400 samples\n"));
+  EXPECT_TRUE(Says("                10 packets\n"));
+  EXPECT_TRUE(Says("                 1 resends asked for\n"));
+  EXPECT_TRUE(Says("Written        844 bytes (")) << Out();
+  EXPECT_TRUE(Says("/PIANO.WAV)\n")) << Out();
+  // The bar ran on the banner's title line, in light grey on red.
+  ASSERT_FALSE(host.console.paints.empty());
+  for (const auto& paint : host.console.paints) EXPECT_EQ(paint.row, 2);
+  EXPECT_EQ(host.console.paints.front().attribute, 71);
+  // Reset and UART mode at the start, out of UART mode and reset at the end.
+  EXPECT_EQ(commands, (std::vector<uint8_t>{0xFF, 0x3F, 0xFF, 0xFF}));
+}
+
+TEST_F(ReceiverDriver, ANameWithoutExtensionBecomesKwmAndTheSameNumberIsNotRepeated) {
+  SendingSampler sampler(Plan(16, 50));
+  ASSERT_EQ(Run(sampler, {dir / "backup", "/NUMBER", "7"}), 0) << Out();
+  EXPECT_TRUE(Exists(dir / "BACKUP.KWM"));
+  EXPECT_TRUE(Says("Sample           7\n")) << Out();
+}
+
+// How a dump fails: one "Error: " line, status 2, within a second after the limit, and
+// no file.
+TEST_F(ReceiverDriver, FailuresLeaveNoFile) {
+  struct Case {
+    std::string name;
+    SendScript script;
+    uint8_t bits;
+    std::string message;
+    double limit;  // seconds the run may take at most
+  };
+  const std::vector<Case> cases = {
+      {"no answer", SendScript::kNoAnswer, 16, "Error: Received no sample.", 6},
+      {"cancel", SendScript::kCancelAt, 16, "Error: Transmission cancelled.", 0.5},
+      {"stall", SendScript::kStallAt, 16, "Error: Timeout. No data packet for 2 seconds.", 3.5},
+      {"lost packet", SendScript::kSkipPacket, 16,
+       "Error: Timeout. No data packet for 2 seconds.", 3.5},
+      {"unstorable", SendScript::kHandshake, 29, "Error: Illegal format (MIDI: 29 bits, 300 samples).",
+       0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.console = FakeConsole{};
+    DumpPlan plan = Plan(16, 300);
+    plan.bits = c.bits;
+    SendingSampler sampler(plan, c.script);
+    sampler.byteSeconds = kByteSeconds;
+    EXPECT_EQ(Run(sampler, {dir / "F.WAV"}), 2);
+    EXPECT_TRUE(Says(c.message + "\n")) << Out();
+    EXPECT_LT(end - start, c.limit);
+    EXPECT_TRUE(ListDir(dir.path()).empty());
+    EXPECT_EQ(commands.back(), 0xFF);  // the interface is reset on the way out
+  }
+}
+
+TEST_F(ReceiverDriver, AnExistingFileIsRefusedWithoutTheMarkAndKeptWhenTheDumpFails) {
+  const std::vector<unsigned char> old = {'o', 'l', 'd'};
+  WriteBytes(dir / "KEEP.WAV", old);
+  SendingSampler sampler(Plan(16, 300));
+  EXPECT_EQ(Run(sampler, {dir / "keep.wav"}), 2);
+  EXPECT_TRUE(Says("Error: Destination file exist. Use '!' to overwrite.\n"));
+  EXPECT_TRUE(sampler.replies.empty());  // nothing was asked for
+
+  SendingSampler stalling(Plan(16, 300), SendScript::kStallAt);
+  EXPECT_EQ(Run(stalling, {dir / "keep.wav!"}), 2);
+  EXPECT_EQ(ReadBytes(dir / "KEEP.WAV"), old);
+  EXPECT_EQ(ListDir(dir.path()).size(), 1u);
+
+  SendingSampler good(Plan(16, 300));
+  EXPECT_EQ(Run(good, {dir / "keep.wav!"}), 0) << Out();
+  EXPECT_EQ(ReadBytes(dir / "KEEP.WAV").size(), 644u);
+  EXPECT_EQ(ListDir(dir.path()).size(), 1u);
+}
+
+TEST_F(ReceiverDriver, FormatsThatCannotBeWrittenAreRefusedBeforeAnythingIsSent) {
+  for (std::string name : {"X.MIDI", "X.TXT"}) {
+    SendingSampler sampler(Plan(16, 30));
+    EXPECT_EQ(Run(sampler, {dir / name}), 2);
+    EXPECT_TRUE(Says("Error: Unknown fileformat (")) << Out();
+    EXPECT_TRUE(sampler.replies.empty());
+  }
+}
+
+TEST_F(ReceiverDriver, EscSendsACancelForTheAwaitedPacket) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> options;
+    double escAt;  // seconds after the start
+    bool cancelExpected;
+  };
+  const std::vector<Case> cases = {
+      {"waiting for the header", {}, 0.005, true},
+      {"during the dump", {}, 0.5, true},
+      {"listening", {"/LISTEN"}, 0.5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.console = FakeConsole{};
+    SendingSampler sampler(Plan(16, 2000));
+    sampler.byteSeconds = kByteSeconds;
+    keyboard.taken = false;
+    keyboard.at = host.clock.now + c.escAt;
+    std::vector<std::string> args = {dir / "E.WAV"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    EXPECT_EQ(Run(sampler, args), 1);
+    EXPECT_TRUE(Says("\nAborted.\n")) << Out();
+    EXPECT_TRUE(ListDir(dir.path()).empty());
+    std::vector<ReceivedReply> cancels;
+    for (const ReceivedReply& r : sampler.replies)
+      if (r.SubId() == kSubIdCancel) cancels.push_back(r);
+    if (!c.cancelExpected) {
+      EXPECT_TRUE(sampler.replies.empty());
+      continue;
+    }
+    ASSERT_EQ(cancels.size(), 1u);
+    EXPECT_EQ(sampler.replies.back().SubId(), kSubIdCancel);  // nothing after it
+    // The awaited packet: the one after the last acknowledged (0 before the first).
+    int packetAcks = -1;  // the first ACK is the header's
+    for (const ReceivedReply& r : sampler.replies) packetAcks += r.SubId() == kSubIdAck;
+    EXPECT_EQ(cancels[0].Number(), packetAcks < 0 ? 0 : packetAcks % 128);
+    if (c.escAt > 0.1) {
+      EXPECT_GT(packetAcks, 0);
+    }
+  }
+}
+
+TEST_F(ReceiverDriver, ListenWaitsWithoutLimitAndSendsNoRequest) {
+  SendingSampler sampler(Plan(24, 500));
+  sampler.startAt = host.clock.now + 30;  // longer than any limit
+  ASSERT_EQ(Run(sampler, {dir / "L.KWM", "/LISTEN", "/CHANNEL", "1"}), 0) << Out();
+  EXPECT_EQ(sampler.replies.front().SubId(), kSubIdAck);  // no Dump Request went out
+  EXPECT_TRUE(Says("Sample           0\n"));
+  EXPECT_TRUE(Exists(dir / "L.KWM"));
+}
+
+TEST_F(ReceiverDriver, ChannelAndPortOptions) {
+  SendingSampler sampler(Plan(16, 100));
+  sampler.channel = 9;
+  base = 0x300;
+  ASSERT_EQ(Run(sampler, {dir / "C.SDS", "/CHANNEL", "10", "/PORT", "$300"}), 0) << Out();
+  EXPECT_EQ(sampler.replies.front().bytes,
+            (std::vector<uint8_t>{0xF0, 0x7E, 0x09, 0x03, 0x00, 0x00, 0xF7}));
+  SampleHeader header;
+  std::vector<uint16_t> words;
+  ASSERT_EQ(ReadSampleFile(dir / "C.SDS", header, words), kOk);
+  EXPECT_EQ(header.channel, 9);
+}
+
+TEST_F(ReceiverDriver, NoInterfaceIsReportedAfterTheBanner) {
+  SendingSampler sampler(Plan(16, 100));
+  SendingSamplerPort port(host.clock, sampler);
+  port.absent = true;
+  platform::ScopedPorts ports(port);
+  run = std::make_unique<ReceiverRun>();
+  const int code =
+      platform::RunProgram([&] { RunReceiver(ArgumentList({dir / "N.WAV"}), *run); });
+  EXPECT_EQ(code, 2);
+  EXPECT_TRUE(Says("┘\nError: Unable to reset MIDI.\n")) << Out();
+  EXPECT_TRUE(ListDir(dir.path()).empty());
+}
+
+}  // namespace
+}  // namespace kwm::test
