@@ -8,7 +8,6 @@ namespace kwm {
 namespace {
 
 constexpr size_t kInnerWidth = 77;
-constexpr std::string_view kVersion = "1.0";
 
 void Line(std::string_view text) {
   auto& console = platform::TheConsole();
@@ -41,7 +40,7 @@ constexpr std::string_view kUsageBody[] = {
 
 std::string ReceiverTitleLine() {
   // The same columns as the sender's: name from column 3, purpose from column 22.
-  return BoxLine(" KwmRecv v" + std::string(kVersion) + "       Receive sample by MIDI");
+  return BoxLine(" KwmRecv v" + std::string(kReceiverVersion) + "       Receive sample by MIDI");
 }
 
 void WriteReceiverBanner() {
@@ -59,10 +58,6 @@ void ShowReceiverHelp(std::string_view key) {
   if (key != "?") return;
   Line("Usage:  " + programName.str() + "  [/options]  file");
   for (std::string_view line : kUsageBody) Line(line);
-}
-
-void ShowReceiverVersion() {
-  Line(programName.str() + " (KWM toolkit) " + std::string(kVersion));
 }
 
 }  // namespace kwm

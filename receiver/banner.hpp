@@ -5,6 +5,8 @@
 
 namespace kwm {
 
+inline constexpr std::string_view kReceiverVersion = "1.0";
+
 // "│ KwmRecv v1.0       Receive sample by MIDI ... │": 79 columns.
 std::string ReceiverTitleLine();
 // Top border, title line, bottom border, each ended.
@@ -12,7 +14,5 @@ void WriteReceiverBanner();
 // The box with a purpose line and an empty line, then for the key "?" the usage text.
 // Returns; the caller ends the program.
 void ShowReceiverHelp(std::string_view key);
-// One line: the program and its version.
-void ShowReceiverVersion();
 
 }  // namespace kwm

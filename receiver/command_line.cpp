@@ -6,7 +6,6 @@
 #include "cli/fatal_error.hpp"
 #include "cli/option_rules.hpp"
 #include "midi/port_driver.hpp"
-#include "platform/process.hpp"
 #include "receiver/banner.hpp"
 
 namespace kwm {
@@ -27,11 +26,6 @@ void FirstPass(const ArgumentList& arguments) {
   for (int k = 1; k <= arguments.Count(); ++k) {
     const std::string_view argument = arguments[k];
     if (StartsWith(argument, '?')) RunHelp(ShowReceiverHelp, UpperCase(argument));
-    if (argument == "-h" || argument == "--help") RunHelp(ShowReceiverHelp, "?");
-    if (argument == "--version") {
-      ShowReceiverVersion();
-      platform::ExitProgram(0);
-    }
   }
 }
 
@@ -62,6 +56,7 @@ ReceiverCommandLine ParseReceiverCommandLine(const ArgumentList& arguments) {
   listenGiven = false;
   ReceiverCommandLine line;
   Options options;
+  TakeConventionalFlags(arguments, ShowReceiverHelp, "kwmrecv " + std::string(kReceiverVersion));
   FirstPass(arguments);
   SecondPass(arguments, line, options);
   if (line.destinationName.empty()) RunHelp(ShowReceiverHelp, "?");

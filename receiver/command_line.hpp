@@ -15,8 +15,8 @@ struct ReceiverCommandLine {
 
 extern const OptionRule kReceiverOptions[4];
 
-// Help requests ("?" anywhere, "-h", "--help") and "--version" first, then options and
-// the file. Does not return when a page is due (no file, or a request) or the command
+// "--help", "-h" and "--version" first, then help requests ("?" anywhere), then options
+// and the file. Does not return when a page is due (no file, or a request) or the command
 // line is wrong (FatalError).
 ReceiverCommandLine ParseReceiverCommandLine(const ArgumentList& arguments);
 

@@ -6,24 +6,14 @@
 #include "converter/date_text.hpp"
 #include "converter/file_names.hpp"
 #include "converter/header_edits.hpp"
+#include "converter/pending_file.hpp"
+#include "converter/temporary_file.hpp"
 #include "platform/files.hpp"
 #include "platform/host.hpp"
 #include "platform/process.hpp"
-#include "receiver/failure.hpp"
 #include "samplelib/formats.hpp"
 
 namespace kwm {
-namespace {
-
-constexpr int kTemporaryNames = 1000;
-
-void EraseUnlessKept(ReceiverRun& run) {
-  if (run.kept || run.temporaryName.empty()) return;
-  run.file.Close();
-  platform::EraseFile(run.temporaryName);
-}
-
-}  // namespace
 
 void SettleDestination(ReceiverRun& run) {
   run.destinationName = run.line.destinationName;
@@ -37,29 +27,27 @@ void SettleDestination(ReceiverRun& run) {
   }
   // Every format kwm writes to a file; MIDI is the other direction.
   if (!IsWritableTag(run.tag) || run.tag == kTagMidi) {
-    FailReceive("Unknown fileformat (" + run.destinationName.str() + ").");
+    FatalError("Unknown fileformat (" + run.destinationName.str() + ").");
   }
   if (!run.overwrite && platform::FileExists(run.destinationName)) {
-    FailReceive("Destination file exist. Use '!' to overwrite.");
+    FatalError("Destination file exist. Use '!' to overwrite.");
   }
 }
 
 void OpenTemporaryDestination(ReceiverRun& run) {
-  const std::string directory = platform::DirectoryPart(run.destinationName);
-  for (int number = 0; number < kTemporaryNames; ++number) {
-    const std::string name = directory + "KWM$RECV." + NumberText(number, 3, '0');
-    platform::File file = platform::CreateNewFile(name);
-    if (file.IsOpen()) {
-      run.file = std::move(file);
-      run.temporaryName.Assign(name);
-      platform::AddExitStep([&run] { EraseUnlessKept(run); });
-      return;
+  const Text& destination = run.destinationName;
+  const bool exists = platform::FileExists(destination);
+  if (exists && !platform::IsRegularFile(destination)) {
+    // A device or FIFO has no name to rename over: it is written as it is.
+    run.file = platform::CreateFile(destination);
+  } else {
+    Text temporaryName;
+    run.file = TryCreateTemporaryFile(destination, temporaryName);
+    if (run.file.IsOpen()) {
+      run.pending = WatchPendingFile(temporaryName.str(), destination.str(), exists);
     }
-    // Taken by another file (or another run): try the next number.
-    if (platform::FileExists(name)) continue;
-    break;
   }
-  FailReceive("Unable to create file " + run.destinationName.str() + ".");
+  if (!run.file.IsOpen()) FatalError("Unable to create file " + destination.str() + ".");
 }
 
 ErrorCode BeginDestination(ReceiverRun& run, const SampleHeader& dumpHeader) {
@@ -105,14 +93,17 @@ int64_t CompleteDestination(ReceiverRun& run) {
     code = WriteSmpTrailer(run.file, run.header, run.extras);
   }
   const std::string failed = ErrorMessage(kCantWrite, run.destinationName);
-  if (code != kOk) FailReceive(ErrorMessage(code, run.destinationName));
-  if (!run.file.Flush() || run.file.WriteFailed()) FailReceive(failed);
+  if (code != kOk) FatalError(ErrorMessage(code, run.destinationName));
+  if (!run.file.Flush() || run.file.WriteFailed()) FatalError(failed);
   const int64_t size = run.file.Size();
-  if (!run.file.Close()) FailReceive(failed);
-  if (!platform::RenameFile(run.temporaryName, run.destinationName)) {
-    FailReceive("Unable to create file " + run.destinationName.str() + ".");
+  if (!run.file.Close()) FatalError(failed);
+  if (run.pending && !FinishPendingFile(*run.pending, run.overwrite)) {
+    // Only a file that appeared during the run stops a rename that may not replace.
+    if (!run.overwrite && platform::FileExists(run.destinationName)) {
+      FatalError("Destination file exist. Use '!' to overwrite.");
+    }
+    FatalError("Unable to create file " + run.destinationName.str() + ".");
   }
-  run.kept = true;
   return size;
 }
 

@@ -11,7 +11,7 @@
 #include "receiver/command_line.hpp"
 #include "receiver/destination.hpp"
 #include "receiver/dump_link.hpp"
-#include "receiver/failure.hpp"
+#include "cli/fatal_error.hpp"
 #include "receiver/summary.hpp"
 
 namespace kwm {
@@ -31,7 +31,7 @@ ErrorCode ResetInterface() {
 
 void OpenInterface(ReceiverRun& run) {
   if (OpenSdsTransport(run.line.channel, run.line.number) != kOk) {
-    FailReceive("Unable to reset MIDI.");
+    FatalError("Unable to reset MIDI.");
   }
   // From here every way out leaves the interface reset; breaks are recorded, so that the
   // MIDI waits end the run through these steps.
@@ -85,7 +85,7 @@ std::string FailureMessage(ReceiveFailure failure, const SampleHeader& header) {
   auto& console = platform::TheConsole();
   console.Write("Aborted.");
   console.EndLine();
-  platform::ExitProgram(1);
+  platform::ExitProgram(platform::kExitByUser);
 }
 
 // The bar's cells back to plain at once: an ending dump does not wait for the closing
@@ -105,11 +105,11 @@ void ClearProgressBar(ProgressBar& bar) {
     case LinkEnd::kAborted:
       EndAborted();
     case LinkEnd::kFailed:
-      FailReceive(FailureMessage(result.failure, receiver.Header()));
+      FatalError(FailureMessage(result.failure, receiver.Header()));
     case LinkEnd::kSinkFailed:
-      FailReceive(ErrorMessage(result.code, run.destinationName));
+      FatalError(ErrorMessage(result.code, run.destinationName));
     default:
-      FailReceive(ErrorMessage(result.code, ""));
+      FatalError(ErrorMessage(result.code, ""));
   }
 }
 

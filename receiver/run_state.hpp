@@ -2,7 +2,9 @@
 // Everything one receiver run holds. The caller owns it for the whole process, because
 // the exit steps still erase its unfinished file after the run has ended.
 #include <cstdint>
+#include <memory>
 
+#include "converter/pending_file.hpp"
 #include "platform/file.hpp"
 #include "receiver/command_line.hpp"
 #include "samplelib/codec.hpp"
@@ -19,9 +21,8 @@ struct ReceiverRun {
   FormatTag tag;
   bool overwrite = false;  // the name ended in "!"
 
-  Text temporaryName;  // the file written until the dump is complete
-  platform::File file;
-  bool kept = false;  // the temporary file has become the destination
+  platform::File file;                   // under a temporary name until the dump is complete
+  std::shared_ptr<PendingFile> pending;  // that temporary name; none for a device
 
   SampleHeader header;  // as written
   SmpExtras extras;

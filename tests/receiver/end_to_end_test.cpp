@@ -129,7 +129,7 @@ TEST(ReceiverEndToEnd, HelpAndVersion) {
   EXPECT_TRUE(Contains(none.out, "Usage:  kwmrecv"));
   const RunResult version = RunProgram("kwmrecv", {"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "kwmrecv (KWM toolkit) 1.0\n");
+  EXPECT_EQ(version.out, "kwmrecv 1.0\n");
 }
 
 }  // namespace
