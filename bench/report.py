@@ -3,10 +3,11 @@
 
 Usage: report.py converter RESULTS_DIR SMALL_SAMPLES BIG_SAMPLES
        report.py sender RESULTS_DIR
+       report.py receiver RESULTS_DIR
 For the converter RESULTS_DIR holds NAME.ROUND.json files from hyperfine (one run per
 command per round), memory.txt (lines "name|conversion|max RSS in KB") and
 sds-samples.txt (lines "name|tool|samples written from the SDS file"); for the sender
-sender.txt (lines of sender_bench).
+sender.txt (lines of sender_bench); for the receiver receiver.txt (lines of receiver_bench).
 """
 import glob
 import json
@@ -181,9 +182,42 @@ def sender(results):
               f"({'met' if share < 5 else 'NOT met'}, goal < 5%)")
 
 
+def receiver(results):
+    rows = []
+    with open(os.path.join(results, "receiver.txt")) as f:
+        for line in f:
+            mode, packets, nbytes, wire, span, floor, wall, cpu = line.strip().split("|")
+            rows.append((mode, int(packets), int(nbytes), float(wire), float(span),
+                         float(floor), float(wall), float(cpu)))
+    print("kwmrecv from the sending sampler at 31,250 baud (3,125 bytes/s each way):")
+    print()
+    print("| Mode | Packets | Dump bytes | Wire time | Dump wall time | Dump / wire "
+          "| Floor / wire | Run wall time | Receiver CPU | CPU / wall |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for mode, packets, nbytes, wire, span, floor, wall, cpu in rows:
+        print(f"| {mode} | {packets} | {nbytes:,} | {wire:.2f} s | {span:.2f} s "
+              f"| {span / wire:.3f} | {floor / wire:.3f} "
+              f"| {wall:.2f} s | {cpu * 1000:.0f} ms | {100 * cpu / wall:.2f}% |")
+    print()
+    print("Dump wall time: from the Dump Request reaching the sampler to the last packet's "
+          "ACK reaching it. Floor: the wire time of the dump, and under handshake also of "
+          "the replies the sampler waits for.")
+    print()
+    print("Goals:")
+    for mode, packets, nbytes, wire, span, floor, wall, cpu in rows:
+        r = span / wire
+        print(f"- {mode}: dump wall / wire time {r:.3f} "
+              f"({'met' if r <= 1.05 else 'NOT met'}, goal <= 1.05; floor {floor / wire:.3f})")
+        share = 100 * cpu / wall
+        print(f"- {mode}: receiver CPU {share:.2f}% of wall time "
+              f"({'met' if share < 2 else 'NOT met'}, goal < 2%)")
+
+
 def main():
     if sys.argv[1] == "converter":
         converter(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
+    elif sys.argv[1] == "receiver":
+        receiver(sys.argv[2])
     else:
         sender(sys.argv[2])
 

@@ -11,6 +11,7 @@
 #   bench/run.sh                  both parts (about five minutes)
 #   bench/run.sh converter        only the converter
 #   bench/run.sh sender           only the sender
+#   bench/run.sh receiver         only the receiver (RECEIVER_SAMPLES, default 100000)
 #   ROUNDS_SMALL=10 ROUNDS_BIG=5 SENDER_SAMPLES=6000 bench/run.sh
 #   KWM_BENCH_DIR=/dev/shm/kwm-bench bench/run.sh converter   inputs and outputs elsewhere
 #
@@ -156,16 +157,35 @@ bench_sender() {
   python3 bench/report.py sender "$results" | tee "$results/sender.md"
 }
 
+# Receiver: kwmrecv takes a dump of 16-bit samples from the sending sampler over a link
+# paced at 31,250 baud, under handshake and in open loop.
+bench_receiver() {
+  local samples="${RECEIVER_SAMPLES:-100000}"
+  cmake --build "$build" -j2 --target kwmrecv >/dev/null
+  c++ -O2 -std=c++20 -Wall -Wextra -I. -o "$build/receiver_bench" bench/receiver_bench.cpp \
+    tests/support/sending_sampler.cpp tests/support/fake_host.cpp \
+    "$build/samplelib/libkwm_samplelib.a" "$build/platform/libkwm_platform.a" -pthread
+  echo "bench: kwmrecv, $samples samples, with handshake and in open loop" >&2
+  {
+    "$build/receiver_bench" "$build/kwmrecv" "$samples" handshake
+    "$build/receiver_bench" "$build/kwmrecv" "$samples" open
+  } >"$results/receiver.txt"
+  python3 bench/report.py receiver "$results" | tee "$results/receiver.md"
+}
+
 case "$part" in
   converter) bench_converter ;;
   sender) bench_sender ;;
+  receiver) bench_receiver ;;
   all)
     bench_converter
     echo
     bench_sender
+    echo
+    bench_receiver
     ;;
   *)
-    echo "usage: bench/run.sh [converter|sender|all]" >&2
+    echo "usage: bench/run.sh [converter|sender|receiver|all]" >&2
     exit 2
     ;;
 esac

@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
                {"sds_packets", "SDS"},
                {"wav_header", "WAV"},
                {"kwm_header", "KWM"},
-               {"smp_header", "SMP"}};
+               {"smp_header", "SMP"},
+               {"sds_receiver", "SDS"}};
   int failures = 0;
   for (const auto& kind : kinds) {
     const std::string dir = root + "/" + kind.harness;

@@ -92,6 +92,7 @@ ReceiveStep SdsReceiver::TakeHeader(std::span<const uint8_t> m, double now) {
   }
   bytesPerSample_ = SdsBytesPerSample(header_.bits);
   state_ = State::kReceiving;
+  headerTaken_ = true;
   expected_ = 0;
   lastStored_ = -1;
   deadline_ = now + kPacketLimit;

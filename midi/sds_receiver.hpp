@@ -64,7 +64,7 @@ class SdsReceiver {
   // tell. The receiver is finished afterwards.
   std::span<const uint8_t> Cancel();
 
-  bool HeaderTaken() const { return state_ != State::kAwaitingHeader; }
+  bool HeaderTaken() const { return headerTaken_; }
   bool Finished() const { return state_ == State::kComplete || state_ == State::kFailed; }
   // The dump header: channel, number, bits, rate, length, loop; valid once taken.
   const SampleHeader& Header() const { return header_; }
@@ -84,6 +84,7 @@ class SdsReceiver {
 
   ReceiveSettings settings_;
   State state_ = State::kAwaitingHeader;
+  bool headerTaken_ = false;
   double deadline_ = 0;  // when the header or the next packet is late
   bool deadlineOn_ = false;
   SampleHeader header_;

@@ -3,6 +3,7 @@
 #include "midi/port_driver.hpp"
 #include "midi/sds_transport.hpp"
 #include "midi/sysex_assembler.hpp"
+#include "platform/host.hpp"
 #include "platform/port_io.hpp"
 #include "platform/process.hpp"
 
@@ -13,6 +14,45 @@ namespace {
 constexpr double kPollSeconds = 0.05;
 // A reply byte the interface does not take within this time is a failed interface.
 constexpr double kSendSeconds = 2.0;
+// Until a message has this many bytes (a data packet has 127), the link is looked at
+// every few milliseconds instead of at every byte: the bytes then come a dozen at a time
+// (MIDI carries one in 320 microseconds), for a third of the processor time. The last
+// bytes of a packet are taken as they arrive, so that its reply is not held up.
+constexpr uint16_t kBatchedUpTo = 96;
+constexpr int kBatchMilliseconds = 4;
+
+// Bytes of the message under way, 0xF0 counted; 0 between messages.
+class MessageCount {
+ public:
+  void Add(int16_t byte) {
+    if (byte < 0 || byte >= 0xF8) return;  // real-time bytes are no part of a message
+    if (byte == 0xF0) {
+      count_ = 1;
+    } else if (byte & 0x80) {  // the end, or a status byte that cuts the message off
+      count_ = 0;
+    } else if (count_ > 0) {
+      ++count_;
+    }
+  }
+  bool Early() const { return count_ > 0 && count_ < kBatchedUpTo; }
+
+ private:
+  uint16_t count_ = 0;
+};
+
+// The next received byte: early in a message after a short pause when none is waiting,
+// else as soon as one arrives (or the poll time has passed).
+int16_t NextByte(const MessageCount& message) {
+  if (message.Early()) {
+    int16_t byte = TakeWaitingMidiByte();
+    if (byte >= 0 || platform::ThePorts().Absent()) return byte;
+    if (platform::BreakPending()) return MidiInterrupted;
+    if (platform::TheKeyboard().KeyWaiting() && EscapePressed()) return MidiAborted;
+    platform::TheClock().WaitMilliseconds(kBatchMilliseconds);
+    return TakeWaitingMidiByte();
+  }
+  return ReceiveMidiByte();
+}
 
 int32_t Send(std::span<const uint8_t> bytes) {
   if (bytes.empty()) return 0;
@@ -52,13 +92,15 @@ LinkResult RunDumpLink(SdsReceiver& receiver, DumpSink& sink) {
   midiPort.timeLimit = kPollSeconds;
   midiPort.escapeOn = true;
   SysexAssembler assembler;
+  MessageCount message;
 
   int32_t sent = Send(receiver.Start(ClockSeconds()));
   if (UserEnded(sent)) return EndByUser(receiver);
   if (sent < 0) return {LinkEnd::kLinkFailed, ReceiveFailure::kNone, MidiErrorCode(sent, kCantSendMidi)};
 
   while (!receiver.Finished()) {
-    const int16_t byte = ReceiveMidiByte();
+    const int16_t byte = NextByte(message);
+    message.Add(byte);
     if (UserEnded(byte)) return EndByUser(receiver);
     if (byte == MidiTimedOut && platform::ThePorts().Absent()) {
       return {LinkEnd::kLinkFailed, ReceiveFailure::kNone, kCantReceiveMidi};
