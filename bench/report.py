@@ -166,20 +166,21 @@ def sender(results):
               f"| {span / wire:.2f} | {f'{floor / wire:.2f}' if floor else '-'} "
               f"| {wall:.2f} s | {cpu * 1000:.0f} ms | {100 * cpu / wall:.1f}% |")
     print()
-    print("Floor: the wire time of the dump and of the sampler's replies plus the pauses the "
-          "sender is specified to make (50 ms after the dump header's 0xF0 and 0xF7, and "
-          "50 ms per step of 600 samples).")
+    print("Floor: the wire time of the dump and of the sampler's replies plus the two 50 ms "
+          "pauses after the dump header's 0xF0 and 0xF7. Under handshake the wait for the "
+          "answer to a step's last packet counts toward the 50 ms pause per step of 600 "
+          "samples, so most of that pause overlaps the link's own time.")
     print()
     print("Goals:")
     for mode, packets, nbytes, wire, span, wall, cpu, floor in rows:
-        if mode == "handshake":
+        if mode.startswith("handshake"):
             r = span / wire
-            print(f"- handshake: dump wall / wire time {r:.2f} "
+            print(f"- {mode}: dump wall / wire time {r:.2f} "
                   f"({'met' if r <= 1.1 else 'NOT met'}, goal <= 1.1; "
-                  f"the specified floor alone is {floor / wire:.2f})")
+                  f"the floor alone is {floor / wire:.2f})")
         share = 100 * cpu / wall
         print(f"- {mode}: sender CPU {share:.1f}% of wall time "
-              f"({'met' if share < 5 else 'NOT met'}, goal < 5%)")
+              f"({'met' if share < 2 else 'NOT met'}, goal < 2%)")
 
 
 def receiver(results):

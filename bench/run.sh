@@ -38,8 +38,7 @@ done
 mkdir -p "$work" "$results"
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target kwm kwmsend >/dev/null
-c++ -O2 -Wall -Wextra -o "$build/make_wav" bench/make_wav.cpp
+cmake --build "$build" -j2 --target kwm kwmsend kwm_make_wav sender_bench >/dev/null
 kwm="$build/kwm"
 
 # One line per command: conversion|tool|command. A conversion a tool cannot do has no
@@ -145,14 +144,15 @@ bench_converter() {
 }
 
 bench_sender() {
-  c++ -O2 -std=c++20 -Wall -Wextra -I. -o "$build/sender_bench" bench/sender_bench.cpp \
-    tests/support/simulated_sampler.cpp tests/support/fake_host.cpp \
-    "$build/platform/libkwm_platform.a" -pthread
   "$build/make_wav" "$sender_samples" "$work/send.wav"
-  echo "bench: kwmsend, $sender_samples samples, with handshake and in open loop" >&2
+  rm -f "$work/SEND.SDS"
+  (cd "$work" && "$kwm" send.wav send.sds >/dev/null)
+  echo "bench: kwmsend, $sender_samples samples from WAV and SDS, with handshake and in open loop" >&2
   {
-    "$build/sender_bench" "$build/kwmsend" "$work/send.wav" handshake
-    "$build/sender_bench" "$build/kwmsend" "$work/send.wav" open
+    for source in send.wav SEND.SDS; do
+      "$build/sender_bench" "$build/kwmsend" "$work/$source" handshake
+      "$build/sender_bench" "$build/kwmsend" "$work/$source" open
+    done
   } >"$results/sender.txt"
   python3 bench/report.py sender "$results" | tee "$results/sender.md"
 }

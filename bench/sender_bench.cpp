@@ -9,8 +9,8 @@
 // byte of the last data packet, as they arrive) against the wire time of those bytes,
 // and the sender's processor time against the wall time of its whole run. Under
 // handshake it also gives the span no sender could beat: the wire time of the dump and
-// of the replies, and the pauses the sender is specified to make (50 ms after the dump
-// header's 0xF0 and 0xF7, and 50 ms per step of 600 samples).
+// of the replies, and the 50 ms pauses after the dump header's 0xF0 and 0xF7 (the pause
+// per step of 600 samples overlaps the wait for the sampler's answer).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -32,7 +32,6 @@ namespace {
 
 constexpr double kByteSeconds = 10.0 / 31250.0;  // start bit, 8 data bits, stop bit
 constexpr double kPauseSeconds = 0.050;
-constexpr double kSamplesPerStep = 600;
 constexpr double kReplyBytes = 6;
 
 double Now() {
@@ -148,11 +147,12 @@ int main(int argc, char** argv) {
   double floor = 0;
   if (handshake) {
     const double replies = static_cast<double>(1 + packets.size()) * kReplyBytes * kByteSeconds;
-    const double steps = std::ceil(sampler.header.length / kSamplesPerStep);
-    floor = wire + replies + (2 + steps) * kPauseSeconds;
+    floor = wire + replies + 2 * kPauseSeconds;
   }
-  std::printf("%s|%zu|%zu|%.3f|%.3f|%.3f|%.4f|%.3f\n", handshake ? "handshake" : "open loop",
-              packets.size(), dumpBytes, wire, span, wall, cpu, floor);
+  std::string source = argv[2];
+  source = source.substr(source.find_last_of('.') + 1);
+  std::printf("%s, %s|%zu|%zu|%.3f|%.3f|%.3f|%.4f|%.3f\n", handshake ? "handshake" : "open loop",
+              source.c_str(), packets.size(), dumpBytes, wire, span, wall, cpu, floor);
   ::close(slave);
   ::close(master);
   return 0;

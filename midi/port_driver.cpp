@@ -198,8 +198,8 @@ int32_t SendMidiBytes(const uint8_t* bytes, uint16_t n) {
       if (end < n) ++end;
     }
     while (at < end) {
-      at = static_cast<uint16_t>(at + ThePorts().WriteBlock(midiPort.dataPort, bytes + at,
-                                                            static_cast<size_t>(end - at)));
+      at = static_cast<uint16_t>(
+          at + ThePorts().WriteBlock(midiPort.dataPort, bytes + at, static_cast<size_t>(end - at)));
       if (at == end) break;
       int16_t result = WriteMidiByte(bytes[at]);  // waits until the interface has room
       if (result < 0) return result;

@@ -15,6 +15,16 @@ namespace {
 // Samples per step, whatever the source: the pause costs every dump the same share.
 constexpr int32_t kStepSamples = 600;
 
+// The pause at the start of a step. Under handshake the sampler has already paced the dump
+// by its answer to the last packet: the time since that packet went out counts toward the
+// pause, so that a closed-loop dump runs at the speed of the link.
+void StepPause(const SenderRun& run) {
+  int ms = run.stepDelay;
+  if (sdsTransport.handshake && run.packetWriter.packetsWritten > 0)
+    ms -= static_cast<int>((ClockSeconds() - sdsTransport.lastPacketSent) * 1000.0);
+  if (ms > 0) platform::TheClock().WaitMilliseconds(ms);
+}
+
 }  // namespace
 
 void SendSampleData(SenderRun& run) {
@@ -34,7 +44,7 @@ void SendSampleData(SenderRun& run) {
     ReadSourceStep(run.sourceTag, run.sourceHeader, run.source, run.block, n, run.converted,
                    run.blockSize, run.sourceName);
     // One pause per step; an SDS source is read one packet's worth at a time within it.
-    if (stepMoved == 0 && run.stepDelay > 0) platform::TheClock().WaitMilliseconds(run.stepDelay);
+    if (stepMoved == 0) StepPause(run);
     stepMoved += n;
     if (stepMoved >= kStepSamples) stepMoved = 0;
     SetBlockSignedness(run.block, run.sourceTag, sourceBits);

@@ -13,6 +13,7 @@
 #include "sender/copy_loop.hpp"
 #include "sender/dump_limits.hpp"
 #include "sender/sample_bytes.hpp"
+#include "sender/transfer_report.hpp"
 #include "sender/transport_guard.hpp"
 
 namespace kwm {
@@ -90,6 +91,9 @@ void FinishDump(SenderRun& run) {
   summary.packets = run.packetWriter.packetsWritten;
   summary.bytes = SampleBytes(run.destinationHeader, kTagMidi);
   WriteSummary(summary);
+  auto& console = platform::TheConsole();
+  console.Write(TransferReportLine(sdsTransport.figures));
+  console.EndLine();
 }
 
 // The normal end does the exit step's work itself.

@@ -104,12 +104,19 @@ TEST_F(SenderDriver, SamplerThatStopsAnsweringEndsTheRun) {
     std::string last;
     Handshakes handshakes;
   } cases[] = {
-      {SamplerScript::kSilentFrom, 3, 2, "Error: The sampler stopped answering (packet 3).",
+      {SamplerScript::kSilentFrom,
+       3,
+       2,
+       "Error: The sampler stopped answering (packet 3).",
        {{kCancel, 3}, {kAck, 0}, {kCancel, 0}}},
-      {SamplerScript::kWaitThenSilent, -1, 2,
+      {SamplerScript::kWaitThenSilent,
+       -1,
+       2,
        "Error: The sampler stopped answering (dump header).",
        {{kCancel, 0}, {kAck, 0}, {kCancel, 0}}},
-      {SamplerScript::kWaitThenSilent, 2, 2,
+      {SamplerScript::kWaitThenSilent,
+       2,
+       2,
        "Error: The sampler stopped answering (packet 2).",
        {{kCancel, 2}, {kAck, 0}, {kCancel, 0}}},
   };
@@ -157,6 +164,23 @@ TEST_F(SenderDriver, OnePausePerStepOf600SamplesWhateverTheSource) {
     EXPECT_EQ(std::count(host.clock.waits.begin(), host.clock.waits.end(), c.delay), c.pauses);
     EXPECT_EQ(sampler.Samples().size(), 1810u);
   }
+}
+
+// Under handshake the wait for the answer to a step's last packet counts toward the next
+// step's pause.
+TEST_F(SenderDriver, TheAnswerWaitCountsTowardTheStepPause) {
+  const std::string file = Kwm("DRUM.KWM", 1810);
+  sampler = SimulatedSampler(SamplerScript::kWaitThenAck);
+  sampler.targetPacket = 14;  // the last of the first step
+  sampler.pause = 0.030;
+  host.clock.waits.clear();
+  EXPECT_EQ(Run({"/DELAY", "50", file}), 0);
+  // Steps 1, 3 and 4 pause in full (the header's and the close's message pauses too).
+  EXPECT_EQ(std::count(host.clock.waits.begin(), host.clock.waits.end(), 50), 3 + 6);
+  const auto shorter = std::find_if(host.clock.waits.begin(), host.clock.waits.end(),
+                                    [](int ms) { return ms > 15 && ms < 25; });
+  EXPECT_NE(shorter, host.clock.waits.end());
+  EXPECT_EQ(sampler.Samples().size(), 1810u);
 }
 
 TEST_F(SenderDriver, ProgressBarIsRedOnTheTitleLineOrReverseWhenMonochrome) {

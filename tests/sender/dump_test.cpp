@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,14 @@ std::vector<uint16_t> Masked(std::vector<uint16_t> words, uint16_t mask) {
   return words;
 }
 
+// The output with the transfer report's slowest answer, which varies, put as "N".
+std::string SteadyOutput(std::string out) {
+  static const std::regex slowest("slowest answer [0-9]+ ms");
+  return std::regex_replace(out, slowest, "slowest answer N ms");
+}
+
+const std::string kClosedLoop = "Transfer: closed loop, 0 resends, slowest answer N ms.\n";
+
 class SenderDump : public ::testing::Test {
  protected:
   // Runs kwmsend to its end and waits for the closing messages to arrive.
@@ -64,10 +73,11 @@ TEST_F(SenderDump, KwmFileGoesOutWholeWithTheSummary) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");
   // Two steps of 600 and 410 samples, 40 to a packet, then the last, partly filled one.
-  EXPECT_EQ(r.out, kBanner +
-                       "Written       1010 samples\n"
-                       "                26 packets\n"
-                       "              3323 bytes\n");
+  EXPECT_EQ(SteadyOutput(r.out), kBanner +
+                                     "Written       1010 samples\n"
+                                     "                26 packets\n"
+                                     "              3323 bytes\n" +
+                                     kClosedLoop);
   sampler.With([&](SimulatedSampler& s) {
     ASSERT_TRUE(s.headerSeen);
     EXPECT_EQ(s.header.channel, 0);
@@ -115,10 +125,11 @@ TEST_F(SenderDump, FormatClearsTheLowBits) {
   EXPECT_EQ(r.exitCode, 0);
   // 8 bits take two bytes: 60 samples to a packet, 5 full ones and no empty one after
   // them (21 + 5 x 127 bytes).
-  EXPECT_EQ(r.out, kBanner +
-                       "Written        300 samples\n"
-                       "                 5 packets\n"
-                       "               656 bytes\n");
+  EXPECT_EQ(SteadyOutput(r.out), kBanner +
+                                     "Written        300 samples\n"
+                                     "                 5 packets\n"
+                                     "               656 bytes\n" +
+                                     kClosedLoop);
   sampler.With([&](SimulatedSampler& s) {
     EXPECT_EQ(s.header.bits, 8);
     EXPECT_EQ(s.Samples(), Masked(FlipSign(words), 0xFF00));
@@ -167,10 +178,11 @@ TEST_F(SenderDump, EmptySampleSendsTheHeaderOnly) {
   WriteBytes(dir / "EMPTY.KWM", KwmFile(KwmFields{}, {}));
   RunResult r = Send({"EMPTY.KWM"});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, kBanner +
-                       "Written          0 samples\n"
-                       "                 0 packets\n"
-                       "                21 bytes\n");
+  EXPECT_EQ(SteadyOutput(r.out), kBanner +
+                                     "Written          0 samples\n"
+                                     "                 0 packets\n"
+                                     "                21 bytes\n" +
+                                     "Transfer: closed loop, 0 resends, slowest answer N ms.\n");
   sampler.With([&](SimulatedSampler& s) {
     EXPECT_TRUE(s.headerSeen);
     EXPECT_EQ(s.header.length, 0u);
@@ -230,7 +242,9 @@ TEST_F(SenderDump, SamplerRefusalsEndWithTheirMessages) {
       {SamplerScript::kCancelHeader, "Error: Transmission refused.\n", 0, kClosing},
       {SamplerScript::kCancelPacket, "Error: Transmission cancelled.\n", 5, kClosing},
       // A packet refused six times is called off at the sampler before the close.
-      {SamplerScript::kNakForever, "Error: The sampler rejected packet 1 six times.\n", 2,
+      {SamplerScript::kNakForever,
+       "Error: The sampler rejected packet 1 six times.\n",
+       2,
        {{kCancel, 1}, {kAck, 0}, {kCancel, 0}}},
   };
   WriteBytes(dir / "DRUM.KWM", KwmFile(KwmFields{}, Words(1010)));

@@ -30,9 +30,9 @@ double SteadySeconds() {
 // ---------------------------------------------------------------- SimulatedSampler
 
 SimulatedSampler::SimulatedSampler(SamplerScript s) : script(s) {
-  targetPacket = s == SamplerScript::kNakPacketThrice ? 2
+  targetPacket = s == SamplerScript::kNakPacketThrice                                       ? 2
                  : s == SamplerScript::kCancelPacket || s == SamplerScript::kCancelOpenLoop ? 4
-                                                                                           : 1;
+                                                                                            : 1;
 }
 
 void SimulatedSampler::Receive(uint8_t byte, double t) {
@@ -158,9 +158,10 @@ void SimulatedSampler::AnswerHeader(uint8_t channel, double t) {
     case SamplerScript::kUnrelatedAtStart:
       // A note, a program change, a general MIDI reset, a universal ACK to all channels
       // and a cut-off message.
-      Send({0x90, 0x40, 0x7F, 0xC0, 0x05, kSysexStart, kNonRealtime, 0x7F, 0x09, 0x01, kSysexEnd,
-            kSysexStart, kNonRealtime, 0x7F, kSubIdAck, 0x00, kSysexEnd, kSysexStart,
-            kNonRealtime, channel, 0x90, 0x40},
+      Send({0x90,         0x40,    0x7F,      0xC0, 0x05,      kSysexStart,
+            kNonRealtime, 0x7F,    0x09,      0x01, kSysexEnd, kSysexStart,
+            kNonRealtime, 0x7F,    kSubIdAck, 0x00, kSysexEnd, kSysexStart,
+            kNonRealtime, channel, 0x90,      0x40},
            t);
       break;
     case SamplerScript::kNakHeader:

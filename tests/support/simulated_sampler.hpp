@@ -32,16 +32,16 @@ enum class SamplerScript {
   kAckOldNumber,     // ACK every packet with the number of the packet before it
   kPauseMidReply,    // first reply to the target packet stops for `pause` after 3 bytes
   // Samplers and links that misbehave; the sender must neither hang nor lose a sample.
-  kWaitThenSilent,     // WAIT to the target packet (the header when it is -1), then nothing
-  kSilentFrom,         // ACK everything before the target packet, nothing from it on
-  kNakForever,         // NAK the target packet every time it comes
-  kOtherChannelAll,    // every answer on another channel
-  kDoubleAck,          // ACK the target packet twice, NAK the next packet once
-  kLostAck,            // no answer to the target's first copy; NAK of the next to its resend
-  kLateHeaderAck,      // ACK the header after `pause`, ACK every packet
-  kCancelOpenLoop,     // silent to the header, CANCEL to the target packet
-  kUnrelatedAtStart,   // other messages before the header's ACK
-  kCutByNewStart,      // first reply to the target packet cut short by a whole new reply
+  kWaitThenSilent,    // WAIT to the target packet (the header when it is -1), then nothing
+  kSilentFrom,        // ACK everything before the target packet, nothing from it on
+  kNakForever,        // NAK the target packet every time it comes
+  kOtherChannelAll,   // every answer on another channel
+  kDoubleAck,         // ACK the target packet twice, NAK the next packet once
+  kLostAck,           // no answer to the target's first copy; NAK of the next to its resend
+  kLateHeaderAck,     // ACK the header after `pause`, ACK every packet
+  kCancelOpenLoop,    // silent to the header, CANCEL to the target packet
+  kUnrelatedAtStart,  // other messages before the header's ACK
+  kCutByNewStart,     // first reply to the target packet cut short by a whole new reply
 };
 
 // One System Exclusive message as it arrived, with the arrival time of every byte.
@@ -78,8 +78,8 @@ class SimulatedSampler {
 
   // Settings; change them before the dump starts.
   SamplerScript script;
-  int targetPacket;            // the packet (counted from 0) a one-off script acts on
-  double pause = 0.3;          // seconds of WAIT before the ACK, or of the mid-reply pause
+  int targetPacket;      // the packet (counted from 0) a one-off script acts on
+  double pause = 0.3;    // seconds of WAIT before the ACK, or of the mid-reply pause
   uint8_t realtime = 0;  // a real-time byte (0xF8 clock, 0xFE active sensing) to put
                          // before, inside and after every reply; 0 for none
 
@@ -154,7 +154,7 @@ class FakeMidiPort final : public platform::PortIo {
   uint16_t base = 0x330;
   bool acknowledges = true;  // commands are answered with 0xFE
   bool blockWrites = false;
-  int busyStatusReads = 0;   // the next status reads show "cannot take a byte"
+  int busyStatusReads = 0;  // the next status reads show "cannot take a byte"
   bool absent = false;
   double vanishAt = 1e300;  // the device goes away at this time on the clock
   double idleTick = 0.001;
