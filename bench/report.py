@@ -167,9 +167,8 @@ def sender(results):
               f"| {wall:.2f} s | {cpu * 1000:.0f} ms | {100 * cpu / wall:.1f}% |")
     print()
     print("Floor: the wire time of the dump and of the sampler's replies plus the two 50 ms "
-          "pauses after the dump header's 0xF0 and 0xF7. Under handshake the wait for the "
-          "answer to a step's last packet counts toward the 50 ms pause per step of 600 "
-          "samples, so most of that pause overlaps the link's own time.")
+          "pauses after the dump header's 0xF0 and 0xF7. Under handshake a step of 600 "
+          "samples need only last 50 ms, which the link's own time covers: no pause falls.")
     print()
     print("Goals:")
     for mode, packets, nbytes, wire, span, wall, cpu, floor in rows:

@@ -10,7 +10,7 @@
 // and the sender's processor time against the wall time of its whole run. Under
 // handshake it also gives the span no sender could beat: the wire time of the dump and
 // of the replies, and the 50 ms pauses after the dump header's 0xF0 and 0xF7 (the pause
-// per step of 600 samples overlaps the wait for the sampler's answer).
+// per step of 600 samples falls within the link's own time).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

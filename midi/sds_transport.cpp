@@ -160,7 +160,6 @@ ErrorCode SendClosedLoop(const FieldBuffer& packet, uint32_t k) {
     midiPort.messageDelay = kHandshakeMessageDelay;
     if (e != kOk) return e;
     const double sentAt = ClockSeconds();
-    sdsTransport.lastPacketSent = sentAt;
     double deadline = sentAt + kPacketAnswerLimit;
     bool waiting = false;  // the sampler asked for time: no resend, silence ends the dump
     bool resend = false;
@@ -247,7 +246,6 @@ ErrorCode SendSdsPacket(const SampleHeader& header, const SampleBlock& samples, 
     if (e != kOk) return e;
   }
   if (sdsTransport.handshake) return SendClosedLoop(packet, k);
-  sdsTransport.lastPacketSent = ClockSeconds();
   return SendSdsMessage(packet);
 }
 

@@ -43,7 +43,6 @@ struct SdsTransportState {
   bool handshake = false;         // the receiver acknowledged the dump header
   uint32_t closingPacket = 0;     // packet counter of the closing ACK and CANCEL
   SysexAssembler input;           // the sampler's bytes, whole messages at a time
-  double lastPacketSent = 0.0;    // ClockSeconds when the last data packet went out
   TransferFigures figures;        // of the current dump
 };
 

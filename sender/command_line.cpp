@@ -38,9 +38,9 @@ void SecondPass(const ArgumentList& arguments, SenderCommandLine& line) {
       TakeOption(kSenderOptions, arguments, k, line.options);
       continue;
     }
-    // The destination is always the MIDI interface, so a second file has no place.
-    if (!line.sourceName.empty()) FatalError("Illegal parameter: " + NumberText(k, 0, ' ') + ".");
-    line.sourceName.Assign(UpperCase(argument));
+    // The destination is always the MIDI interface: every file is a source.
+    line.sourceNames.emplace_back();
+    line.sourceNames.back().Assign(UpperCase(argument));
   }
 }
 
@@ -65,7 +65,7 @@ SenderCommandLine ParseSenderCommandLine(const ArgumentList& arguments) {
   TakeConventionalFlags(arguments, ShowSenderHelp, "kwmsend 1.2");
   FirstPass(arguments);
   SecondPass(arguments, line);
-  if (line.sourceName.empty()) RunHelp(ShowSenderHelp, "?");
+  if (line.sourceNames.empty()) RunHelp(ShowSenderHelp, "?");
   line.stepDelay = givenStepDelay;
   return line;
 }

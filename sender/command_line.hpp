@@ -1,5 +1,7 @@
 #pragma once
 // The sender's command line: options, /PORT, /DELAY and the files to send.
+#include <vector>
+
 #include "cli/arguments.hpp"
 #include "cli/option_table.hpp"
 #include "cli/options.hpp"
@@ -11,7 +13,7 @@ namespace kwm {
 inline constexpr uint16_t kDefaultStepDelay = 50;
 
 struct SenderCommandLine {
-  Text sourceName;  // upper-cased
+  std::vector<Text> sourceNames;  // upper-cased, in the order given; sent in that order
   Options options;
   uint16_t stepDelay = kDefaultStepDelay;  // /DELAY, 0 to 1000 ms
 };
@@ -20,7 +22,7 @@ struct SenderCommandLine {
 // which moves the MIDI interface at once, and /DELAY.
 extern const OptionRule kSenderOptions[8];
 
-// Reads the arguments in two passes: help requests first, then options and the file.
+// Reads the arguments in two passes: help requests first, then options and the files.
 // Does not return when a help page is due (no file, or a "?" anywhere) or the command
 // line is wrong (FatalError).
 SenderCommandLine ParseSenderCommandLine(const ArgumentList& arguments);

@@ -15,14 +15,15 @@ namespace {
 // Samples per step, whatever the source: the pause costs every dump the same share.
 constexpr int32_t kStepSamples = 600;
 
-// The pause at the start of a step. Under handshake the sampler has already paced the dump
-// by its answer to the last packet: the time since that packet went out counts toward the
-// pause, so that a closed-loop dump runs at the speed of the link.
-void StepPause(const SenderRun& run) {
+// The pause at the start of a step. Under handshake the sampler paces the dump by its
+// answers, so the pause only makes a step last at least stepDelay ms: the time since the
+// last step began counts toward it, and a dump runs at the speed of the link.
+void StepPause(const SenderRun& run, double& stepBegan) {
   int ms = run.stepDelay;
-  if (sdsTransport.handshake && run.packetWriter.packetsWritten > 0)
-    ms -= static_cast<int>((ClockSeconds() - sdsTransport.lastPacketSent) * 1000.0);
+  if (sdsTransport.handshake && stepBegan > 0.0)
+    ms -= static_cast<int>((ClockSeconds() - stepBegan) * 1000.0);
   if (ms > 0) platform::TheClock().WaitMilliseconds(ms);
+  stepBegan = ClockSeconds();
 }
 
 }  // namespace
@@ -36,7 +37,8 @@ void SendSampleData(SenderRun& run) {
   run.written = 0;
   run.aborted = false;
   int32_t remaining = run.destinationHeader.length;
-  int32_t stepMoved = 0;  // samples of the current step moved so far
+  int32_t stepMoved = 0;   // samples of the current step moved so far
+  double stepBegan = 0.0;  // ClockSeconds when the current step's pause ended
   while (remaining > 0 && !run.aborted) {
     EndOnBreak();
     if (run.source.AtEnd()) break;
@@ -44,7 +46,7 @@ void SendSampleData(SenderRun& run) {
     ReadSourceStep(run.sourceTag, run.sourceHeader, run.source, run.block, n, run.converted,
                    run.blockSize, run.sourceName);
     // One pause per step; an SDS source is read one packet's worth at a time within it.
-    if (stepMoved == 0) StepPause(run);
+    if (stepMoved == 0) StepPause(run, stepBegan);
     stepMoved += n;
     if (stepMoved >= kStepSamples) stepMoved = 0;
     SetBlockSignedness(run.block, run.sourceTag, sourceBits);

@@ -1,5 +1,7 @@
 #include "sender/driver.hpp"
 
+#include <string>
+
 #include "cli/fatal_error.hpp"
 #include "cli/run_report.hpp"
 #include "cli/source_steps.hpp"
@@ -24,42 +26,50 @@ constexpr uint16_t kRawBlockSize = 600;
 
 void TakeCommandLine(const ArgumentList& arguments, SenderRun& run) {
   SenderCommandLine line = ParseSenderCommandLine(arguments);
-  run.sourceName = line.sourceName;
+  run.sourceNames = line.sourceNames;
   run.options = line.options;
   run.stepDelay = line.stepDelay;
 }
 
 // The dump always carries the command line's channel and number, or channel 0 (shown
-// as 1) and number 0: never those stored in the file.
+// as 1) and number 0: never those stored in the file. Later files count the number up.
 void SettleMidiParameter(SenderRun& run) {
   Options& options = run.options;
   run.midiChannel = options.channelGiven ? options.values.channel : 0;
-  run.midiNumber = options.numberGiven ? options.values.number : 0;
+  run.firstNumber = options.numberGiven ? options.values.number : 0;
   options.channelGiven = true;
   options.numberGiven = true;
   options.headerEdit = true;
   options.values.channel = run.midiChannel;
-  options.values.number = run.midiNumber;
+}
+
+// Makes file i of the run the current one: its name, kind and sample number.
+void SelectFile(SenderRun& run, size_t i) {
+  run.sourceName = run.sourceNames[i];
+  run.midiNumber = static_cast<uint16_t>(run.firstNumber + i);
+  run.options.values.number = run.midiNumber;
+  run.sourceTag = TagOfName(run.sourceName);
 }
 
 // Receiving a sample is not provided, so a source named *.MIDI is refused with the
 // other unknown kinds, before anything is opened.
-void CheckSource(SenderRun& run) {
+void CheckSourceName(const SenderRun& run) {
   if (run.sourceName.view().substr(0, 4) == kMidiDestination) {
     FatalError("Filename can't be 'MIDI*.*'.");
   }
-  run.sourceTag = TagOfName(run.sourceName);
-  SettleMidiParameter(run);
   const FormatTag& tag = run.sourceTag;
   if (tag != kTagSds && tag != kTagWav && tag != kTagKwm) {
     FatalError("Unknown fileformat (" + run.sourceName.str() + ").");
   }
 }
 
-void OpenSourceAndTransport(SenderRun& run) {
+void OpenSource(SenderRun& run) {
   run.source = platform::OpenForReading(run.sourceName);
   if (!run.source.IsOpen()) FatalError("Unable to open file " + run.sourceName.str() + ".");
-  if (OpenSdsTransport(run.midiChannel, run.midiNumber) != kOk) {
+}
+
+void OpenTransport(SenderRun& run) {
+  if (OpenSdsTransport(run.midiChannel, run.firstNumber) != kOk) {
     FatalError("Unable to reset MIDI.");
   }
   GuardTransport(run);
@@ -76,9 +86,42 @@ void StartProgressBar(SenderRun& run) {
   auto& console = platform::TheConsole();
   // Light grey on red, as for every transfer to MIDI; reverse video on a monochrome screen.
   progressAttribute = console.IsMonochrome() ? platform::kAttrBarReverse : platform::kAttrBarRed;
-  // Nothing was printed since the banner: two rows up is its title line.
-  InitProgressBar(run.bar, run.destinationHeader.length, 2, 78,
-                  static_cast<uint8_t>(console.CursorRow() - 2));
+  InitProgressBar(run.bar, run.destinationHeader.length, 2, 78, run.titleRow);
+}
+
+// Reads the current file's header and settles what its dump header will say; ends the
+// run when the file cannot be sent.
+void ReadAndCheckHeader(SenderRun& run) {
+  run.blockSize = ReadSourceHeader(run.sourceTag, run.source, run.sourceHeader, run.extras,
+                                   kRawBlockSize, run.sourceName);
+  if (run.sourceHeader.channels != 1) {
+    FatalError("Sorry, this version handles only mono samples.");
+  }
+  PrepareDestinationHeader(run);
+  CheckDumpLimits(run.destinationHeader, run.midiNumber, run.sourceName);
+}
+
+// Every file is opened and its header checked before anything is sent, so that a bad
+// file refuses the whole run.
+void CheckEveryFile(SenderRun& run) {
+  for (size_t i = 0; i < run.sourceNames.size(); ++i) {
+    SelectFile(run, i);
+    CheckSourceName(run);
+  }
+  for (size_t i = 0; i < run.sourceNames.size(); ++i) {
+    SelectFile(run, i);
+    OpenSource(run);
+    ReadAndCheckHeader(run);
+    run.source.Close();
+  }
+}
+
+// Several files: a line before each dump says which one goes out as which sample.
+void AnnounceFile(const SenderRun& run) {
+  if (run.sourceNames.size() < 2) return;
+  auto& console = platform::TheConsole();
+  console.Write("Sample " + std::to_string(run.midiNumber) + ": " + run.sourceName.str());
+  console.EndLine();
 }
 
 void FinishDump(SenderRun& run) {
@@ -94,6 +137,26 @@ void FinishDump(SenderRun& run) {
   auto& console = platform::TheConsole();
   console.Write(TransferReportLine(sdsTransport.figures));
   console.EndLine();
+}
+
+// One file's dump: header, data, summary and transfer report.
+void SendFile(SenderRun& run, size_t i) {
+  SelectFile(run, i);
+  OpenSource(run);
+  ReadAndCheckHeader(run);
+  AnnounceFile(run);
+  EndOnBreak();
+  sdsTransport.transportNumber = run.midiNumber;
+  run.packetWriter.packetsWritten = 0;  // the header's failures name no packet
+  CheckDumpResult(run, SendSdsDumpHeader(run.destinationHeader));
+
+  StartProgressBar(run);
+  InitSdsPacketWriter(run.packetWriter, run.destinationHeader);
+  SendSampleData(run);
+  FinishProgressBar(run.bar);
+  if (run.aborted) EndAborted(run);
+  FinishDump(run);
+  run.source.Close();
 }
 
 // The normal end does the exit step's work itself.
@@ -114,26 +177,12 @@ void RunSender(const ArgumentList& arguments, SenderRun& run) {
   platform::TheConsole().SetAttribute(platform::kAttrNormal);
   TakeCommandLine(arguments, run);
   WriteSenderBanner();
-  CheckSource(run);
-  OpenSourceAndTransport(run);
-
-  run.blockSize = ReadSourceHeader(run.sourceTag, run.source, run.sourceHeader, run.extras,
-                                   kRawBlockSize, run.sourceName);
-  if (run.sourceHeader.channels != 1) {
-    FatalError("Sorry, this version handles only mono samples.");
-  }
-  PrepareDestinationHeader(run);
-  CheckDumpLimits(run.destinationHeader, run.midiNumber, run.sourceName);
-  EndOnBreak();
-  run.packetWriter.packetsWritten = 0;  // the header's failures name no packet
-  CheckDumpResult(run, SendSdsDumpHeader(run.destinationHeader));
-
-  StartProgressBar(run);
-  InitSdsPacketWriter(run.packetWriter, run.destinationHeader);
-  SendSampleData(run);
-  FinishProgressBar(run.bar);
-  if (run.aborted) EndAborted(run);
-  FinishDump(run);
+  // Two rows up is the banner's title line, where every dump shows its progress.
+  run.titleRow = static_cast<uint8_t>(platform::TheConsole().CursorRow() - 2);
+  SettleMidiParameter(run);
+  CheckEveryFile(run);
+  OpenTransport(run);
+  for (size_t i = 0; i < run.sourceNames.size(); ++i) SendFile(run, i);
   CloseAll(run);
 }
 

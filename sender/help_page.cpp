@@ -51,7 +51,7 @@ void ShowSenderHelp(std::string_view key) {
   Line(SenderBorder("└", "┘"));
   Line("");
   if (key != "?") return;
-  Line("Usage:  " + programName.str() + "  [/options]  file");
+  Line("Usage:  " + programName.str() + "  [/options]  file [file ...]");
   for (std::string_view line : kUsageBody) Line(line);
 }
 

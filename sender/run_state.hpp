@@ -2,6 +2,7 @@
 // Everything one sender run holds. The caller owns it for the whole process, because
 // the exit steps still close its source file after the run has ended.
 #include <cstdint>
+#include <vector>
 
 #include "cli/options.hpp"
 #include "platform/file.hpp"
@@ -17,7 +18,10 @@ namespace kwm {
 inline constexpr std::string_view kMidiDestination = "MIDI";
 
 struct SenderRun {
-  Text sourceName;  // upper-cased
+  std::vector<Text> sourceNames;  // every file of the run, upper-cased
+  uint16_t firstNumber = 0;       // sample number of the first file; the next ones count up
+  uint8_t titleRow = 0;           // console row of the banner's title line: the progress bar
+  Text sourceName;                // the file being checked or sent
   FormatTag sourceTag;
   uint8_t midiChannel = 0;  // channel byte of every message, 0 to 15
   uint16_t midiNumber = 0;  // sample number of the dump

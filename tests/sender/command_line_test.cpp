@@ -32,7 +32,7 @@ std::string HelpBox() {
 
 std::string UsagePage() {
   return HelpBox() +
-         "Usage:  kwmsend  [/options]  file\n"
+         "Usage:  kwmsend  [/options]  file [file ...]\n"
          "\n"
          "Options:\n"
          "        /CHANNEL ch     set midi channel\n"
@@ -67,8 +67,8 @@ TEST(SenderCommandLine, HelpAndRefusalsEndBeforeAnythingIsSent) {
       {{"/NAME", "?x"}, HelpBox()},
       {{"?D"}, HelpBox()},
       {{"?c", "DRUM.SDS"}, HelpBox()},
-      {{"DRUM.SDS", "COPY.SDS"}, "Error: Illegal parameter: 2.\n"},
-      {{"/NUMBER", "5", "A.SDS", "B.SDS"}, "Error: Illegal parameter: 4.\n"},
+      {{"COPY.SDS", "DRUM.KWM"}, banner + "Error: Unable to open file COPY.SDS.\n"},
+      {{"/NUMBER", "5", "DRUM.KWM", "B.TXT"}, banner + "Error: Unknown fileformat (B.TXT).\n"},
       {{"/NAME", "X", "DRUM.SDS"}, "Error: Unknown option (/NAME).\n"},
       {{"/note", "X", "DRUM.SDS"}, "Error: Unknown option (/NOTE).\n"},
       {{"/CHANNELS", "2", "DRUM.SDS"}, "Error: Unknown option (/CHANNELS).\n"},
@@ -152,7 +152,8 @@ TEST_F(SenderParser, PortMovesTheInterfaceAtOnce) {
 TEST_F(SenderParser, OptionsAndFileInAnyOrder) {
   ASSERT_TRUE(Parse({"/FORMAT", "8", "-D", "drum.wav", "/looptype", "alt", "/CHANNEL", "3",
                      "/NUMBER", "7", "/NUMBER", "$10", "/LOOPSTART", "2147483647"}));
-  EXPECT_EQ(line.sourceName.str(), "DRUM.WAV");
+  ASSERT_EQ(line.sourceNames.size(), 1u);
+  EXPECT_EQ(line.sourceNames[0].str(), "DRUM.WAV");
   const Options& o = line.options;
   EXPECT_TRUE(o.rewriteEdit);  // set although the file comes after /FORMAT
   EXPECT_TRUE(o.headerEdit);
@@ -168,7 +169,17 @@ TEST_F(SenderParser, OptionsAndFileInAnyOrder) {
 
 TEST_F(SenderParser, AbsolutePathIsTheFile) {
   ASSERT_TRUE(Parse({"/tmp/x/drum.kwm"}));
-  EXPECT_EQ(line.sourceName.str(), "/TMP/X/DRUM.KWM");
+  ASSERT_EQ(line.sourceNames.size(), 1u);
+  EXPECT_EQ(line.sourceNames[0].str(), "/TMP/X/DRUM.KWM");
+}
+
+TEST_F(SenderParser, SeveralFilesInTheirOrder) {
+  ASSERT_TRUE(Parse({"b.wav", "/NUMBER", "10", "a.sds", "C.KWM"}));
+  ASSERT_EQ(line.sourceNames.size(), 3u);
+  EXPECT_EQ(line.sourceNames[0].str(), "B.WAV");
+  EXPECT_EQ(line.sourceNames[1].str(), "A.SDS");
+  EXPECT_EQ(line.sourceNames[2].str(), "C.KWM");
+  EXPECT_EQ(line.options.values.number, 10);
 }
 
 TEST_F(SenderParser, HelpWinsOverLaterErrors) {

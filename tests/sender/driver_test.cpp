@@ -166,8 +166,8 @@ TEST_F(SenderDriver, OnePausePerStepOf600SamplesWhateverTheSource) {
   }
 }
 
-// Under handshake the wait for the answer to a step's last packet counts toward the next
-// step's pause.
+// Under handshake the time a step took counts toward the next step's pause: here the
+// first step's last answer comes after a WAIT of 30 ms.
 TEST_F(SenderDriver, TheAnswerWaitCountsTowardTheStepPause) {
   const std::string file = Kwm("DRUM.KWM", 1810);
   sampler = SimulatedSampler(SamplerScript::kWaitThenAck);

@@ -191,8 +191,9 @@ TEST_F(SenderDump, EmptySampleSendsTheHeaderOnly) {
   });
 }
 
-// Refusals after the transport opened: the sampler still gets the closing messages.
-TEST_F(SenderDump, RefusalsAfterOpeningCloseTheTransport) {
+// A file that cannot be sent refuses the whole run before the interface is opened, also
+// when it comes after good ones: the sampler hears nothing.
+TEST_F(SenderDump, BadFilesRefuseTheRunBeforeAnythingIsSent) {
   struct Case {
     std::string file;
     std::vector<unsigned char> bytes;
@@ -217,18 +218,49 @@ TEST_F(SenderDump, RefusalsAfterOpeningCloseTheTransport) {
       // A dump header cannot describe these, so it is never sent.
       {"WIDE.KWM", KwmFile(wide, Words(10)), "Error: Illegal sample format (32).\n"},
   };
+  WriteBytes(dir / "GOOD.KWM", KwmFile(KwmFields{}, Words(100)));
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    sampler.With([](SimulatedSampler& s) { s.handshakes.clear(); });
-    WriteBytes(dir / c.file, c.bytes);
-    RunResult r = Send({c.file});
-    EXPECT_EQ(r.out, kBanner + c.error);
-    EXPECT_EQ(r.exitCode, 2);
-    sampler.With([&](SimulatedSampler& s) {
-      EXPECT_FALSE(s.headerSeen);
-      EXPECT_EQ(s.handshakes, kClosing);
-    });
+    for (bool afterAGoodOne : {false, true}) {
+      SCOPED_TRACE(c.file + (afterAGoodOne ? " after GOOD.KWM" : ""));
+      WriteBytes(dir / c.file, c.bytes);
+      std::vector<std::string> files = {c.file};
+      if (afterAGoodOne) files.insert(files.begin(), "GOOD.KWM");
+      RunResult r = RunSender(files, dir.path(), sampler.DevicePath());
+      EXPECT_EQ(r.out, kBanner + c.error);
+      EXPECT_EQ(r.exitCode, 2);
+    }
   }
+  ::usleep(50000);
+  sampler.With([&](SimulatedSampler& s) { EXPECT_TRUE(s.messages.empty()); });
+}
+
+// Several files go out one after another with the sample numbers counting up, each with
+// its summary and report; the interface is opened and closed once.
+TEST_F(SenderDump, SeveralFilesInOneRun) {
+  const std::vector<uint16_t> a = Words(100, 1), b = Words(50, 2);
+  WriteBytes(dir / "A.KWM", KwmFile(KwmFields{}, a));
+  WriteBytes(dir / "B.WAV", WavFile(16, 1, b));
+  RunResult r = Send({"A.KWM", "/NUMBER", "10", "B.WAV"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(SteadyOutput(r.out), kBanner +
+                                     "Sample 10: A.KWM\n"
+                                     "Written        100 samples\n"
+                                     "                 3 packets\n"
+                                     "               402 bytes\n" +
+                                     kClosedLoop +
+                                     "Sample 11: B.WAV\n"
+                                     "Written         50 samples\n"
+                                     "                 2 packets\n"
+                                     "               275 bytes\n" +
+                                     kClosedLoop);
+  sampler.With([&](SimulatedSampler& s) {
+    const auto headers = s.MessagesWithSubId(0x01);
+    ASSERT_EQ(headers.size(), 2u);
+    EXPECT_EQ(headers[0].bytes[4], 10);
+    EXPECT_EQ(headers[1].bytes[4], 11);
+    EXPECT_EQ(s.Samples(), FlipSign(b));  // the records hold the last dump
+    EXPECT_EQ(s.handshakes, kClosing);    // one close, at the end
+  });
 }
 
 TEST_F(SenderDump, SamplerRefusalsEndWithTheirMessages) {
