@@ -161,10 +161,7 @@ bench_sender() {
 # paced at 31,250 baud, under handshake and in open loop.
 bench_receiver() {
   local samples="${RECEIVER_SAMPLES:-100000}"
-  cmake --build "$build" -j2 --target kwmrecv >/dev/null
-  c++ -O2 -std=c++20 -Wall -Wextra -I. -o "$build/receiver_bench" bench/receiver_bench.cpp \
-    tests/support/sending_sampler.cpp tests/support/fake_host.cpp \
-    "$build/samplelib/libkwm_samplelib.a" "$build/platform/libkwm_platform.a" -pthread
+  cmake --build "$build" -j2 --target kwmrecv receiver_bench >/dev/null
   echo "bench: kwmrecv, $samples samples, with handshake and in open loop" >&2
   {
     "$build/receiver_bench" "$build/kwmrecv" "$samples" handshake

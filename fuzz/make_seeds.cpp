@@ -137,5 +137,14 @@ int main(int argc, char** argv) {
   WriteBytes(wav + "extensible-24.WAV", ChunkedWav(0xFFFE, 40, 1, 24));
   WriteBytes(wav + "stereo-32.WAV", ChunkedWav(1, 16, 2, 32));
   WriteBytes(wav + "float.WAV", ChunkedWav(3, 16, 1, 32));
+  // The sampler's answers to a dump on channel 3: ACKs, a NAK and a WAIT, clock bytes.
+  const std::string replies = root + "/handshake_replies/";
+  ::mkdir(replies.c_str(), 0777);
+  std::vector<unsigned char> acks;
+  for (unsigned char k : {0, 0, 1, 2, 3}) acks.insert(acks.end(), {0xF0, 0x7E, 3, 0x7F, k, 0xF7});
+  WriteBytes(replies + "acks", acks);
+  WriteBytes(replies + "nak-wait", {0xF0, 0x7E, 3, 0x7F, 0, 0xF7, 0xF0, 0x7E, 3, 0x7E, 0, 0xF7,
+                                    0xF8, 0xF0, 0x7E, 3, 0x7C, 0, 0xF7, 0xF0, 0x7E, 0xF8, 3, 0x7F,
+                                    0, 0xF7, 0xF0, 0x7E, 3, 0x7E, 2, 0xF7});
   return failures == 0 ? 0 : 1;
 }

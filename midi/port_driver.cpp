@@ -214,9 +214,11 @@ int16_t ReceiveMidiByteBy(double deadline) {
   for (;;) {
     if (platform::BreakPending()) return MidiInterrupted;
     if (platform::TheKeyboard().KeyWaiting() && EscapePressed()) return MidiAborted;
-    // Read before the clock: a byte that is there counts even at the deadline.
-    if (MidiCanRead()) return ReadData();
+    const bool ready = MidiCanRead();
+    // The clock is looked at even while bytes keep coming, so that a device that never
+    // stops sending (real-time bytes, say) cannot stretch the wait.
     if (ThePorts().Absent() || ClockSeconds() >= deadline) return MidiTimedOut;
+    if (ready) return ReadData();
   }
 }
 
