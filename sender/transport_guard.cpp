@@ -10,12 +10,27 @@
 namespace kwm {
 namespace {
 
+// The end of a dump the user broke off: a CANCEL for the last packet sent (packet 0 when
+// none went out yet) and "Aborted.".
+ErrorCode CancelAborted(const SenderRun& run) {
+  platform::TheClock().WaitMilliseconds(10);
+  const uint32_t sent = run.packetWriter.packetsWritten;
+  const ErrorCode code = SendSdsCancel(sent > 0 ? sent - 1 : 0);
+  auto& console = platform::TheConsole();
+  console.Write("Aborted.");
+  console.EndLine();
+  return code;
+}
+
 void CloseOnExit(SenderRun& run) {
+  const bool broken = platform::BreakPending();
   // Before the sender took them over, breaks ended the program at once; they do again,
   // so that a second Ctrl-C still gets out of a close that hangs on a dead device.
   platform::InstallBreakHandling(platform::BreakMode::kEndAtOnce);
   // The break that ended the run must not cut the closing messages short.
   platform::ClearBreak();
+  // Ctrl-C ends a dump as Esc does.
+  if (broken) CancelAborted(run);
   run.source.Close();
   const ErrorCode code = CloseSdsTransport();
   if (code != kOk) {
@@ -46,12 +61,7 @@ void FailTransport(ErrorCode code, std::string_view fileName) {
 }
 
 void EndAborted(const SenderRun& run) {
-  platform::TheClock().WaitMilliseconds(10);
-  const uint32_t sent = run.packetWriter.packetsWritten;
-  const ErrorCode code = SendSdsCancel(sent > 0 ? sent - 1 : 0);
-  auto& console = platform::TheConsole();
-  console.Write("Aborted.");
-  console.EndLine();
+  const ErrorCode code = CancelAborted(run);
   if (code != kOk) FailTransport(code, "");
   platform::ExitProgram(platform::kExitByUser);
 }

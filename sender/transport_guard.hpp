@@ -10,8 +10,9 @@
 namespace kwm {
 
 // Adds the exit step that closes the source and the transport ahead of the steps already
-// there, and switches breaks from ending the program at once to being recorded, so that
-// the copy loop and the MIDI waits end the run through the exit steps.
+// there (after a break, first a CANCEL for the last packet and "Aborted.", as for Esc), and
+// switches breaks from ending the program at once to being recorded, so that the copy loop and the
+// MIDI waits end the run through the exit steps.
 void GuardTransport(SenderRun& run);
 // Removes the exit step for the normal end, which closes everything itself. Breaks stay
 // recorded until the program ends.

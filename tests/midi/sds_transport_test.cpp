@@ -439,6 +439,7 @@ TEST_F(SdsTransport, ScriptedSamplers) {
       EXPECT_EQ(data, c.data);
       EXPECT_EQ(o.close, kOk);
       EXPECT_EQ(sdsTransport.handshake, c.handshake);
+      EXPECT_EQ(sdsTransport.figures.lateAnswer, c.script == SamplerScript::kLateHeaderAck);
       EXPECT_EQ(sampler.arrivals, c.arrivals);
       EXPECT_EQ(sampler.checksumErrors, 0);
       EXPECT_EQ(sampler.sequenceErrors, 0);

@@ -236,6 +236,59 @@ TEST_F(SenderDump, BadFilesRefuseTheRunBeforeAnythingIsSent) {
 
 // Several files go out one after another with the sample numbers counting up, each with
 // its summary and report; the interface is opened and closed once.
+// Samplers and links that misbehave, through the emulated interface and the built program:
+// every sample exact and exit status 0, or an error, a CANCEL and exit status 2.
+TEST_F(SenderDump, MisbehavingSamplersEndToEnd) {
+  const struct {
+    const char* name;
+    SamplerScript script;
+    int target;
+    double pause;
+    uint8_t realtime;
+    int exitCode;
+    std::string line;  // the last line of the output
+  } cases[] = {
+      {"clock everywhere", SamplerScript::kAckAll, 1, 0, 0xF8, 0,
+       "Transfer: closed loop, 0 resends"},
+      {"ACK twice, then NAK", SamplerScript::kDoubleAck, 2, 0, 0, 0,
+       "Transfer: closed loop, 1 resend,"},
+      {"lost ACK", SamplerScript::kLostAck, 2, 0, 0, 0, "Transfer: closed loop, 1 resend,"},
+      {"late header ACK", SamplerScript::kLateHeaderAck, 1, 3.2, 0, 0,
+       "Transfer: open loop (late answer), closed loop from packet "},
+      {"other messages first", SamplerScript::kUnrelatedAtStart, 1, 0, 0xFE, 0,
+       "Transfer: closed loop, 0 resends"},
+      {"answer cut short", SamplerScript::kCutByNewStart, 1, 0, 0, 0,
+       "Transfer: closed loop, 0 resends"},
+      {"NAK for ever", SamplerScript::kNakForever, 2, 0, 0, 2,
+       "Error: The sampler rejected packet 2 six times."},
+  };
+  const std::vector<uint16_t> words = Words(250);
+  WriteBytes(dir / "SHORT.KWM", KwmFile(KwmFields{}, words));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySampler link(c.script);
+    link.With([&](SimulatedSampler& s) {
+      s.targetPacket = c.target;
+      s.pause = c.pause;
+      s.realtime = c.realtime;
+    });
+    RunResult r = RunSender({"SHORT.KWM"}, dir.path(), link.DevicePath());
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    const size_t last = r.out.rfind('\n', r.out.size() - 2);
+    EXPECT_EQ(r.out.substr(last + 1, c.line.size()), c.line) << r.out;
+    ASSERT_TRUE(link.WaitUntil([](const SimulatedSampler& s) { return s.Closed(); }, 5));
+    link.With([&](SimulatedSampler& s) {
+      EXPECT_EQ(s.checksumErrors + s.sequenceErrors + s.malformed, 0);
+      if (c.exitCode == 0) {
+        EXPECT_EQ(s.Samples(), words);
+      } else {
+        ASSERT_EQ(s.handshakes.size(), 3u);
+        EXPECT_EQ(s.handshakes[0], std::make_pair(kCancel, static_cast<uint8_t>(c.target)));
+      }
+    });
+  }
+}
+
 TEST_F(SenderDump, SeveralFilesInOneRun) {
   const std::vector<uint16_t> a = Words(100, 1), b = Words(50, 2);
   WriteBytes(dir / "A.KWM", KwmFile(KwmFields{}, a));
@@ -331,11 +384,18 @@ TEST_F(InterruptedDump, SignalsEndWithCodeOneAfterClosing) {
     RunResult r = process.Finish();
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.out, kBanner);  // no message: a break is no error
+    EXPECT_EQ(r.out, kBanner + "Aborted.\n");  // as Esc ends it
     ASSERT_TRUE(receiver.WaitUntil([](const SimulatedSampler& s) { return s.Closed(); }, 5));
     receiver.With([&](SimulatedSampler& s) {
-      EXPECT_LT(s.arrivals.size(), static_cast<size_t>(kSamples / 40));
-      EXPECT_EQ(s.handshakes, kClosing);
+      const size_t sent = s.arrivals.size();
+      EXPECT_LT(sent, static_cast<size_t>(kSamples / 40));
+      // A CANCEL for the packet in progress (the break may have kept it from going out),
+      // then the closing pair.
+      ASSERT_EQ(s.handshakes.size(), 3u);
+      EXPECT_EQ(s.handshakes[0].first, kCancel);
+      EXPECT_TRUE(s.handshakes[0].second == (sent - 1) % 128 ||
+                  s.handshakes[0].second == sent % 128);
+      EXPECT_EQ(Handshakes(s.handshakes.begin() + 1, s.handshakes.end()), kClosing);
       EXPECT_EQ(s.malformed, 0);
     });
     ExpectTerminalRestored(process.KeyboardFd());
@@ -354,12 +414,13 @@ TEST_F(InterruptedDump, BreakEndsTheWaitForAnAnswer) {
   const double took =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, kBanner);
+  EXPECT_EQ(r.out, kBanner + "Aborted.\n");
   EXPECT_LT(took, 2.5);  // the time limit alone would take 3 seconds
   ASSERT_TRUE(silent.WaitUntil([](const SimulatedSampler& s) { return s.Closed(); }, 5));
   silent.With([&](SimulatedSampler& s) {
     EXPECT_TRUE(s.arrivals.empty());
-    EXPECT_EQ(s.handshakes, kClosing);
+    const Handshakes expected = {{kCancel, 0}, {kAck, 0}, {kCancel, 0}};
+    EXPECT_EQ(s.handshakes, expected);
   });
 }
 

@@ -172,8 +172,9 @@ void SimulatedSampler::AnswerHeader(uint8_t channel, double t) {
       Reply(kSubIdWait, channel, 0, t);
       return Reply(kSubIdAck, channel, 0, t + pause);
     default:
-      return Reply(kSubIdAck, channel, 0, t);
+      break;
   }
+  Reply(kSubIdAck, channel, 0, t);
 }
 
 void SimulatedSampler::AnswerPacket(int index, uint8_t channel, uint8_t number, double t) {
