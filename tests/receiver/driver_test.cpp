@@ -34,11 +34,20 @@ DumpPlan Plan(uint8_t bits, int samples) {
   return plan;
 }
 
-// A key that is pressed once the fake clock has reached a time.
+// A key that is pressed once the fake clock has reached a time; with breakInstead, a
+// Ctrl-C (SIGINT) comes at that time instead.
 class TimedKeyboard final : public platform::Keyboard {
  public:
   explicit TimedKeyboard(FakeClock& clock) : clock_(clock) {}
-  bool KeyWaiting() override { return !taken && at >= 0 && clock_.now >= at; }
+  bool KeyWaiting() override {
+    const bool due = !taken && at >= 0 && clock_.now >= at;
+    if (due && breakInstead) {
+      taken = true;
+      ::raise(SIGINT);
+      return false;
+    }
+    return due;
+  }
   int ReadKey() override {
     if (!KeyWaiting()) return -1;
     taken = true;
@@ -46,6 +55,7 @@ class TimedKeyboard final : public platform::Keyboard {
   }
   double at = -1;
   int key = 27;
+  bool breakInstead = false;
   bool taken = false;
 
  private:
@@ -214,17 +224,20 @@ TEST_F(ReceiverDriver, FormatsThatCannotBeWrittenAreRefusedBeforeAnythingIsSent)
   }
 }
 
-TEST_F(ReceiverDriver, EscSendsACancelForTheAwaitedPacket) {
+TEST_F(ReceiverDriver, EscOrCtrlCSendsACancelForTheAwaitedPacket) {
   struct Case {
     std::string name;
     std::vector<std::string> options;
     double escAt;  // seconds after the start
     bool cancelExpected;
+    bool ctrlC;
   };
   const std::vector<Case> cases = {
-      {"waiting for the header", {}, 0.005, true},
-      {"during the dump", {}, 0.5, true},
-      {"listening", {"/LISTEN"}, 0.5, false},
+      {"waiting for the header", {}, 0.005, true, false},
+      {"during the dump", {}, 0.5, true, false},
+      {"listening", {"/LISTEN"}, 0.5, false, false},
+      {"Ctrl-C during the dump", {}, 0.5, true, true},
+      {"Ctrl-C while listening", {"/LISTEN"}, 0.5, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,6 +245,7 @@ TEST_F(ReceiverDriver, EscSendsACancelForTheAwaitedPacket) {
     SendingSampler sampler(Plan(16, 2000));
     sampler.byteSeconds = kByteSeconds;
     keyboard.taken = false;
+    keyboard.breakInstead = c.ctrlC;
     keyboard.at = host.clock.now + c.escAt;
     std::vector<std::string> args = {dir / "E.WAV"};
     args.insert(args.end(), c.options.begin(), c.options.end());
