@@ -1,5 +1,6 @@
 #include "receiver/destination.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "cli/fatal_error.hpp"

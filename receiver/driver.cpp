@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cli/fatal_error.hpp"
 #include "midi/port_driver.hpp"
 #include "midi/sds_receiver.hpp"
 #include "midi/sds_transport.hpp"
@@ -11,22 +12,19 @@
 #include "receiver/command_line.hpp"
 #include "receiver/destination.hpp"
 #include "receiver/dump_link.hpp"
-#include "cli/fatal_error.hpp"
 #include "receiver/summary.hpp"
 
 namespace kwm {
 namespace {
 
 // The interface back out of UART mode and reset, as the sender leaves it; no message
-// goes to the sampler.
-ErrorCode ResetInterface() {
+// goes to the sampler. It runs as the program ends, when the outcome has been told: an
+// interface that does not answer within a second is left as it is.
+void ResetInterface() {
   midiPort.timeoutsOn = true;
   midiPort.timeLimit = 1.0;
   midiPort.escapeOn = false;
-  int16_t r = LeaveUartMode();
-  if (r >= 0) r = ResetMidi();
-  if (r < 0) return MidiErrorCode(r, kCantSendMidi);
-  return kOk;
+  if (LeaveUartMode() >= 0) ResetMidi();
 }
 
 void OpenInterface(ReceiverRun& run) {
