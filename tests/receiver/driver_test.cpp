@@ -74,6 +74,7 @@ class ReceiverDriver : public ::testing::Test {
   int Run(SendingSampler& sampler, const std::vector<std::string>& args) {
     SendingSamplerPort port(host.clock, sampler);
     port.base = base;
+    port.vanishAt = vanishAt;
     platform::ScopedPorts ports(port);
     platform::ScopedHost keys(platform::Host{&host.console, &keyboard, &host.clock});
     start = host.clock.now;
@@ -90,6 +91,7 @@ class ReceiverDriver : public ::testing::Test {
   TimedKeyboard keyboard{host.clock};
   TempDir dir;
   uint16_t base = 0x330;
+  double vanishAt = 1e300;
   std::unique_ptr<ReceiverRun> run;
   double start = 0, end = 0;
   std::vector<uint8_t> commands;
@@ -194,6 +196,16 @@ TEST_F(ReceiverDriver, FailuresLeaveNoFile) {
     EXPECT_TRUE(ListDir(dir.path()).empty());
     EXPECT_EQ(commands.back(), 0xFF);  // the interface is reset on the way out
   }
+}
+
+TEST_F(ReceiverDriver, ADeviceThatGoesAwayEndsTheDumpAtOnce) {
+  SendingSampler sampler(Plan(16, 2000));
+  sampler.byteSeconds = kByteSeconds;
+  vanishAt = host.clock.now + 0.5;
+  EXPECT_EQ(Run(sampler, {dir / "V.WAV"}), 2);
+  EXPECT_TRUE(Says("Error: Can't receive MIDI data.\n")) << Out();
+  EXPECT_LT(end - vanishAt, 0.5);
+  EXPECT_TRUE(ListDir(dir.path()).empty());
 }
 
 TEST_F(ReceiverDriver, AnExistingFileIsRefusedWithoutTheMarkAndKeptWhenTheDumpFails) {

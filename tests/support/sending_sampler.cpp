@@ -222,7 +222,7 @@ bool SendingSamplerPort::ByteDue() {
 }
 
 uint8_t SendingSamplerPort::ReadPort(uint16_t address) {
-  if (absent) return 0xFF;
+  if (Absent()) return 0xFF;
   if (address == static_cast<uint16_t>(base + 1)) {
     bool readable = ackPending_ || ByteDue();
     if (!readable && lastWasIdle_) {
@@ -250,7 +250,7 @@ uint8_t SendingSamplerPort::ReadPort(uint16_t address) {
 
 void SendingSamplerPort::WritePort(uint16_t address, uint8_t value) {
   lastWasIdle_ = false;
-  if (absent) return;
+  if (Absent()) return;
   if (address == static_cast<uint16_t>(base + 1)) {
     commands.push_back(value);
     ackPending_ = true;

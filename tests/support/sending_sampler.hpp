@@ -122,10 +122,11 @@ class SendingSamplerPort final : public platform::PortIo {
   void WritePort(uint16_t address, uint8_t value) override;
   void DisableInterrupts() override {}
   void EnableInterrupts() override {}
-  bool Absent() override { return absent; }
+  bool Absent() override { return absent || clock_.now >= vanishAt; }
 
   uint16_t base = 0x330;
   bool absent = false;
+  double vanishAt = 1e300;  // the device goes away at this time on the clock
   double idleTick = 0.001;
   std::vector<uint8_t> commands;  // commands written (0xFF reset, 0x3F UART mode)
   std::vector<uint8_t> sent;      // data bytes written
