@@ -53,6 +53,12 @@ ReceiveStep SdsReceiver::Take(std::span<const uint8_t> message, double now) {
     return TakeHeader(message, now);
   }
   if (state_ == State::kReceiving && subId == kSubIdDataPacket) return TakePacket(message, now);
+  if (state_ == State::kReceiving && subId == kSubIdDumpHeader && packetsStored_ == 0) {
+    // The sampler did not hear our ACK of the header and sent it again: answer again.
+    ReceiveStep step = Tick(now);
+    if (!Finished()) step.reply = Handshake(kSubIdAck, 0);
+    return step;
+  }
   return Tick(now);
 }
 

@@ -327,6 +327,21 @@ TEST(ReceiverProtocol, ACancelWhileListeningBeforeAnyDumpIsNotOurs) {
   EXPECT_EQ(receiver.Tick(1e6).failure, ReceiveFailure::kNone);  // no limit while listening
 }
 
+TEST(ReceiverProtocol, ARepeatedHeaderIsAckedAgainUntilTheFirstPacket) {
+  SendingSampler sampler(Plan(16, 200));
+  SdsReceiver receiver({0, 0, false});
+  receiver.Start(0);
+  const std::vector<uint8_t> header = sampler.HeaderBytes(0);
+  ASSERT_TRUE(receiver.Take(header, 0).headerTaken);
+  ReceiveStep again = receiver.Take(header, 0.5);
+  EXPECT_FALSE(again.headerTaken);
+  ASSERT_EQ(again.reply.size(), 6u);
+  EXPECT_EQ(again.reply[3], kSubIdAck);
+  EXPECT_EQ(again.reply[4], 0);
+  EXPECT_EQ(receiver.Take(sampler.PacketBytes(0), 0.6).samples, 40);
+  EXPECT_TRUE(receiver.Take(header, 0.7).reply.empty());  // too late: the dump is under way
+}
+
 TEST(ReceiverProtocol, PacketsThatAreNeitherNextNorRepeatAreIgnored) {
   SendingSampler sampler(Plan(16, 200));
   SdsReceiver receiver({0, 0, false});
