@@ -227,19 +227,6 @@ int16_t TakeWaitingMidiByte() {
   return ReadData();
 }
 
-int32_t ReceiveMidiMessage(uint8_t* buffer, uint16_t capacity) {
-  int32_t count = 0;
-  int16_t byte = 0;
-  do {
-    byte = ReceiveMidiByte();
-    if (byte < 0) return byte;
-    buffer[count] = static_cast<uint8_t>(byte);
-    ++count;
-    if (count == capacity) return MidiOverflow;
-  } while (byte != kSysexEnd);
-  return count;
-}
-
 double ClockSeconds() {
   return platform::TheClock().Seconds();
 }

@@ -10,7 +10,6 @@ namespace kwm {
 inline constexpr int16_t MidiAborted = -1;      // the wait was ended by the Esc key
 inline constexpr int16_t MidiTimedOut = -2;     // the wait was ended by the time limit
 inline constexpr int16_t MidiInterrupted = -3;  // the wait was ended by a recorded break
-inline constexpr int16_t MidiOverflow = -11;    // a message filled the buffer before its 0xF7
 
 inline constexpr uint16_t kDefaultMidiPort = 0x330;
 inline constexpr uint8_t kMidiCommandReset = 0xFF;
@@ -61,9 +60,6 @@ int16_t TakeWaitingMidiByte();
 // n, or the first negative result of SendMidiByte. Whole runs of bytes go to the
 // interface in one go where it takes them; the pause after a 0xF0 or 0xF7 stays.
 int32_t SendMidiBytes(const uint8_t* bytes, uint16_t n);
-// The number of bytes received up to and including the 0xF7, or a negative result
-// (MidiOverflow when the buffer filled first: at most capacity - 1 bytes are accepted).
-int32_t ReceiveMidiMessage(uint8_t* buffer, uint16_t capacity);
 
 // Seconds on a monotonic clock.
 double ClockSeconds();

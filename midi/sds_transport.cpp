@@ -61,40 +61,12 @@ ErrorCode SendSdsMessage(const FieldBuffer& buffer) {
   return kOk;
 }
 
-ErrorCode ReceiveSdsMessage(FieldBuffer& buffer) {
-  buffer.used = 0;
-  int32_t r = ReceiveMidiMessage(buffer.bytes, kReplyCapacity);
-  if (r < 0) return MidiErrorCode(r, kCantReceiveMidi);
-  buffer.used = static_cast<uint16_t>(r);
-  buffer.position = 0;
-  return kOk;
-}
-
 ErrorCode SendSdsAck(uint32_t k) {
   return SendHandshake(kSubIdAck, k);
 }
 
 ErrorCode SendSdsCancel(uint32_t k) {
   return SendHandshake(kSubIdCancel, k);
-}
-
-uint16_t ClassifySdsReply(const FieldBuffer& buffer) {
-  const uint8_t* b = buffer.bytes;
-  if (buffer.used == 0) return kReplyNothing;
-  // Positions are read whatever used says: a short reply has its 0xF7 where one of
-  // these checks fails.
-  if (b[0] != kSysexStart || b[1] != kNonRealtime || b[2] != sdsTransport.transportChannel)
-    return kReplyForeign;
-  switch (b[3]) {
-    case kSubIdDataPacket:
-    case kSubIdWait:
-    case kSubIdCancel:
-    case kSubIdNak:
-    case kSubIdAck:
-      return static_cast<uint16_t>(b[4] * 256 + b[3]);
-    default:
-      return kReplyUnknown;
-  }
 }
 
 int16_t AwaitHandshakeReply(double deadline, HandshakeReply& reply) {

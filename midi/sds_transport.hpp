@@ -48,14 +48,6 @@ struct SdsTransportState {
 
 extern SdsTransportState sdsTransport;
 
-// Capacity of a received reply: the longest accepted is one byte less.
-inline constexpr uint16_t kReplyCapacity = 1024;
-
-// Reply kinds of ClassifySdsReply besides byte 5 x 256 + sub-ID.
-inline constexpr uint16_t kReplyNothing = 0;
-inline constexpr uint16_t kReplyForeign = 1;
-inline constexpr uint16_t kReplyUnknown = 2;
-
 // handshake := false; run once at program start, after InitMidiPort.
 void InitSdsTransport();
 // 39 for MidiAborted and MidiInterrupted, 40 for MidiTimedOut, else the fallback.
@@ -65,13 +57,9 @@ ErrorCode MidiErrorCode(int32_t portResult, ErrorCode fallback);
 // key check is off afterwards. 0, or 31, 39, 40 (40 at once when no device is there).
 ErrorCode OpenSdsTransport(uint16_t channel, uint16_t number);
 ErrorCode SendSdsMessage(const FieldBuffer& buffer);
-// Fills the buffer from its first byte; used = bytes received, 0 on failure.
-ErrorCode ReceiveSdsMessage(FieldBuffer& buffer);
 // ACK and CANCEL with packet number k mod 128.
 ErrorCode SendSdsAck(uint32_t k);
 ErrorCode SendSdsCancel(uint32_t k);
-// 0 nothing received, 1 not for this transport, 2 unknown, else byte 5 x 256 + sub-ID.
-uint16_t ClassifySdsReply(const FieldBuffer& buffer);
 
 // Waits until the clock reaches `deadline` for a handshake reply on the transport's
 // channel; every other message and byte is passed over. 0 with the reply, or

@@ -176,8 +176,9 @@ TEST_F(EmulatedInterface, BytesReachTheDataRegister) {
   sampler.Send({0xFE, 0xFE, 0x42, 0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7});
   midiPort.timeoutsOn = true;
   EXPECT_EQ(ReceiveMidiByte(), 0x42);
-  uint8_t buffer[16];
-  EXPECT_EQ(ReceiveMidiMessage(buffer, 16), 6);
+  for (uint8_t expected : {0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7}) {
+    EXPECT_EQ(ReceiveMidiByte(), expected);
+  }
   midiPort.timeLimit = 0.2;
   EXPECT_EQ(ReceiveMidiByte(), MidiTimedOut);
 }

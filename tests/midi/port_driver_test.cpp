@@ -180,39 +180,42 @@ TEST_F(PortDriver, ActiveSensingDoesNotStretchTheTimeLimit) {
   EXPECT_NEAR(host.clock.now - start, 3.0, 0.05);
 }
 
-TEST_F(PortDriver, ReceiveMessageKeepsBytesBeforeItsStart) {
-  port.Deliver({0xF8, 0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7, 0x99});
-  uint8_t buffer[16] = {};
-  EXPECT_EQ(ReceiveMidiMessage(buffer, 16), 7);
-  EXPECT_EQ(buffer[0], 0xF8);
-  EXPECT_EQ(buffer[6], 0xF7);
-  EXPECT_EQ(port.Waiting(), 1u);
-}
+// The waits for an answer: a byte before the deadline, or the deadline, Esc (whatever
+// escapeOn says) or a break; a device that never stops sending cannot stretch the wait.
+TEST_F(PortDriver, ReceiveByteByADeadline) {
+  port.Deliver({0xF8, 0x42}, 0.5);
+  EXPECT_EQ(ReceiveMidiByteBy(host.clock.now + 1.0), 0xF8);  // every byte counts
+  EXPECT_EQ(ReceiveMidiByteBy(host.clock.now + 1.0), 0x42);
+  double start = host.clock.now;
+  EXPECT_EQ(ReceiveMidiByteBy(start + 2.0), MidiTimedOut);
+  EXPECT_NEAR(host.clock.now - start, 2.0, 0.01);
 
-TEST_F(PortDriver, ReceiveMessageCapacity) {
-  const struct {
-    int length;
-    int32_t expected;
-  } cases[] = {{1023, 1023}, {1024, MidiOverflow}, {2, 2}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.length);
-    std::vector<uint8_t> message(static_cast<size_t>(c.length), 0x01);
-    message.front() = 0xF0;
-    message.back() = 0xF7;
-    InitMidiPort();
-    FakeMidiPort fresh(host.clock);
-    platform::ScopedPorts use(fresh);
-    fresh.Deliver(message);
-    static uint8_t buffer[1024];
-    EXPECT_EQ(ReceiveMidiMessage(buffer, 1024), c.expected);
-  }
-}
-
-TEST_F(PortDriver, ReceiveMessageGivesTheFirstFailure) {
-  port.Deliver({0xF0, 0x7E});
+  midiPort.escapeOn = false;
   host.keyboard.keys = {'x', 27};
-  uint8_t buffer[16];
-  EXPECT_EQ(ReceiveMidiMessage(buffer, 16), MidiAborted);
+  EXPECT_EQ(ReceiveMidiByteBy(host.clock.now + 1.0), MidiAborted);
+
+  port.Deliver(std::vector<uint8_t>(100, 0xFE));
+  EXPECT_EQ(ReceiveMidiByteBy(host.clock.now), MidiTimedOut);  // the deadline has come
+  EXPECT_EQ(port.Waiting(), 100u);
+
+  port.absent = true;
+  EXPECT_EQ(ReceiveMidiByteBy(host.clock.now + 100.0), MidiTimedOut);
+}
+
+TEST_F(PortDriver, TakeWaitingByteNeverWaits) {
+  const double start = host.clock.now;
+  EXPECT_EQ(TakeWaitingMidiByte(), MidiTimedOut);
+  port.Deliver({0x43});
+  EXPECT_EQ(TakeWaitingMidiByte(), 0x43);
+  port.Deliver({0x42}, 0.5);
+  EXPECT_EQ(TakeWaitingMidiByte(), MidiTimedOut);
+  EXPECT_LT(host.clock.now - start, 0.01);
+}
+
+TEST_F(PortDriver, ReceiveByteByEndsOnABreak) {
+  RecordedBreaks breaks;
+  ::raise(SIGINT);
+  EXPECT_EQ(ReceiveMidiByteBy(host.clock.now + 10.0), MidiInterrupted);
 }
 
 TEST_F(PortDriver, EscapePressedCases) {

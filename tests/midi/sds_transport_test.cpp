@@ -15,35 +15,7 @@ TEST(MidiErrorCodes, MapPortResults) {
   EXPECT_EQ(MidiErrorCode(MidiAborted, kCantSendMidi), kMidiAbort);
   EXPECT_EQ(MidiErrorCode(MidiInterrupted, kCantSendMidi), kMidiAbort);
   EXPECT_EQ(MidiErrorCode(MidiTimedOut, kCantReceiveMidi), kMidiTimeout);
-  EXPECT_EQ(MidiErrorCode(MidiOverflow, kCantReceiveMidi), kCantReceiveMidi);
   EXPECT_EQ(MidiErrorCode(-7, kCantSendMidi), kCantSendMidi);
-}
-
-TEST_F(SdsTransport, ClassifiesReplies) {
-  sdsTransport.transportChannel = 5;
-  const struct {
-    std::vector<uint8_t> bytes;
-    uint16_t expected;
-  } cases[] = {
-      {{}, 0},
-      {{0xF0, 0x7E, 0x05, 0x7F, 0x03, 0xF7}, 0x037F},
-      {{0xF0, 0x7E, 0x05, 0x7C, 0x00, 0xF7}, 0x007C},
-      {{0xF0, 0x7E, 0x05, 0x02, 0x09, 0xF7}, 0x0902},
-      {{0xF0, 0x7E, 0x06, 0x7F, 0x03, 0xF7}, 1},  // another channel
-      {{0xF0, 0x7F, 0x05, 0x7F, 0x03, 0xF7}, 1},  // real-time, not non-real-time
-      {{0xF8, 0xF0, 0x7E, 0x05, 0x7F, 0x03}, 1},  // stray byte first
-      {{0xF0, 0x7E, 0x05, 0x01, 0x03, 0xF7}, 2},  // a dump header is no reply
-      {{0xF0, 0x7E, 0x05, 0x7F, 0xF7}, 0xF77F},   // five bytes: byte 5 is the 0xF7
-      {{0xF0, 0x7E, 0x05, 0xF7}, 2},
-      {{0xF0, 0x7E, 0xF7}, 1},
-      {{0xF7}, 1},
-  };
-  for (const auto& c : cases) {
-    FieldBuffer buffer;
-    std::copy(c.bytes.begin(), c.bytes.end(), buffer.bytes);
-    buffer.used = static_cast<uint16_t>(c.bytes.size());
-    EXPECT_EQ(ClassifySdsReply(buffer), c.expected) << ::testing::PrintToString(c.bytes);
-  }
 }
 
 TEST_F(SdsTransport, AckAndCancelCarrySevenBitNumbers) {
@@ -54,31 +26,6 @@ TEST_F(SdsTransport, AckAndCancelCarrySevenBitNumbers) {
   EXPECT_EQ(port.sent, std::vector<uint8_t>({0xF0, 0x7E, 0x03, 0x7F, 0x02, 0xF7,  //
                                              0xF0, 0x7E, 0x03, 0x7D, 0x7F, 0xF7,  //
                                              0xF0, 0x7E, 0x03, 0x7F, 0x7F, 0xF7}));
-}
-
-TEST_F(SdsTransport, ReceivesMessagesUpTo1023Bytes) {
-  const struct {
-    int length;
-    ErrorCode result;
-    uint16_t used;
-  } cases[] = {{6, kOk, 6}, {1023, kOk, 1023}, {1024, kCantReceiveMidi, 0}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.length);
-    FakeMidiPort fresh(host.clock);
-    platform::ScopedPorts use(fresh);
-    std::vector<uint8_t> message(static_cast<size_t>(c.length), 0x01);
-    message.front() = 0xF0;
-    message.back() = 0xF7;
-    fresh.Deliver(message);
-    auto buffer = std::make_unique<FieldBuffer>();
-    buffer->used = 99;
-    buffer->position = 7;
-    EXPECT_EQ(ReceiveSdsMessage(*buffer), c.result);
-    EXPECT_EQ(buffer->used, c.used);
-    if (c.result == kOk) {
-      EXPECT_EQ(buffer->position, 0);
-    }
-  }
 }
 
 TEST_F(SdsTransport, OpenDrainsResetsAndEntersUartMode) {
