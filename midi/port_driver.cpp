@@ -19,6 +19,9 @@ constexpr uint8_t kSysexEnd = 0xF7;
 
 double timerStart = 0.0;
 
+// Seconds a byte may wait for the interface to take it, whatever the time limit says.
+constexpr double kLongestWriteWait = 5.0;
+
 // The flags of one wait; every pass of a wait loop updates them.
 struct WaitState {
   bool timedOut = false;
@@ -135,12 +138,16 @@ int16_t WriteMidiByte(uint8_t byte) {
   ThePorts().EnableInterrupts();
   WaitState wait;
   if (ReadStatus() & kCannotWrite) {
+    // Without a time limit of its own the wait still ends: a device that takes nothing
+    // for this long (a serial line held by flow control, say) is not coming back.
+    const double giveUp = ClockSeconds() + kLongestWriteWait;
     uint8_t status = 0;
     do {
       status = ReadStatus();
       if ((status & kNothingToRead) == 0) ReadData();  // bytes arriving now are lost
       TimeCheck(wait);
       KeyCheck(wait);
+      if (ClockSeconds() > giveUp) wait.timedOut = true;
     } while ((status & kCannotWrite) && !wait.Ended());
   }
   int16_t result = wait.Result();

@@ -43,7 +43,8 @@ bool EscapePressed();
 bool MidiCanWrite();
 bool MidiCanRead();
 
-// Each gives 0, or MidiAborted, MidiTimedOut or MidiInterrupted.
+// Each gives 0, or MidiAborted, MidiTimedOut or MidiInterrupted. A byte waits at most
+// 5 s for the interface to take it, also while timeoutsOn is off.
 int16_t SendMidiCommand(uint8_t command, bool waitForAcknowledge);
 int16_t ResetMidi();
 int16_t EnterUartMode();

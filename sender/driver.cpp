@@ -69,9 +69,15 @@ void OpenSource(SenderRun& run) {
 }
 
 void OpenTransport(SenderRun& run) {
-  if (OpenSdsTransport(run.midiChannel, run.firstNumber) != kOk) {
-    FatalError("Unable to reset MIDI.");
+  const ErrorCode code = OpenSdsTransport(run.midiChannel, run.firstNumber);
+  if (code == kMidiAbort) {
+    // Esc while the interface did not answer: nothing went out yet.
+    auto& console = platform::TheConsole();
+    console.Write("Aborted.");
+    console.EndLine();
+    platform::ExitProgram(platform::kExitByUser);
   }
+  if (code != kOk) FatalError("Unable to reset MIDI.");
   GuardTransport(run);
 }
 

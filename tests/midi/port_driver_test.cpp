@@ -144,6 +144,17 @@ TEST_F(PortDriver, SendByteOrderAndMessagePauses) {
   EXPECT_TRUE(port.events.empty());
 }
 
+// A device that never takes a byte ends the wait after 5 s, also without a time limit.
+TEST_F(PortDriver, SendByteGivesUpOnADeviceThatTakesNothing) {
+  port.busyStatusReads = 1000000;
+  midiPort.timeoutsOn = false;
+  midiPort.escapeOn = false;
+  const double start = host.clock.now;
+  EXPECT_EQ(SendMidiByte(0x10), MidiTimedOut);
+  EXPECT_NEAR(host.clock.now - start, 5.0, 0.05);
+  EXPECT_TRUE(port.sent.empty());
+}
+
 TEST_F(PortDriver, SendByteWaitsWhileBusyAndEndsByTimeLimitOrEsc) {
   port.busyStatusReads = 3;
   port.Deliver({0x33});

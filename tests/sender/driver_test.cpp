@@ -67,6 +67,17 @@ TEST_F(SenderDriver, EscBeforeTheFirstPacketCancelsPacketZero) {
   EXPECT_EQ(sampler.handshakes, expected);
 }
 
+// Esc while the interface does not answer its reset: "Aborted." and exit status 1, and
+// nothing goes out.
+TEST_F(SenderDriver, EscWhileTheInterfaceDoesNotAnswer) {
+  const std::string file = Kwm("SHORT.KWM", 30);
+  port.acknowledges = false;
+  host.keyboard.keys = {27};
+  EXPECT_EQ(Run({file}), 1);
+  EXPECT_EQ(host.console.FinishedLines().back(), "Aborted.");
+  EXPECT_TRUE(port.sent.empty());
+}
+
 // Esc ends the dump in the wait for an answer or after the step it was pressed in; other
 // keys are swallowed, and an Esc with another key behind it (as an arrow key sends) is
 // no Esc. Keys are read as soon as a wait begins: here in the wait for the header's ACK.
