@@ -3,17 +3,17 @@
 #include <string>
 
 #include "cli/fatal_error.hpp"
+#include "samplelib/format_table.hpp"
 
 namespace kwm {
 
 void CheckOptionsForTag(const Options& options, const FormatTag& tag) {
-  const bool holdsTexts = tag == kTagKwm || tag == kTagSmp;
-  const bool holdsMidiFields = tag != kTagWav && tag != kTagSmp;
-  const bool holdsLoop = tag != kTagWav;
+  const FormatDescriptor* format = FindFormat(tag);
+  const FormatFields holds = format != nullptr ? format->holds : kUnknownFormatFields;
   const bool refused =
-      ((options.nameGiven || options.noteGiven) && !holdsTexts) ||
-      ((options.channelGiven || options.numberGiven) && !holdsMidiFields) ||
-      ((options.loopStartGiven || options.loopEndGiven || options.loopTypeGiven) && !holdsLoop);
+      ((options.nameGiven || options.noteGiven) && !holds.texts) ||
+      ((options.channelGiven || options.numberGiven) && !holds.midiFields) ||
+      ((options.loopStartGiven || options.loopEndGiven || options.loopTypeGiven) && !holds.loop);
   if (refused) {
     FatalError("Option don't match filetype.  '" + programName.str() + " ?E'  for help.");
   }

@@ -1,6 +1,7 @@
 #include "cli/option_rules.hpp"
 
 #include "cli/fatal_error.hpp"
+#include "cli/option_values.hpp"
 
 namespace kwm {
 
@@ -53,6 +54,23 @@ void StoreLoopType(Options& options, const OptionValue& value) {
   }
   options.loopTypeGiven = true;
   options.values.loopType = type;
+}
+
+void StoreMono(Options& options, const OptionValue& value) {
+  const std::string word = UpperCase(value.text);
+  std::optional<int32_t> number = ParseNumber(word);
+  if (word == "LEFT") {
+    options.mono = 1;
+  } else if (word == "RIGHT") {
+    options.mono = 2;
+  } else if (word == "MIX") {
+    options.mono = kMixChannels;
+  } else if (number && *number >= 1 && *number <= 255) {
+    options.mono = static_cast<uint8_t>(*number);
+  } else {
+    FatalError("Illegal channel. Must be LEFT, RIGHT, MIX or 1 to 255.");
+  }
+  options.monoGiven = true;
 }
 
 void RefuseChannels(Options&, const OptionValue&) {

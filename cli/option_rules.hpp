@@ -16,6 +16,7 @@ void StoreFormat(Options& options, const OptionValue& value);
 void StoreLoopStart(Options& options, const OptionValue& value);
 void StoreLoopEnd(Options& options, const OptionValue& value);
 void StoreLoopType(Options& options, const OptionValue& value);  // FWD, ALT or NO
+void StoreMono(Options& options, const OptionValue& value);  // LEFT, RIGHT, MIX or a number
 void RefuseChannels(Options& options, const OptionValue& value);
 void StoreAudio(Options& options, const OptionValue& value);
 void StoreData(Options& options, const OptionValue& value);
@@ -38,6 +39,8 @@ inline constexpr OptionRule kLoopEndOption{"/LOOPEND", OptionGroup::kHeader, Val
                                            kMaxLong,   StoreLoopEnd};
 inline constexpr OptionRule kLoopTypeOption{"/LOOPTYPE", OptionGroup::kHeader, ValueKind::kText, 0,
                                             0,           StoreLoopType};
+inline constexpr OptionRule kMonoOption{"/MONO", OptionGroup::kNone, ValueKind::kText, 0,
+                                        0,       StoreMono};
 inline constexpr OptionRule kChannelsOption{"/CHANNELS", OptionGroup::kNone, ValueKind::kNone, 0,
                                             0,           RefuseChannels};
 inline constexpr OptionRule kAudioOption{"/AUDIO", OptionGroup::kNone, ValueKind::kNone, 0,
@@ -48,7 +51,7 @@ inline constexpr OptionRule kDataOption{"/DATA", OptionGroup::kNone, ValueKind::
 inline constexpr OptionRule kConverterOptions[] = {
     kNameOption,     kNoteOption,      kChannelOption, kNumberOption,
     kFormatOption,   kLoopStartOption, kLoopEndOption, kLoopTypeOption,
-    kChannelsOption, kAudioOption,     kDataOption,
+    kChannelsOption, kAudioOption,     kDataOption,    kMonoOption,
 };
 
 }  // namespace kwm

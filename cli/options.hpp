@@ -15,6 +15,8 @@ struct Options {
   bool loopStartGiven = false;
   bool loopEndGiven = false;
   bool loopTypeGiven = false;
+  bool monoGiven = false;
+  uint8_t mono = 1;  // /MONO: the channel taken from a source of several, or kMixChannels
   SampleHeader values = ZeroHeader();  // option values in the fields of the same meaning
   bool audio = false;
   bool data = false;

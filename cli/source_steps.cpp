@@ -2,7 +2,7 @@
 
 #include "cli/fatal_error.hpp"
 #include "platform/host.hpp"
-#include "samplelib/formats.hpp"
+#include "samplelib/format_table.hpp"
 #include "samplelib/sds.hpp"
 
 namespace kwm {
@@ -10,26 +10,41 @@ namespace kwm {
 uint16_t ReadSourceHeader(const FormatTag& sourceTag, platform::File& source,
                           SampleHeader& sourceHeader, SmpExtras& extras, uint16_t rawBlockSize,
                           const Text& sourceName) {
-  ErrorCode code;
-  if (sourceTag == kTagSds) {
-    code = ReadSdsHeader(source, sourceHeader);
-  } else if (sourceTag == kTagKwm) {
-    code = ReadKwmHeader(source, sourceHeader);
-  } else if (sourceTag == kTagWav) {
-    code = ReadWavHeader(source, sourceHeader);
-  } else {
-    code = ReadSmpHeader(source, sourceHeader, extras);
+  const FormatDescriptor* format = FindFormat(sourceTag);
+  if (format == nullptr || !format->readable) {
+    FatalError("Unknown fileformat (" + sourceName.str() + ").");
   }
+  const ErrorCode code = format->readHeader(source, sourceHeader, extras);
   if (code != kOk) FatalError(ErrorMessage(code, sourceName));
-  if (sourceTag != kTagSmp) InitSmpExtras(extras, sourceHeader);
 
-  if (sourceTag != kTagSds) return rawBlockSize;
+  if (!format->packets) return rawBlockSize;
   if (sourceHeader.bits > kMaxSdsBits) FatalError(ErrorMessage(kIllegalFormat, sourceName));
   return kPacketDataSize / SdsBytesPerSample(sourceHeader.bits);
 }
 
+void SettleSource(const Options& options, const FormatTag& sourceTag, SampleHeader& sourceHeader,
+                  const Text& sourceName) {
+  DataLayout& stored = sourceHeader.stored;
+  if (stored.isFloat && options.formatGiven) {
+    sourceHeader.bits = options.values.bits;
+    stored.bits = sourceHeader.bits;
+    stored.twosComplement = IsTwosComplement(sourceTag, sourceHeader.bits);
+  }
+  if (sourceHeader.channels == 1) return;
+  if (!options.monoGiven) {
+    FatalError("Sorry, this version handles only mono samples. Choose a channel with /MONO.");
+  }
+  if (options.mono != kMixChannels && options.mono > sourceHeader.channels) {
+    FatalError("Channel " + std::to_string(options.mono) + " not in source (" +
+               std::to_string(sourceHeader.channels) + " channels) (" + sourceName.str() + ").");
+  }
+  stored.take = options.mono;
+  sourceHeader.channels = 1;
+}
+
 int64_t FailedReadPosition(const FormatTag& sourceTag, int32_t converted, uint16_t blockSize) {
-  if (sourceTag != kTagSds || blockSize == 0) return converted;
+  const FormatDescriptor* format = FindFormat(sourceTag);
+  if (format == nullptr || !format->packets || blockSize == 0) return converted;
   return kDumpHeaderSize + int64_t{kDataPacketSize} * (converted / blockSize);
 }
 
@@ -37,10 +52,10 @@ void ReadSourceStep(const FormatTag& sourceTag, const SampleHeader& sourceHeader
                     platform::File& source, SampleBlock& block, uint16_t n, int32_t converted,
                     uint16_t blockSize, const Text& sourceName) {
   const uint8_t bits = sourceHeader.bits;
-  const ErrorCode code = sourceTag == kTagSds
+  const ErrorCode code = sourceHeader.stored.packets
                              ? ReadSdsPacket(sourceHeader, source, block,
                                              static_cast<uint16_t>(SdsBytesPerSample(bits) * n))
-                             : ReadSampleBlock(source, block, sourceTag, bits, n);
+                             : ReadSampleBlock(source, block, sourceHeader.stored, n);
   if (code == kOk) return;
   auto& console = platform::TheConsole();
   console.Write("Position: " + std::to_string(FailedReadPosition(sourceTag, converted, blockSize)));

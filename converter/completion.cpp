@@ -6,7 +6,7 @@
 #include "platform/files.hpp"
 #include "platform/host.hpp"
 #include "platform/process.hpp"
-#include "samplelib/formats.hpp"
+#include "samplelib/format_table.hpp"
 
 namespace kwm {
 namespace {
@@ -30,10 +30,11 @@ void FailWrite(const ConverterRun& run) {
 void CompleteCopy(ConverterRun& run) {
   if (run.aborted) EndAborted(run);
   ErrorCode code = kOk;
-  if (run.destinationTag == kTagSds) {
+  const FormatDescriptor* format = FindFormat(run.destinationTag);
+  if (format->packets) {
     code = FlushSdsPacketWriter(run.packetWriter, run.destination);
-  } else if (run.destinationTag == kTagSmp) {
-    code = WriteSmpTrailer(run.destination, run.destinationHeader, run.extras);
+  } else if (format->writeTrailer != nullptr) {
+    code = format->writeTrailer(run.destination, run.destinationHeader, run.extras);
   }
   if (code != kOk) FatalError(ErrorMessage(code, run.destinationName));
 
@@ -43,7 +44,7 @@ void CompleteCopy(ConverterRun& run) {
   SummaryNumbers numbers;
   numbers.converted = run.converted;
   numbers.written = run.written;
-  numbers.showPackets = run.destinationTag == kTagSds;
+  numbers.showPackets = format->packets;
   numbers.packets = run.packetWriter.packetsWritten;
   numbers.bytes = run.destination.Size();
   run.source.Close();

@@ -5,16 +5,14 @@
 #include "cli/fatal_error.hpp"
 #include "cli/source_steps.hpp"
 #include "platform/host.hpp"
+#include "samplelib/format_table.hpp"
 
 namespace kwm {
 namespace {
 
-ErrorCode WriteBlock(ConverterRun& run) {
-  if (run.destinationTag == kTagSds) {
-    return WriteSdsPackets(run.packetWriter, run.destination, run.block);
-  }
-  return WriteSampleBlock(run.destination, run.block, run.destinationTag,
-                          run.destinationHeader.bits);
+ErrorCode WriteBlock(ConverterRun& run, bool packets, const DataLayout& layout) {
+  if (packets) return WriteSdsPackets(run.packetWriter, run.destination, run.block);
+  return WriteSampleBlock(run.destination, run.block, layout);
 }
 
 }  // namespace
@@ -26,7 +24,9 @@ void CopySampleData(ConverterRun& run) {
   // Three rows up from the cursor is the banner's title line.
   InitProgressBar(run.bar, run.destinationHeader.length, 2, 78,
                   static_cast<uint8_t>(console.CursorRow() - 3));
-  if (run.destinationTag == kTagSds) InitSdsPacketWriter(run.packetWriter, run.destinationHeader);
+  const bool packets = FindFormat(run.destinationTag)->packets;
+  const DataLayout layout = LayoutOf(run.destinationTag, run.destinationHeader);
+  if (packets) InitSdsPacketWriter(run.packetWriter, run.destinationHeader);
 
   // Bits are cleared when the user narrowed the width, by the value given: /FORMAT 4
   // into SDS keeps 4 significant bits in 8-bit samples.
@@ -47,7 +47,7 @@ void CopySampleData(ConverterRun& run) {
     UpdateProgressBar(run.bar, run.converted);
     if (reduce) ReduceBlockBits(run.block, run.options.values.bits);
     ConvertBlockSignedness(run.block, run.destinationTag, run.destinationHeader.bits);
-    const ErrorCode code = WriteBlock(run);
+    const ErrorCode code = WriteBlock(run, packets, layout);
     if (code != kOk) FatalError(ErrorMessage(code, run.destinationName));
     run.written += run.block.count;
     if (run.pending) run.pending->samplesWritten = run.written;

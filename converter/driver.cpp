@@ -19,6 +19,7 @@
 #include "converter/temporary_file.hpp"
 #include "platform/files.hpp"
 #include "platform/host.hpp"
+#include "samplelib/format_table.hpp"
 
 namespace kwm {
 namespace {
@@ -133,6 +134,8 @@ void PrepareDestinationHeader(ConverterRun& run) {
     ApplyOptionEdits(run.options, run.destinationHeader);
   }
   ApplyWidthRules(run.destinationTag, run.destinationHeader);
+  // The header rewritten over the old one describes the data left as they are.
+  if (run.inPlace) run.destinationHeader.version = run.sourceHeader.version;
 }
 
 // An in-place edit whose header would not fit the room of the old one is done through a
@@ -161,9 +164,7 @@ void RunConverter(const ArgumentList& arguments) {
     run.source.Close();
     return;
   }
-  if (run.sourceHeader.channels != 1) {
-    FatalError("Sorry, this version handles only mono samples.");
-  }
+  SettleSource(run.options, run.sourceTag, run.sourceHeader, run.sourceName);
   PrepareDestinationHeader(run);
   if (run.inPlace && run.options.headerEdit && !InPlaceHeaderFits(run)) {
     MoveEditToTemporaryFile(run);

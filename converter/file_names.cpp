@@ -13,14 +13,6 @@ bool TakeOverwriteMark(Text& name) {
   return true;
 }
 
-bool IsReadableTag(const FormatTag& tag) {
-  return tag == kTagSds || tag == kTagWav || tag == kTagKwm || tag == kTagSmp;
-}
-
-bool IsWritableTag(const FormatTag& tag) {
-  return IsReadableTag(tag) || tag == kTagMidi;
-}
-
 ExtensionSearch FindSourceExtension(std::string_view stem) {
   const std::vector<std::string> found = platform::FindFilesWithAnyExtension(stem);
   const size_t baseLength = stem.size() - platform::DirectoryPart(stem).size();

@@ -12,9 +12,6 @@ namespace kwm {
 // Removes a trailing "!" from the name; true when there was one.
 bool TakeOverwriteMark(Text& name);
 
-bool IsReadableTag(const FormatTag& tag);  // SDS, WAV, KWM, SMP
-bool IsWritableTag(const FormatTag& tag);  // the readable ones and MIDI
-
 struct ExtensionSearch {
   int matches = 0;        // files found for the name
   std::string extension;  // upper-cased; meaningful when exactly one matched

@@ -7,6 +7,7 @@
 
 #include "cli/fatal_error.hpp"
 #include "platform/host.hpp"
+#include "samplelib/format_table.hpp"
 
 namespace kwm {
 namespace {
@@ -82,12 +83,12 @@ std::string ChannelsWord(uint8_t channels) {
   }
 }
 
-void FileLine(const SampleHeader& header, std::string_view sourceName, const FormatTag& tag,
+void FileLine(const SampleHeader& header, std::string_view sourceName, const FormatDisplay& shows,
               platform::File& file) {
   auto& console = platform::TheConsole();
   console.Write(Label("File"));
   console.Write(sourceName);
-  if (tag == kTagKwm) console.Write("  ver." + std::to_string(header.version));
+  if (shows.version) console.Write("  ver." + std::to_string(header.version));
   console.Write(" (" + std::to_string(file.Size()) + " bytes)");
   console.EndLine();
 }
@@ -117,32 +118,41 @@ std::string NoteName(int n) {
 
 void ShowHeader(const SampleHeader& header, const SmpExtras& extras, std::string_view sourceName,
                 const FormatTag& tag, platform::File& file, const Options& options) {
+  const FormatDescriptor* format = FindFormat(tag);
+  const FormatDisplay shows = format != nullptr ? format->shows : FormatDisplay{};
   EmptyLine();
-  FileLine(header, sourceName, tag, file);
+  FileLine(header, sourceName, shows, file);
   if (options.data) {
     EmptyLine();
-    if (tag == kTagKwm || tag == kTagSmp) {
+    if (shows.texts) {
       Line("Sample name", header.name);
       Line("Note", header.note);
       EmptyLine();
     }
-    if (tag == kTagKwm || tag == kTagSds) {
+    if (shows.midiFields) {
       Line("MIDI channel", Dotted(header.channel + 1));
       Line("Sample number", Dotted(header.number));
       EmptyLine();
     }
-    Line("Format", Dotted(header.bits), " bit");
+    // Float data are shown as stored; they become integers of header.bits.
+    if (header.stored.isFloat) {
+      Line("Format", Dotted(header.stored.bytes * 8), " bit float");
+    } else {
+      Line("Format", Dotted(header.bits), " bit");
+    }
     Line("Rate", Dotted(header.rate), " Hz");
     Line("Length", Dotted(header.length), " samples");
     TimeLine(header);
-    if (tag == kTagKwm || tag == kTagSds || tag == kTagSmp) {
+    // Formats whose loop lives in an optional chunk show it when there is one.
+    const bool looped = header.loopType == LoopForward || header.loopType == LoopAlternating;
+    if (shows.loop || (shows.channels && looped)) {
       EmptyLine();
       Line("Loop start", Dotted(header.loopStart));
       Line("Loop end", Dotted(header.loopEnd));
       Line("Loop type", LoopTypeText(header.loopType));
     }
-    if (tag == kTagSmp) SmpExtrasLines(extras);
-    if (tag == kTagWav) {
+    if (shows.smpExtras) SmpExtrasLines(extras);
+    if (shows.channels) {
       EmptyLine();
       std::string word(" ");  // appended: " " + std::string draws a false -Wrestrict
       word += ChannelsWord(header.channels);

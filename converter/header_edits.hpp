@@ -5,7 +5,8 @@
 
 namespace kwm {
 
-// SDS holds at least 8 bits, SMP exactly 16.
+// The destination format's rules: SDS holds at least 8 bits, SMP exactly 16, KWM
+// takes the version of its data layout.
 void ApplyWidthRules(const FormatTag& tag, SampleHeader& header);
 
 // Length of the KWM header that WriteKwmHeader makes for this header.

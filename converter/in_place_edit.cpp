@@ -3,13 +3,16 @@
 #include "cli/fatal_error.hpp"
 #include "converter/destination_header.hpp"
 #include "converter/header_edits.hpp"
-#include "samplelib/formats.hpp"
+#include "samplelib/format_table.hpp"
 
 namespace kwm {
 
 bool InPlaceHeaderFits(const ConverterRun& run) {
-  if (run.sourceTag != kTagKwm) return true;  // SDS, SMP and WAV headers have fixed sizes
-  return KwmHeaderSize(run.destinationHeader) == run.source.Position();
+  const FormatDescriptor* format = FindFormat(run.sourceTag);
+  // A header of chunks is rewritten with its data through a temporary file.
+  if (!format->fixedHeader) return false;
+  if (format->headerSize == nullptr) return true;
+  return format->headerSize(run.destinationHeader) == run.source.Position();
 }
 
 void EditInPlace(ConverterRun& run) {
@@ -19,8 +22,9 @@ void EditInPlace(ConverterRun& run) {
   if (options.headerEdit) {
     WriteDestinationHeader(run);
     const bool loopEdit = options.loopStartGiven || options.loopEndGiven || options.loopTypeGiven;
-    if (run.destinationTag == kTagSmp && loopEdit) {
-      ErrorCode code = WriteSmpFirstLoop(run.destination, run.destinationHeader);
+    const FormatDescriptor* format = FindFormat(run.destinationTag);
+    if (format->writeLoopInPlace != nullptr && loopEdit) {
+      ErrorCode code = format->writeLoopInPlace(run.destination, run.destinationHeader);
       if (code != kOk) FatalError(ErrorMessage(code, run.destinationName));
     }
   }

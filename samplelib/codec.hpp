@@ -1,6 +1,6 @@
 #pragma once
-// Sample data in memory (left-justified 16-bit words), the raw sample data of KWM, WAV
-// and SMP files, and the sign and width conversions between formats.
+// Sample data in memory (left-justified words of up to 32 bits), the raw sample data of
+// KWM, WAV, SMP and AIFF files, and the sign and width conversions between formats.
 #include <cstdint>
 
 #include "platform/file.hpp"
@@ -13,32 +13,51 @@ using platform::File;
 
 inline constexpr uint16_t kMaxBlockSamples = 6000;
 
+// A sample is words[i] << 16 | lows[i]: the top 16 bits in words, as every 16-bit path
+// has always moved them, and the next 16 bits in lows, meaningful only when wide is set
+// (samples of more than 16 bits). Narrow paths never touch lows.
 struct SampleBlock {
   uint8_t signedData = 0;  // 0: offset binary, 1: two's complement
+  bool wide = false;
   uint16_t count = 0;
   uint16_t words[kMaxBlockSamples] = {};
+  uint16_t lows[kMaxBlockSamples] = {};
 };
 
-// Bytes per sample in a file's raw data: 1 up to 8 bits, else 2. WAV files of 17 to 24
-// bits hold 3 and of 25 to 32 bits 4, of which the top two carry the word.
+// The low 16 bits of sample i: 0 unless the block is wide.
+inline uint16_t LowBits(const SampleBlock& block, uint16_t i) {
+  return block.wide ? block.lows[i] : 0;
+}
+
+// The layout in which a format stores samples of header.bits (see format_table.hpp).
+DataLayout LayoutOf(const FormatTag& tag, const SampleHeader& header);
+
+// Bytes per sample of one channel in a format's raw data at this width.
 uint8_t RawBytesPerSample(const FormatTag& tag, uint8_t bits);
 
-// Reads n samples (n at most 6000) of raw data; 22 when fewer came, with count set to
-// the samples that did. signedData is left as it was.
-ErrorCode ReadSampleBlock(File& file, SampleBlock& block, uint8_t bits, uint16_t n);
+// Reads n frames (n at most 6000) of raw data in the layout, keeping one channel (or the
+// mix) of each; 22 when fewer came, with count set to the frames that did. Float data
+// become integers of layout.bits, rounded to nearest and clipped at full scale.
+// signedData is left as it was.
+ErrorCode ReadSampleBlock(File& file, SampleBlock& block, const DataLayout& layout, uint16_t n);
+// The layout the format of the tag has for the width.
 ErrorCode ReadSampleBlock(File& file, SampleBlock& block, const FormatTag& tag, uint8_t bits,
                           uint16_t n);
-// Writes count samples of raw data; 21 when fewer bytes were written.
-ErrorCode WriteSampleBlock(File& file, const SampleBlock& block, uint8_t bits);
+// KWM and SMP data: 1 byte up to 8 bits, else 2.
+ErrorCode ReadSampleBlock(File& file, SampleBlock& block, uint8_t bits, uint16_t n);
+
+// Writes count mono samples of raw data in the layout; 21 when fewer bytes were written.
+ErrorCode WriteSampleBlock(File& file, const SampleBlock& block, const DataLayout& layout);
 ErrorCode WriteSampleBlock(File& file, const SampleBlock& block, const FormatTag& tag,
                            uint8_t bits);
+ErrorCode WriteSampleBlock(File& file, const SampleBlock& block, uint8_t bits);
 
 // True when the format keeps samples of this width in two's complement.
 bool IsTwosComplement(const FormatTag& tag, uint8_t bits);
 void SetBlockSignedness(SampleBlock& block, const FormatTag& tag, uint8_t bits);
 void ConvertBlockSignedness(SampleBlock& block, const FormatTag& tag, uint8_t bits);
 void FlipBlockSign(SampleBlock& block);
-// Clears the lowest 16 - bits bits of every word when bits is below 16.
+// Clears every bit below the top `bits` of every sample.
 void ReduceBlockBits(SampleBlock& block, uint8_t bits);
 
 }  // namespace kwm

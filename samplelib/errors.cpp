@@ -37,6 +37,10 @@ constexpr ErrorText kErrorTexts[] = {
     {kUnknownKwmVersion, "Unknown KWM version (%)."},
     {kNotSmpFile, "Not an SMP file (%)."},
     {kUnknownSmpVersion, "Unknown SMP version (%)."},
+    {kNotAiffFile, "Not an AIFF file (%)."},
+    {kMissingComm, "Missing COMM chunk (%)."},
+    {kMissingSound, "Missing SSND chunk (%)."},
+    {kUnknownCompression, "Unknown AIFF-C compression (%)."},
     {kIllegalFormat, "Illegal format (%)."},
 };
 

@@ -37,6 +37,10 @@ enum : ErrorCode {
   kUnknownKwmVersion = 52,
   kNotSmpFile = 61,
   kUnknownSmpVersion = 62,
+  kNotAiffFile = 71,
+  kMissingComm = 72,
+  kMissingSound = 73,
+  kUnknownCompression = 74,
   kIllegalFormat = 99,
 };
 

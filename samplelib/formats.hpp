@@ -1,5 +1,5 @@
 #pragma once
-// Header readers and writers of the WAV, KWM and SMP files (SDS: sds.hpp).
+// Header readers and writers of the WAV, AIFF, KWM and SMP files (SDS: sds.hpp).
 #include "platform/file.hpp"
 #include "samplelib/errors.hpp"
 #include "samplelib/sample_header.hpp"
@@ -14,6 +14,8 @@ inline constexpr uint16_t kSmpTrailerSize = 215;
 
 ErrorCode ReadWavHeader(File& file, SampleHeader& header);
 ErrorCode WriteWavHeader(File& file, const SampleHeader& header);
+
+ErrorCode ReadAiffHeader(File& file, SampleHeader& header);
 
 ErrorCode ReadKwmHeader(File& file, SampleHeader& header);
 ErrorCode WriteKwmHeader(File& file, const SampleHeader& header);

@@ -1,16 +1,71 @@
 // The toolkit's own KWM file: magic, name up to its 0x1A end mark, version, counted note
-// and a fixed group of 23 bytes, then the raw sample data.
+// and a fixed group of 23 bytes, then the raw sample data. Version 1 stores samples in 1
+// or 2 bytes (the top 16 bits of wider ones); version 2, written for samples of more
+// than 16 bits only, stores them in 3 (17 to 24 bits) or 4 bytes, so that every bit is
+// kept while every version 1 file reads as before.
 #include "samplelib/field_buffer.hpp"
+#include "samplelib/format_table.hpp"
 #include "samplelib/formats.hpp"
 
 namespace kwm {
 namespace {
 
 constexpr uint8_t kNameEnd = 0x1A;
-constexpr uint8_t kKwmVersion = 1;
+constexpr uint8_t kNarrowVersion = 1;
+constexpr uint8_t kWideVersion = 2;
 constexpr uint16_t kFixedGroupSize = 23;
 
+DataLayout KwmLayout(const SampleHeader& header) {
+  DataLayout layout;
+  layout.bits = header.bits;
+  layout.twosComplement = false;
+  const bool wide = header.version >= kWideVersion && header.bits > 16;
+  layout.bytes = header.bits <= 8 ? 1 : !wide ? 2 : header.bits <= 24 ? 3 : 4;
+  return layout;
+}
+
+int64_t KwmHeaderSize(const SampleHeader& header) {
+  // "KWM:", the name, its end mark, version, note length, the note, 23 fixed bytes.
+  return 30 + static_cast<int64_t>(header.name.size()) + static_cast<int64_t>(header.note.size());
+}
+
+void SettleKwmHeader(SampleHeader& header) {
+  header.version = header.bits > 16 ? kWideVersion : kNarrowVersion;
+}
+
+ErrorCode ReadKwm(File& file, SampleHeader& header, SmpExtras& extras) {
+  InitSmpExtras(extras, header);
+  ErrorCode code = ReadKwmHeader(file, header);
+  header.stored = KwmLayout(header);
+  return code;
+}
+
+ErrorCode WriteKwm(File& file, const SampleHeader& header, const SmpExtras&) {
+  return WriteKwmHeader(file, header);
+}
+
 }  // namespace
+
+const FormatDescriptor kKwmFormat = [] {
+  FormatDescriptor f;
+  f.tags[0] = "KWM";
+  f.readable = true;
+  f.writable = true;
+  f.fixedHeader = true;
+  f.readHeader = ReadKwm;
+  f.writeHeader = WriteKwm;
+  f.settleHeader = SettleKwmHeader;
+  f.headerSize = KwmHeaderSize;
+  f.layout = KwmLayout;
+  f.holds.texts = true;
+  f.holds.midiFields = true;
+  f.holds.loop = true;
+  f.shows.version = true;
+  f.shows.texts = true;
+  f.shows.midiFields = true;
+  f.shows.loop = true;
+  return f;
+}();
 
 ErrorCode ReadKwmHeader(File& file, SampleHeader& header) {
   InitSampleHeader(header);
@@ -29,7 +84,9 @@ ErrorCode ReadKwmHeader(File& file, SampleHeader& header) {
 
   header.version = ReadByte(file);
   if (shortTransfer) return kCantRead;
-  if (header.version != kKwmVersion) return kUnknownKwmVersion;
+  if (header.version != kNarrowVersion && header.version != kWideVersion) {
+    return kUnknownKwmVersion;
+  }
 
   uint8_t noteLength = ReadByte(file);
   if (shortTransfer) return kCantRead;
@@ -52,6 +109,8 @@ ErrorCode ReadKwmHeader(File& file, SampleHeader& header) {
   header.loopEnd = static_cast<int32_t>(GetLong(buffer));
   header.loopType = GetByte(buffer);
   header.channels = GetByte(buffer);
+  // A wide file's samples are 3 or 4 bytes: nothing wider has a layout.
+  if (header.version == kWideVersion && header.bits > 32) return kIllegalFormat;
   return kOk;
 }
 

@@ -15,6 +15,22 @@ enum LoopType : uint8_t {
   LoopOff = 127,
 };
 
+// How a file stores its sample data: set by the header readers, used by the block reader
+// and, through a format's layout rule, by the block writer.
+struct DataLayout {
+  uint8_t bytes = 2;             // container bytes per sample of one channel
+  uint8_t bits = 16;             // significant bits; for float data the integer width made
+  bool bigEndian = false;
+  bool twosComplement = false;   // else offset binary (or, for 8-bit WAV, unsigned)
+  bool isFloat = false;          // IEEE float of 4 or 8 bytes
+  uint8_t channels = 1;          // interleaved channels
+  uint8_t take = 1;              // the channel kept (1-based), or kMixChannels
+  bool packets = false;          // SDS dump packets, read packet by packet
+};
+
+// DataLayout::take: the rounded average of all channels.
+inline constexpr uint8_t kMixChannels = 0;
+
 struct SampleHeader {
   Text name;
   uint8_t version = 1;
@@ -29,6 +45,8 @@ struct SampleHeader {
   int32_t loopEnd = 0;
   uint8_t loopType = LoopForward;
   uint8_t channels = 1;
+  int16_t midiNote = -1;  // the MIDI note the sample plays at its own pitch; -1 unknown
+  DataLayout stored;      // of the file the header was read from
 };
 
 struct SmpLoop {

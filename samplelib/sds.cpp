@@ -5,6 +5,7 @@
 
 #include "platform/host.hpp"
 #include "platform/process.hpp"
+#include "samplelib/format_table.hpp"
 
 namespace kwm {
 namespace {
@@ -25,7 +26,67 @@ uint16_t SamplesPerPacket(uint8_t bits) {
   return kPacketDataSize / SdsBytesPerSample(bits);
 }
 
+DataLayout OffsetBinaryLayout(const SampleHeader& header) {
+  DataLayout layout;
+  layout.bits = header.bits;
+  layout.bytes = header.bits <= 8 ? 1 : 2;
+  layout.twosComplement = false;
+  return layout;
+}
+
+void SettleSdsHeader(SampleHeader& header) {
+  if (header.bits < 8) header.bits = 8;
+}
+
+ErrorCode ReadSds(File& file, SampleHeader& header, SmpExtras& extras) {
+  InitSmpExtras(extras, header);
+  ErrorCode code = ReadSdsHeader(file, header);
+  header.stored = OffsetBinaryLayout(header);
+  header.stored.packets = true;
+  return code;
+}
+
+ErrorCode WriteSds(File& file, const SampleHeader& header, const SmpExtras&) {
+  // A field beyond its 7-bit groups (more than 28 bits, a length or loop point beyond
+  // 21 bits, a number beyond 14) would put a status byte inside the message: no sampler
+  // or reader could take the dump.
+  if (!DumpHeaderFits(header, header.number)) return kIllegalFormat;
+  return WriteSdsHeader(file, header);
+}
+
 }  // namespace
+
+const FormatDescriptor kSdsFormat = [] {
+  FormatDescriptor f;
+  f.tags[0] = "SDS";
+  f.readable = true;
+  f.writable = true;
+  f.packets = true;
+  f.fixedHeader = true;
+  f.readHeader = ReadSds;
+  f.writeHeader = WriteSds;
+  f.settleHeader = SettleSdsHeader;
+  f.layout = OffsetBinaryLayout;
+  f.holds.texts = false;
+  f.holds.midiFields = true;
+  f.holds.loop = true;
+  f.shows.midiFields = true;
+  f.shows.loop = true;
+  return f;
+}();
+
+// A dump to the MIDI interface: SDS data, no file of its own.
+const FormatDescriptor kMidiFormat = [] {
+  FormatDescriptor f;
+  f.tags[0] = "MIDI";
+  f.writable = true;
+  f.packets = true;
+  f.layout = OffsetBinaryLayout;
+  f.holds.texts = false;
+  f.holds.midiFields = true;
+  f.holds.loop = true;
+  return f;
+}();
 
 uint8_t SdsBytesPerSample(uint8_t bits) {
   return bits < 8 ? 1 : bits < 15 ? 2 : bits < 22 ? 3 : 4;
@@ -77,7 +138,8 @@ namespace {
 // adds nothing. Every byte comes out as the two functions give it, also for data bytes
 // with the top bit set.
 template <uint8_t kPerSample>
-void EncodeSamples(const uint16_t* words, uint16_t samples, uint8_t* out) {
+void EncodeSamples(const SampleBlock& block, uint16_t samples, uint8_t* out) {
+  const uint16_t* words = block.words;
   for (uint16_t i = 0; i < samples; ++i, out += kPerSample) {
     const uint16_t word = words[i];
     out[0] = static_cast<uint8_t>(word >> 9);
@@ -85,17 +147,39 @@ void EncodeSamples(const uint16_t* words, uint16_t samples, uint8_t* out) {
     if constexpr (kPerSample > 2) out[2] = static_cast<uint8_t>((word & 0x03) << 5);
     if constexpr (kPerSample > 3) out[3] = 0;
   }
+  // Samples of more than 16 bits: bits 17 to 21 in the third group, 22 to 28 in the fourth.
+  if constexpr (kPerSample > 2) {
+    if (!block.wide) return;
+    out -= size_t{samples} * kPerSample;
+    for (uint16_t i = 0; i < samples; ++i, out += kPerSample) {
+      const uint16_t low = block.lows[i];
+      out[2] = static_cast<uint8_t>(out[2] | low >> 11);
+      if constexpr (kPerSample > 3) out[3] = static_cast<uint8_t>((low >> 4) & 0x7F);
+    }
+  }
 }
 
 template <uint8_t kPerSample>
-void DecodeSamples(const uint8_t* in, uint16_t samples, uint8_t bits, uint16_t* words) {
+void DecodeSamples(const uint8_t* in, uint16_t samples, uint8_t bits, SampleBlock& block) {
   const unsigned secondLowMask = bits > 8 ? 0xFF : 0x00;
+  uint16_t* words = block.words;
   for (uint16_t i = 0; i < samples; ++i, in += kPerSample) {
     const unsigned g2 = kPerSample > 1 ? in[1] : 0;
     const unsigned g3 = kPerSample > 2 ? in[2] : 0;
     const unsigned high = ((in[0] * 2u) & 0xFF) | g2 / 64;
     const unsigned low = ((g2 * 4u) & secondLowMask) | g3 / 32;
     words[i] = static_cast<uint16_t>(high << 8 | low);
+  }
+  block.wide = kPerSample > 2 && bits > 16;
+  if constexpr (kPerSample > 2) {
+    if (!block.wide) return;
+    const auto keep = static_cast<uint16_t>(bits >= 32 ? 0xFFFF : 0xFFFF << (32 - bits));
+    in -= size_t{samples} * kPerSample;
+    for (uint16_t i = 0; i < samples; ++i, in += kPerSample) {
+      unsigned low = (in[2] & 0x1Fu) << 11;
+      if constexpr (kPerSample > 3) low |= (in[3] & 0x7Fu) << 4;
+      block.lows[i] = static_cast<uint16_t>(low & keep);
+    }
   }
 }
 
@@ -106,16 +190,16 @@ void EncodePacketData(const SampleBlock& block, uint8_t bits, PacketData& data) 
   uint16_t samples = block.count < SamplesPerPacket(bits) ? block.count : SamplesPerPacket(bits);
   switch (perSample) {
     case 1:
-      EncodeSamples<1>(block.words, samples, data.bytes);
+      EncodeSamples<1>(block, samples, data.bytes);
       break;
     case 2:
-      EncodeSamples<2>(block.words, samples, data.bytes);
+      EncodeSamples<2>(block, samples, data.bytes);
       break;
     case 3:
-      EncodeSamples<3>(block.words, samples, data.bytes);
+      EncodeSamples<3>(block, samples, data.bytes);
       break;
     default:
-      EncodeSamples<4>(block.words, samples, data.bytes);
+      EncodeSamples<4>(block, samples, data.bytes);
       break;
   }
   data.count = static_cast<uint16_t>(samples * perSample);
@@ -127,16 +211,16 @@ void DecodePacketData(const PacketData& data, uint8_t bits, SampleBlock& block) 
   uint16_t samples = static_cast<uint16_t>(count / perSample);
   switch (perSample) {
     case 1:
-      DecodeSamples<1>(data.bytes, samples, bits, block.words);
+      DecodeSamples<1>(data.bytes, samples, bits, block);
       break;
     case 2:
-      DecodeSamples<2>(data.bytes, samples, bits, block.words);
+      DecodeSamples<2>(data.bytes, samples, bits, block);
       break;
     case 3:
-      DecodeSamples<3>(data.bytes, samples, bits, block.words);
+      DecodeSamples<3>(data.bytes, samples, bits, block);
       break;
     default:
-      DecodeSamples<4>(data.bytes, samples, bits, block.words);
+      DecodeSamples<4>(data.bytes, samples, bits, block);
       break;
   }
   block.count = samples;

@@ -91,8 +91,12 @@ ErrorCode FeedSdsPacketWriter(SdsPacketWriter& writer, const SampleBlock& block,
   while (remaining > 0) {
     uint32_t room = writer.samplesPerPacket - writer.pending.count;
     uint32_t take = room < remaining ? room : remaining;
-    const uint16_t* from = block.words + (block.count - remaining);
-    std::copy(from, from + take, writer.pending.words + writer.pending.count);
+    const uint32_t at = block.count - remaining;
+    std::copy(block.words + at, block.words + at + take, writer.pending.words + writer.pending.count);
+    writer.pending.wide = block.wide;
+    if (block.wide) {
+      std::copy(block.lows + at, block.lows + at + take, writer.pending.lows + writer.pending.count);
+    }
     writer.pending.count = static_cast<uint16_t>(writer.pending.count + take);
     remaining -= take;
     writer.samplesWritten += take;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "samplelib/field_buffer.hpp"
+#include "samplelib/format_table.hpp"
 #include "samplelib/formats.hpp"
 
 namespace kwm {
@@ -57,7 +58,51 @@ bool ReadExactly(File& file, void* destination, size_t n) {
   return file.Read(destination, n) == n;
 }
 
+DataLayout SmpLayout(const SampleHeader& header) {
+  DataLayout layout;
+  layout.bits = header.bits;
+  layout.bytes = header.bits <= 8 ? 1 : 2;
+  layout.twosComplement = header.bits > 8;
+  return layout;
+}
+
+void SettleSmpHeader(SampleHeader& header) {
+  header.bits = 16;
+}
+
+ErrorCode ReadSmp(File& file, SampleHeader& header, SmpExtras& extras) {
+  ErrorCode code = ReadSmpHeader(file, header, extras);
+  header.stored = SmpLayout(header);
+  header.midiNote = extras.playbackNote;
+  return code;
+}
+
+ErrorCode WriteSmp(File& file, const SampleHeader& header, const SmpExtras&) {
+  return WriteSmpHeader(file, header);
+}
+
 }  // namespace
+
+const FormatDescriptor kSmpFormat = [] {
+  FormatDescriptor f;
+  f.tags[0] = "SMP";
+  f.readable = true;
+  f.writable = true;
+  f.fixedHeader = true;
+  f.readHeader = ReadSmp;
+  f.writeHeader = WriteSmp;
+  f.writeTrailer = WriteSmpTrailer;
+  f.settleHeader = SettleSmpHeader;
+  f.writeLoopInPlace = WriteSmpFirstLoop;
+  f.layout = SmpLayout;
+  f.holds.texts = true;
+  f.holds.midiFields = false;
+  f.holds.loop = true;
+  f.shows.texts = true;
+  f.shows.loop = true;
+  f.shows.smpExtras = true;
+  return f;
+}();
 
 ErrorCode ReadSmpHeader(File& file, SampleHeader& header, SmpExtras& extras) {
   InitSampleHeader(header);
@@ -136,7 +181,10 @@ ErrorCode WriteSmpTrailer(File& file, const SampleHeader& header, const SmpExtra
     PutBytes(buffer, marker.name, kMarkerNameSize);
     PutLong(buffer, static_cast<uint32_t>(marker.position));
   }
-  PutByte(buffer, extras.playbackNote);
+  // A note known from the source (a WAV unity note, an AIFF base note) is the playback note.
+  PutByte(buffer, header.midiNote >= 0 && header.midiNote <= 127
+                      ? static_cast<uint8_t>(header.midiNote)
+                      : extras.playbackNote);
   PutLong(buffer, static_cast<uint32_t>(header.rate));
   PutLong(buffer, static_cast<uint32_t>(extras.smpteOffset));
   PutLong(buffer, static_cast<uint32_t>(extras.cycleSize));

@@ -1,122 +1,235 @@
-// RIFF WAVE files with PCM data: the canonical 44-byte header and the chunk walk.
+// RIFF WAVE files: every chunk walked in any order (fmt, data and smpl are used, the
+// others skipped), PCM and IEEE float in the plain or the extensible format chunk, and
+// the canonical 44-byte header on writing, with a smpl chunk after the data for a loop.
 #include <cstring>
 
+#include "samplelib/chunk_walk.hpp"
 #include "samplelib/codec.hpp"
 #include "samplelib/field_buffer.hpp"
+#include "samplelib/format_table.hpp"
 #include "samplelib/formats.hpp"
 
 namespace kwm {
 namespace {
 
 constexpr uint16_t kRiffPreambleSize = 12;  // "RIFF", size, "WAVE"
-constexpr uint16_t kFormatFieldsSize = 20;  // chunk size and the 16 bytes of PCM fields
-constexpr uint16_t kChunkHeadSize = 8;      // identifier and size
 constexpr uint32_t kPcmFormatFieldsSize = 16;
 constexpr uint16_t kPcmFormatCode = 1;
+constexpr uint16_t kFloatFormatCode = 3;
 // WAVE_FORMAT_EXTENSIBLE: the real format is the first word of a sub-format GUID that
 // follows the PCM fields (after the extension size, valid bits and channel mask).
 constexpr uint16_t kExtensibleFormatCode = 0xFFFE;
 constexpr uint32_t kExtensibleFormatFieldsSize = 40;
-constexpr uint16_t kExtensionHeadSize = 8;  // extension size, valid bits, channel mask
-constexpr uint8_t kPcmSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                           0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr uint8_t kMaxWavBits = 32;
+constexpr uint8_t kFloatIntegerBits = 24;  // the width float samples become
+// smpl: 36 bytes of fields, then 24 bytes per loop.
+constexpr uint32_t kSmplFieldsSize = 36;
+constexpr uint32_t kSmplLoopSize = 24;
+constexpr uint32_t kSmplChunkSize = kSmplFieldsSize + kSmplLoopSize;
+constexpr uint32_t kSmplAlternating = 1;
+constexpr uint8_t kDefaultUnityNote = 60;
 
-// Reads past n bytes; false when the file ends first. Reads in small runs so that a
-// huge size on a short file stops at the end at once, and nothing is sized by n.
-bool SkipBytes(File& file, uint32_t n) {
-  uint8_t scratch[512];
-  while (n > 0) {
-    uint32_t take = n < sizeof scratch ? n : static_cast<uint32_t>(sizeof scratch);
-    if (file.Read(scratch, take) < take) return false;
-    n -= take;
-  }
-  return true;
+// The fmt chunk's fields as the file states them.
+struct WavFormat {
+  uint16_t code = 0;
+  uint16_t channels = 0;
+  uint32_t rate = 0;
+  uint16_t bits = 0;       // bits per sample (the container for extensible data)
+  uint16_t validBits = 0;  // extensible only; 0 when not stated
+};
+
+ErrorCode ReadFormatChunk(File& file, const ChunkHead& chunk, WavFormat& format) {
+  uint8_t fields[kExtensibleFormatFieldsSize] = {};
+  const size_t got = ReadChunkBody(file, chunk, fields, sizeof fields);
+  if (got < kPcmFormatFieldsSize) return chunk.size < kPcmFormatFieldsSize ? kIllegalFormat
+                                                                         : kCantRead;
+  format.code = static_cast<uint16_t>(Le16(fields));
+  format.channels = static_cast<uint16_t>(Le16(fields + 2));
+  format.rate = Le32(fields + 4);
+  format.bits = static_cast<uint16_t>(Le16(fields + 14));
+  if (format.code != kExtensibleFormatCode) return kOk;
+  if (got < kExtensibleFormatFieldsSize) return kNotPcm;
+  const uint8_t* guid = fields + 24;
+  if (std::memcmp(guid + 2, kSubFormatTail, sizeof kSubFormatTail) != 0) return kNotPcm;
+  format.code = static_cast<uint16_t>(Le16(guid));
+  format.validBits = static_cast<uint16_t>(Le16(fields + 18));
+  return kOk;
 }
 
-// Walks the chunks after "WAVE" up to and including the identifier "fmt ".
-ErrorCode FindFormatChunk(File& file) {
-  for (;;) {
-    if (file.AtEnd()) return kMissingFmt;
-    char id[4];
-    if (file.Read(id, sizeof id) < sizeof id) return kCantRead;
-    if (FieldMatches(id, sizeof id, "fmt ")) return kOk;
-    int32_t size = static_cast<int32_t>(ReadLong(file));
-    if (size >= 0) {
-      uint32_t padded = static_cast<uint32_t>(size) + (size & 1);  // odd chunks carry a pad byte
-      if (!SkipBytes(file, padded)) return kCantRead;
-    }
-  }
+// The first loop and the unity note of a smpl chunk.
+void ReadSamplerChunk(File& file, const ChunkHead& chunk, SampleHeader& header) {
+  uint8_t fields[kSmplChunkSize] = {};
+  const size_t got = ReadChunkBody(file, chunk, fields, sizeof fields);
+  if (got < kSmplFieldsSize) return;
+  const uint32_t note = Le32(fields + 12);
+  if (note <= 127) header.midiNote = static_cast<int16_t>(note);
+  if (Le32(fields + 28) == 0 || got < kSmplChunkSize) return;
+  const uint8_t* loop = fields + kSmplFieldsSize;
+  header.loopType = Le32(loop + 4) == kSmplAlternating ? LoopAlternating : LoopForward;
+  header.loopStart = static_cast<int32_t>(Le32(loop + 8));
+  header.loopEnd = static_cast<int32_t>(Le32(loop + 12));
 }
 
-// For an extensible format chunk: reads the extension and tells whether its sub-format
-// is PCM. consumed is set to the bytes read past the 16 PCM fields.
-ErrorCode ReadExtensibleSubFormat(File& file, int32_t formatSize, uint32_t& consumed) {
-  consumed = 0;
-  if (formatSize < static_cast<int32_t>(kExtensibleFormatFieldsSize)) return kNotPcm;
-  uint8_t extension[kExtensionHeadSize + 16];
-  if (file.Read(extension, sizeof extension) < sizeof extension) return kCantRead;
-  consumed = sizeof extension;
-  const uint8_t* guid = extension + kExtensionHeadSize;
-  bool pcm = guid[0] == 0x01 && guid[1] == 0x00 &&
-             std::memcmp(guid + 2, kPcmSubFormatTail, sizeof kPcmSubFormatTail) == 0;
-  return pcm ? kOk : kNotPcm;
+uint8_t PcmContainerBytes(uint8_t bits) {
+  return bits <= 8 ? 1 : bits <= 16 ? 2 : bits <= 24 ? 3 : 4;
+}
+
+// The header fields and data layout of a format chunk; 15 for encodings not handled.
+ErrorCode TakeFormat(const WavFormat& format, SampleHeader& header) {
+  if (format.code != kPcmFormatCode && format.code != kFloatFormatCode) return kNotPcm;
+  // The length divides by the channels and the bytes per sample; neither may be 0.
+  if (format.channels == 0 || format.channels > 255 || format.bits == 0) return kIllegalFormat;
+  header.channels = static_cast<uint8_t>(format.channels);
+  header.rate = static_cast<int32_t>(format.rate);
+  DataLayout& layout = header.stored;
+  layout.channels = header.channels;
+  layout.bigEndian = false;
+  if (format.code == kFloatFormatCode) {
+    if (format.bits != 32 && format.bits != 64) return kIllegalFormat;
+    layout.isFloat = true;
+    layout.bytes = static_cast<uint8_t>(format.bits / 8);
+    header.bits = kFloatIntegerBits;
+  } else {
+    if (format.bits > kMaxWavBits) return kIllegalFormat;
+    const bool validGiven = format.validBits > 0 && format.validBits < format.bits;
+    header.bits = static_cast<uint8_t>(validGiven ? format.validBits : format.bits);
+    layout.bytes = format.validBits > 0 ? static_cast<uint8_t>((format.bits + 7) / 8)
+                                        : PcmContainerBytes(static_cast<uint8_t>(format.bits));
+  }
+  layout.bits = header.bits;
+  layout.twosComplement = header.bits > 8 || layout.isFloat;
+  return kOk;
+}
+
+DataLayout WavLayout(const SampleHeader& header) {
+  DataLayout layout;
+  layout.bits = header.bits;
+  layout.bytes = PcmContainerBytes(header.bits);
+  layout.twosComplement = header.bits > 8;
+  return layout;
+}
+
+bool HasLoop(const SampleHeader& header) {
+  return header.loopType == LoopForward || header.loopType == LoopAlternating;
+}
+
+uint32_t DataSize(const SampleHeader& header) {
+  // The same bytes per sample as the codec writes, so the size matches the data.
+  return static_cast<uint32_t>(header.length) * PcmContainerBytes(header.bits);
+}
+
+ErrorCode ReadWav(File& file, SampleHeader& header, SmpExtras& extras) {
+  InitSmpExtras(extras, header);
+  return ReadWavHeader(file, header);
+}
+
+ErrorCode WriteWav(File& file, const SampleHeader& header, const SmpExtras&) {
+  return WriteWavHeader(file, header);
+}
+
+ErrorCode WriteWavTrailer(File& file, const SampleHeader& header, const SmpExtras&) {
+  if (!HasLoop(header)) return kOk;
+  FieldBuffer buffer;
+  ResetBuffer(buffer);
+  if (DataSize(header) & 1) PutByte(buffer, 0);  // the data chunk's pad byte
+  char id[4];
+  ToFixedField("smpl", id, 4);
+  PutBytes(buffer, id, 4);
+  PutLong(buffer, kSmplChunkSize);
+  PutLong(buffer, 0);  // manufacturer
+  PutLong(buffer, 0);  // product
+  PutLong(buffer, header.rate > 0 ? 1000000000u / static_cast<uint32_t>(header.rate) : 0);
+  const bool noteKnown = header.midiNote >= 0 && header.midiNote <= 127;
+  PutLong(buffer, noteKnown ? static_cast<uint32_t>(header.midiNote) : kDefaultUnityNote);
+  PutLong(buffer, 0);  // pitch fraction
+  PutLong(buffer, 0);  // SMPTE format
+  PutLong(buffer, 0);  // SMPTE offset
+  PutLong(buffer, 1);  // loops
+  PutLong(buffer, 0);  // sampler data
+  PutLong(buffer, 0);  // cue point
+  PutLong(buffer, header.loopType == LoopAlternating ? kSmplAlternating : 0);
+  PutLong(buffer, static_cast<uint32_t>(header.loopStart));
+  PutLong(buffer, static_cast<uint32_t>(header.loopEnd));
+  PutLong(buffer, 0);  // fraction
+  PutLong(buffer, 0);  // play count: endless
+  return FlushBuffer(file, buffer) == buffer.used ? kOk : kCantWrite;
 }
 
 }  // namespace
 
+const FormatDescriptor kWavFormat = [] {
+  FormatDescriptor f;
+  f.tags[0] = "WAV";
+  f.readable = true;
+  f.writable = true;
+  f.readHeader = ReadWav;
+  f.writeHeader = WriteWav;
+  f.writeTrailer = WriteWavTrailer;
+  f.layout = WavLayout;
+  f.holds.texts = false;
+  f.holds.midiFields = false;
+  f.holds.loop = true;
+  f.shows.channels = true;
+  return f;
+}();
+
 ErrorCode ReadWavHeader(File& file, SampleHeader& header) {
   InitSampleHeader(header);
-  FieldBuffer buffer;
-  if (FillBuffer(file, buffer, kRiffPreambleSize) < kRiffPreambleSize) return kCantRead;
-  if (!FieldMatches(buffer.bytes, 4, "RIFF")) return kNotRiffFile;
-  if (!FieldMatches(buffer.bytes + 8, 4, "WAVE")) return kNotWaveFile;
+  uint8_t preamble[kRiffPreambleSize];
+  if (file.Read(preamble, sizeof preamble) < sizeof preamble) return kCantRead;
+  if (!FieldMatches(preamble, 4, "RIFF")) return kNotRiffFile;
+  if (!FieldMatches(preamble + 8, 4, "WAVE")) return kNotWaveFile;
 
-  if (ErrorCode e = FindFormatChunk(file); e != kOk) return e;
-
-  if (FillBuffer(file, buffer, kFormatFieldsSize) < kFormatFieldsSize) return kCantRead;
-  int32_t formatSize = static_cast<int32_t>(GetLong(buffer));
-  uint16_t formatCode = GetWord(buffer);
-  uint16_t channels = GetWord(buffer);
-  uint32_t rate = GetLong(buffer);
-  GetLong(buffer);  // byte rate, derived
-  GetWord(buffer);  // block alignment, derived
-  uint16_t bits = GetWord(buffer);
-  uint32_t extensionRead = 0;
-  if (formatCode == kExtensibleFormatCode) {
-    if (ErrorCode e = ReadExtensibleSubFormat(file, formatSize, extensionRead); e != kOk) {
-      return e;
-    }
-  } else if (formatCode != kPcmFormatCode) {
-    return kNotPcm;
-  }
-  header.channels = static_cast<uint8_t>(channels & 0xFF);
-  header.rate = static_cast<int32_t>(rate);
-  header.bits = static_cast<uint8_t>(bits & 0xFF);
-  // The length divides by both; neither may be 0, and no sample is wider than 4 bytes.
-  if (header.channels == 0 || header.bits == 0 || header.bits > kMaxWavBits) {
-    return kIllegalFormat;
-  }
-
-  int64_t extra = int64_t{formatSize} - kPcmFormatFieldsSize - extensionRead;
-  if (extra > 0 && !SkipBytes(file, static_cast<uint32_t>(extra))) return kCantRead;
-
-  if (FillBuffer(file, buffer, kChunkHeadSize) < kChunkHeadSize) return kCantRead;
-  if (!FieldMatches(buffer.bytes, 4, "data")) return kMissingData;
-  buffer.position = 4;
-  int32_t dataSize = static_cast<int32_t>(GetLong(buffer));
-
-  header.length = dataSize / RawBytesPerSample(kTagWav, header.bits) / header.channels;
-  header.loopStart = 0;
-  header.loopEnd = static_cast<int32_t>(static_cast<uint32_t>(header.length) - 1);
+  const int64_t fileSize = file.Size();
+  WavFormat format;
+  bool formatSeen = false;
+  ChunkHead data;
+  bool dataSeen = false;
   header.loopType = LoopOff;
+  ChunkHead chunk;
+  for (;;) {
+    const ChunkRead next = NextChunk(file, false, chunk);
+    if (next == ChunkRead::kEnd) break;
+    // A lone identifier at the end is an empty last chunk, unless the reader needs it.
+    if (next == ChunkRead::kIdOnly && !ChunkIs(chunk, "fmt ") && !ChunkIs(chunk, "data")) break;
+    if (next != ChunkRead::kChunk) return kCantRead;
+    if (ChunkIs(chunk, "fmt ") && !formatSeen) {
+      if (ErrorCode e = ReadFormatChunk(file, chunk, format); e != kOk) return e;
+      formatSeen = true;
+    } else if (ChunkIs(chunk, "data") && !dataSeen) {
+      data = chunk;
+      dataSeen = true;
+    } else if (ChunkIs(chunk, "smpl")) {
+      ReadSamplerChunk(file, chunk, header);
+    }
+    // A chunk that runs past the end of the file ends the walk; before fmt and data were
+    // both found, the file was cut.
+    const ChunkRead after = SkipChunk(file, chunk, fileSize);
+    if (after == ChunkRead::kEnd) break;
+    if (after == ChunkRead::kCut) {
+      if (!formatSeen || !dataSeen) return kCantRead;
+      break;
+    }
+  }
+  if (!formatSeen) return kMissingFmt;
+  if (ErrorCode e = TakeFormat(format, header); e != kOk) return e;
+  if (!dataSeen) return kMissingData;
+
+  const int32_t dataSize = static_cast<int32_t>(data.size);
+  header.length = dataSize / header.stored.bytes / header.channels;
+  if (header.loopType == LoopOff) {
+    header.loopStart = 0;
+    header.loopEnd = static_cast<int32_t>(static_cast<uint32_t>(header.length) - 1);
+  }
+  if (!file.Seek(data.body)) return kCantRead;
   return kOk;
 }
 
 ErrorCode WriteWavHeader(File& file, const SampleHeader& header) {
-  // The same bytes per sample as the codec writes, so the size matches the data.
-  uint32_t dataSize =
-      static_cast<uint32_t>(header.length) * RawBytesPerSample(kTagWav, header.bits);
+  const uint32_t dataSize = DataSize(header);
+  const uint32_t trailer = HasLoop(header) ? (dataSize & 1) + 8 + kSmplChunkSize : 0;
   int64_t byteRate = int64_t{header.rate} * header.channels * header.bits / 8;
   uint16_t blockAlign = static_cast<uint16_t>((header.bits * header.channels + 7) / 8);
   char id[4];
@@ -125,7 +238,7 @@ ErrorCode WriteWavHeader(File& file, const SampleHeader& header) {
   ResetBuffer(buffer);
   ToFixedField("RIFF", id, 4);
   PutBytes(buffer, id, 4);
-  PutLong(buffer, 36 + dataSize);
+  PutLong(buffer, 36 + dataSize + trailer);
   ToFixedField("WAVE", id, 4);
   PutBytes(buffer, id, 4);
   ToFixedField("fmt ", id, 4);

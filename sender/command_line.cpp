@@ -46,7 +46,7 @@ void SecondPass(const ArgumentList& arguments, SenderCommandLine& line) {
 
 }  // namespace
 
-const OptionRule kSenderOptions[8] = {
+const OptionRule kSenderOptions[9] = {
     {"/PORT", OptionGroup::kNone, ValueKind::kNumber, 0, 65535, StorePort},
     kChannelOption,
     // A dump header carries the sample number in two 7-bit groups: 16383 is the largest
@@ -57,6 +57,7 @@ const OptionRule kSenderOptions[8] = {
     kLoopEndOption,
     kLoopTypeOption,
     {"/DELAY", OptionGroup::kNone, ValueKind::kNumber, 0, 1000, StoreDelay},
+    kMonoOption,
 };
 
 SenderCommandLine ParseSenderCommandLine(const ArgumentList& arguments) {

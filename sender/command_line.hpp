@@ -20,7 +20,7 @@ struct SenderCommandLine {
 
 // The sender's options: the converter's header and width options and its own /PORT,
 // which moves the MIDI interface at once, and /DELAY.
-extern const OptionRule kSenderOptions[8];
+extern const OptionRule kSenderOptions[9];
 
 // Reads the arguments in two passes: help requests first, then options and the files.
 // Does not return when a help page is due (no file, or a "?" anywhere) or the command

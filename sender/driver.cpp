@@ -10,6 +10,7 @@
 #include "platform/files.hpp"
 #include "platform/host.hpp"
 #include "platform/process.hpp"
+#include "samplelib/format_table.hpp"
 #include "sender/banner.hpp"
 #include "sender/command_line.hpp"
 #include "sender/copy_loop.hpp"
@@ -57,8 +58,7 @@ void CheckSourceName(const SenderRun& run) {
   if (run.sourceName.view().substr(0, 4) == kMidiDestination) {
     FatalError("Filename can't be 'MIDI*.*'.");
   }
-  const FormatTag& tag = run.sourceTag;
-  if (tag != kTagSds && tag != kTagWav && tag != kTagKwm) {
+  if (!IsReadableTag(run.sourceTag)) {
     FatalError("Unknown fileformat (" + run.sourceName.str() + ").");
   }
 }
@@ -100,9 +100,7 @@ void StartProgressBar(SenderRun& run) {
 void ReadAndCheckHeader(SenderRun& run) {
   run.blockSize = ReadSourceHeader(run.sourceTag, run.source, run.sourceHeader, run.extras,
                                    kRawBlockSize, run.sourceName);
-  if (run.sourceHeader.channels != 1) {
-    FatalError("Sorry, this version handles only mono samples.");
-  }
+  SettleSource(run.options, run.sourceTag, run.sourceHeader, run.sourceName);
   PrepareDestinationHeader(run);
   CheckDumpLimits(run.destinationHeader, run.midiNumber, run.sourceName);
 }

@@ -96,11 +96,12 @@ TEST(KwmConvert, RefusalsLeaveTheDirectoryAsItWas) {
       {{"x.wav", "b.kwm"}, Banner() + "Error: Unable to open file X.WAV.\n"},
       {{"a.wav", "nodir/b.kwm"}, Banner() + "Error: Unable to create file NODIR/B.KWM.\n"},
       {{"-E", "a.wav", "/NAME", "x"}, Banner() + mismatch},
-      {{"-D", "a.wav", "/LOOPSTART", "5"}, Banner() + mismatch},
+      {{"-D", "a.wav", "/NUMBER", "5"}, Banner() + mismatch},
       {{"a.wav", "/NOTE", "x", "b.sds"}, Banner() + mismatch},
       {{"-E", "noext", "/NUMBER", "5"}, Banner() + "Error: Unable to find file (NOEXT).\n"},
       {{"-E", "a", "/NAME", "5"}, Banner() + mismatch},
-      {{"s.wav", "b.kwm!"}, Banner() + "Error: Sorry, this version handles only mono samples.\n"},
+      {{"s.wav", "b.kwm!"},
+       Banner() + "Error: Sorry, this version handles only mono samples. Choose a channel with /MONO.\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -251,12 +252,11 @@ TEST(KwmConvert, WidthRulesAndFormatReduction) {
     EXPECT_EQ(g2, 0) << i;
   }
 
-  // 24-bit WAV samples keep three bytes each; the library carries the top two.
+  // 24-bit WAV samples keep every bit.
   Bytes data24 = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
   WriteBytes(dir / "w24.wav", WavFile(24, 1, 48000, data24));
   run = Kwm(dir, {"w24.wav", "c24.wav"});
-  EXPECT_EQ(ReadBytes(dir / "C24.WAV"), WavFile(24, 1, 48000, {0x00, 0x22, 0x33, 0x00, 0x55, 0x66}))
-      << run.out;
+  EXPECT_EQ(ReadBytes(dir / "C24.WAV"), WavFile(24, 1, 48000, data24)) << run.out;
 }
 
 // An SDS dump states its length in 21 bits: a longer sample is refused rather than

@@ -113,11 +113,11 @@ TEST(KwmFile, OverlongNameIsCutAndTheRestSkipped) {
 
 TEST(KwmFile, EndMarkInsideTheNameEndsIt) {
   ReadResult r =
-      Read(WrittenHeader(FullSample("AB\x1a\x02"
+      Read(WrittenHeader(FullSample("AB\x1a\x03"
                                     "CD",
                                     "")));
   EXPECT_EQ(r.header.name.str(), "AB");
-  EXPECT_EQ(r.header.version, 2);  // the byte after the first 0x1A
+  EXPECT_EQ(r.header.version, 3);  // the byte after the first 0x1A
   EXPECT_EQ(r.code, kUnknownKwmVersion);
 }
 
@@ -125,8 +125,8 @@ TEST(KwmFile, EveryReaderError) {
   Bytes good = WrittenHeader(FullSample("NAME", "NOTE"));
   Bytes badMagic = good;
   badMagic[3] = ';';
-  Bytes version2 = good;
-  version2[9] = 2;
+  Bytes version3 = good;
+  version3[9] = 3;
   const struct {
     const char* what;
     Bytes file;
@@ -135,8 +135,8 @@ TEST(KwmFile, EveryReaderError) {
       {"shorter than the magic", Bytes{'K', 'W', 'M'}, kCantRead},
       {"wrong magic", badMagic, kNotKwmFile},
       {"wrong magic, short", Bytes{'K', 'W', 'X', ':'}, kNotKwmFile},
-      {"version 2", version2, kUnknownKwmVersion},
-      {"version 2, cut after it", Prefix(version2, 10), kUnknownKwmVersion},
+      {"version 3", version3, kUnknownKwmVersion},
+      {"version 3, cut after it", Prefix(version3, 10), kUnknownKwmVersion},
       {"ends after the end mark", Prefix(good, 9), kCantRead},
       {"no end mark at all", Bytes(5000, 'K'), kNotKwmFile},
   };

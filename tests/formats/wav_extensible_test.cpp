@@ -56,8 +56,8 @@ TEST(WavExtensible, PcmSubFormatReadsLikePcm) {
 TEST(WavExtensible, OtherSubFormatsAndShortChunksAreNotPcm) {
   ScratchFile scratch;
   SampleHeader header;
-  auto floatFile = scratch.Holding(ExtensibleWav(3));  // IEEE float
-  EXPECT_EQ(ReadWavHeader(floatFile, header), kNotPcm);
+  auto alawFile = scratch.Holding(ExtensibleWav(6));  // A-law
+  EXPECT_EQ(ReadWavHeader(alawFile, header), kNotPcm);
   ScratchFile shortChunk;
   Bytes cut = ExtensibleWav(1, 40);
   PutLongAt(cut, 16, 18);  // a chunk too small to hold the sub-format

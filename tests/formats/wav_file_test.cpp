@@ -23,6 +23,7 @@ SampleHeader WavSample(uint8_t bits, int32_t rate, int32_t length, uint8_t chann
   header.rate = rate;
   header.length = length;
   header.channels = channels;
+  header.loopType = LoopOff;  // what a WAV file without smpl chunk reads as
   return header;
 }
 
@@ -153,9 +154,12 @@ TEST(WavFile, ChunkWalkAndLengths) {
        WavFile({Chunk("LIST", 26, 26), FormatChunk(1, 1, 8000, 16), DataChunk(200)}), 100, 1, 78},
       {"odd chunk and pad",
        WavFile({Chunk("junk", 25, 26), FormatChunk(1, 1, 8000, 16), DataChunk(200)}), 100, 1, 78},
-      {"negative chunk size skips nothing",
-       WavFile({Chunk("junk", 0xFFFFFFF0, 0), FormatChunk(1, 1, 8000, 16), DataChunk(200)}), 100, 1,
-       52},
+      {"fact between fmt and data",
+       WavFile({FormatChunk(1, 1, 8000, 16), Chunk("fact", 4, 4), DataChunk(200)}), 100, 1, 56},
+      {"data before fmt", WavFile({Chunk("data", 200, 200), FormatChunk(1, 1, 8000, 16)}), 100, 1,
+       20},
+      {"odd chunk without its pad byte last",
+       WavFile({FormatChunk(1, 1, 8000, 16), DataChunk(200), Chunk("LIST", 3, 3)}), 100, 1, 44},
       {"fmt of 18 bytes", WavFile({FormatChunk(1, 1, 8000, 16, 18), DataChunk(200)}), 100, 1, 46},
       {"odd data size", WavFile({FormatChunk(1, 1, 8000, 16), DataChunk(2001)}), 1000, 1, 44},
       {"8 bits", WavFile({FormatChunk(1, 1, 8000, 8), DataChunk(2001)}), 2001, 1, 44},
@@ -187,9 +191,13 @@ TEST(WavFile, EveryReaderError) {
       {"not WAVE", notWave, kNotWaveFile},
       {"only the RIFF preamble", WavFile({}), kMissingFmt},
       {"no fmt chunk", WavFile({Chunk("LIST", 4, 4), DataChunk(0)}), kMissingFmt},
-      {"fact between fmt and data",
-       WavFile({FormatChunk(1, 1, 8000, 16), Chunk("fact", 4, 4), DataChunk(0)}), kMissingData},
-      {"not PCM", WavFile({FormatChunk(3, 1, 8000, 32), DataChunk(0)}), kNotPcm},
+      {"no data chunk", WavFile({FormatChunk(1, 1, 8000, 16), Chunk("fact", 4, 4)}), kMissingData},
+      {"A-law", WavFile({FormatChunk(6, 1, 8000, 8), DataChunk(0)}), kNotPcm},
+      {"ADPCM", WavFile({FormatChunk(2, 1, 8000, 4), DataChunk(0)}), kNotPcm},
+      {"float of 16 bits", WavFile({FormatChunk(3, 1, 8000, 16), DataChunk(0)}), kIllegalFormat},
+      {"chunk size beyond the file before fmt",
+       WavFile({Chunk("junk", 0xFFFFFFF0, 0), FormatChunk(1, 1, 8000, 16), DataChunk(200)}),
+       kCantRead},
       {"extensible", WavFile({FormatChunk(0xFFFE, 1, 8000, 24, 40), DataChunk(0)}), kNotPcm},
       {"no channels", WavFile({FormatChunk(1, 0, 8000, 16), DataChunk(100)}), kIllegalFormat},
       {"256 channels", WavFile({FormatChunk(1, 256, 8000, 16), DataChunk(100)}), kIllegalFormat},
@@ -209,10 +217,11 @@ TEST(WavFile, HeaderCutAnywhere) {
       WavFile({Chunk("LIST", 25, 26), FormatChunk(1, 1, 8000, 16, 18), DataChunk(0)});
   const size_t fmtStart = 12 + 8 + 26;
   for (size_t cut = 0; cut < whole.size(); ++cut) {
-    // A file that ends between chunks, or right after an identifier (whose size then
-    // reads as 0), lacks its fmt chunk; every other cut is a truncated file.
+    // A file that ends between chunks, or right after an identifier the reader does not
+    // need, lacks its fmt chunk, or after the fmt chunk its data chunk; every other cut
+    // is a truncated file.
     bool betweenChunks = cut == 12 || cut == 16 || cut == fmtStart;
-    ErrorCode expected = betweenChunks ? kMissingFmt : kCantRead;
+    ErrorCode expected = betweenChunks ? kMissingFmt : cut == fmtStart + 26 ? kMissingData : kCantRead;
     EXPECT_EQ(Read(Prefix(whole, cut)).code, expected) << cut;
   }
   EXPECT_EQ(Read(whole).code, kOk);

@@ -278,9 +278,8 @@ TEST(Interop, Wav24ToSds24KeepsTheTop16Bits) {
 }
 
 // SoX writes WAV files above 16 bits in the extensible format (read like PCM) with a fact
-// chunk between the format and the data chunk; the reader wants the data chunk right after
-// the format chunk and refuses such a file with a clear code instead of misreading it.
-// SoX's plain PCM variant of the same file reads to the same samples.
+// chunk between the format and the data chunk; both it and SoX's plain PCM variant of the
+// same file read to the same samples.
 TEST(Interop, SoxWavAbove16Bits) {
   REQUIRE_TOOL(sox, "sox");
   TempDir dir;
@@ -289,7 +288,8 @@ TEST(Interop, SoxWavAbove16Bits) {
   ASSERT_TRUE(RunTool(sox, {"-V1", dir / "source.wav", "-b", "24", dir / "peer.wav"}));
   SampleHeader header;
   std::vector<uint16_t> words;
-  EXPECT_EQ(ReadSampleFile(dir / "peer.wav", header, words), kMissingData);
+  EXPECT_EQ(ReadSignal(dir / "peer.wav", header), signal);
+  EXPECT_EQ(header.bits, 24);
   ASSERT_TRUE(
       RunTool(sox, {"-V1", dir / "source.wav", "-b", "24", "-t", "wavpcm", dir / "plain.wav"}));
   EXPECT_EQ(ReadSignal(dir / "plain.wav", header), signal);

@@ -55,7 +55,8 @@ ErrorCode Truncated(size_t) {
 
 // A WAV file that ends right after "WAVE" has no format chunk at all.
 ErrorCode WavCut(size_t cut) {
-  return cut == 12 ? kMissingFmt : kCantRead;
+  // Cut between chunks: before the fmt chunk, or after it where the data chunk would be.
+  return cut == 12 ? kMissingFmt : cut == 36 ? kMissingData : kCantRead;
 }
 
 // Every offset of the header (and of the SMP trailer, which the header reader reads as

@@ -121,7 +121,10 @@ TEST(ShowHeader, EachKindShowsItsOwnLines) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tag);
-    Display shown = Show(h, extras, c.tag, DataOptions());
+    SampleHeader shownHeader = h;
+    // A WAV file without smpl chunk reads without loop; with one it shows the loop lines.
+    if (c.tag == kTagWav) shownHeader.loopType = LoopOff;
+    Display shown = Show(shownHeader, extras, c.tag, DataOptions());
     EXPECT_EQ(shown.lines, c.expected);
     EXPECT_EQ(shown.exitCode, -1);
   }
@@ -136,14 +139,16 @@ TEST(ShowHeader, WithoutDataOnlyTheFileLine) {
 TEST(ShowHeader, AudioEndsWithTheMessageAfterTheLines) {
   Options audioOnly;
   audioOnly.audio = true;
-  Display shown = Show(PianoHeader(), SmpExtras{}, kTagWav, audioOnly);
+  SampleHeader wav = PianoHeader();
+  wav.loopType = LoopOff;
+  Display shown = Show(wav, SmpExtras{}, kTagWav, audioOnly);
   EXPECT_EQ(shown.exitCode, 2);
   EXPECT_EQ(shown.lines, (std::vector<std::string>{"", "          File: PIANO.WAV (100 bytes)",
                                                    "Error: Sorry, not implemented."}));
 
   Options audioAndData = DataOptions();
   audioAndData.audio = true;
-  shown = Show(PianoHeader(), SmpExtras{}, kTagWav, audioAndData);
+  shown = Show(wav, SmpExtras{}, kTagWav, audioAndData);
   EXPECT_EQ(shown.exitCode, 2);
   ASSERT_EQ(shown.lines.size(), 10u);
   EXPECT_EQ(shown.lines[8], "      Channels: " + D("1") + " (mono)");

@@ -205,9 +205,9 @@ TEST_F(SenderDump, BadFilesRefuseTheRunBeforeAnythingIsSent) {
   wide.bits = 32;
   const std::vector<Case> cases = {
       {"STEREO.WAV", WavFile(16, 2, Words(100)),
-       "Error: Sorry, this version handles only mono samples.\n"},
+       "Error: Sorry, this version handles only mono samples. Choose a channel with /MONO.\n"},
       {"STEREO.KWM", KwmFile(twoChannels, Words(100)),
-       "Error: Sorry, this version handles only mono samples.\n"},
+       "Error: Sorry, this version handles only mono samples. Choose a channel with /MONO.\n"},
       {"BROKEN.WAV",
        {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'},
        "Error: Not a RIFF file (BROKEN.WAV).\n"},
