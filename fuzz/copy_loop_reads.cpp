@@ -15,17 +15,21 @@ void ConvertLikeTheCopyLoop(SampleBlock& block, const FormatTag& tag, uint8_t bi
   for (const FormatTag* destination : {&kTagSds, &kTagKwm, &kTagWav, &kTagSmp}) {
     ConvertBlockSignedness(block, *destination, bits);
   }
+  ConvertBlockSignedness(block, "AIFF", bits);
 }
 
 }  // namespace
 
 void ReadRawSamples(platform::File& file, const SampleHeader& header, const FormatTag& tag) {
   SampleBlock block;
+  DataLayout layout = header.stored;
   int32_t remaining = header.length;
   while (remaining > 0 && !file.AtEnd()) {
     const auto n =
         static_cast<uint16_t>(remaining < kRawBlockSamples ? remaining : kRawBlockSamples);
-    ErrorCode code = ReadSampleBlock(file, block, tag, header.bits, n);
+    // Alternate blocks take one channel and the mix, so that both paths run.
+    layout.take = layout.take == 1 && layout.channels > 1 ? kMixChannels : 1;
+    ErrorCode code = ReadSampleBlock(file, block, layout, n);
     FUZZ_CHECK(block.count <= n);
     FUZZ_CHECK(code == kOk ? block.count == n : code == kCantRead);
     if (code != kOk) return;

@@ -18,7 +18,8 @@
 
 namespace kwm::fuzz {
 
-// KWM, WAV and SMP data: blocks of 5000 samples through the codec.
+// KWM, WAV, SMP and AIFF data: blocks of 5000 frames through the codec, in the layout
+// the header reader found; of several channels the first, then the mix.
 void ReadRawSamples(platform::File& file, const SampleHeader& header, const FormatTag& tag);
 // SDS data: one packet's worth per step.
 void ReadSdsSamples(platform::File& file, const SampleHeader& header);

@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
                {"wav_header", "WAV"},
                {"kwm_header", "KWM"},
                {"smp_header", "SMP"},
-               {"sds_receiver", "SDS"}};
+               {"sds_receiver", "SDS"},
+               {"aiff_header", "AIFF"}};
   int failures = 0;
   for (const auto& kind : kinds) {
     const std::string dir = root + "/" + kind.harness;
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
   WriteBytes(wav + "extensible-24.WAV", ChunkedWav(0xFFFE, 40, 1, 24));
   WriteBytes(wav + "stereo-32.WAV", ChunkedWav(1, 16, 2, 32));
   WriteBytes(wav + "float.WAV", ChunkedWav(3, 16, 1, 32));
+  WriteBytes(wav + "float64-stereo.WAV", ChunkedWav(3, 16, 2, 64));
   // The sampler's answers to a dump on channel 3: ACKs, a NAK and a WAIT, clock bytes.
   const std::string replies = root + "/handshake_replies/";
   ::mkdir(replies.c_str(), 0777);

@@ -1,5 +1,5 @@
 // libFuzzer harness: the WAV header reader on arbitrary bytes, then the sample data of a
-// mono file as the copy loop reads it.
+// file as the copy loop reads it (one channel and the mix of several).
 #include "fuzz/copy_loop_reads.hpp"
 #include "fuzz/memory_file.hpp"
 #include "samplelib/formats.hpp"
@@ -13,9 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              code == kMissingFmt || code == kMissingData || code == kNotPcm ||
              code == kIllegalFormat);
   if (code != kOk) return 0;
-  FUZZ_CHECK(header.channels >= 1);
+  FUZZ_CHECK(header.channels >= 1 && header.channels == header.stored.channels);
   FUZZ_CHECK(header.bits >= 1 && header.bits <= 32);
-  // Only mono samples are converted.
-  if (header.channels == 1) fuzz::ReadRawSamples(file, header, kTagWav);
+  FUZZ_CHECK(header.stored.bytes >= 1 && header.stored.bytes <= 8);
+  FUZZ_CHECK(file.Position() >= 12);
+  fuzz::ReadRawSamples(file, header, kTagWav);
   return 0;
 }

@@ -66,7 +66,9 @@ std::vector<unsigned char> ConvertedData(const std::string& from, uint8_t fromBi
   EXPECT_EQ(test::ConvertWithLibrary(source, destination, newBits), kOk);
   std::vector<unsigned char> bytes = ReadBytes(destination);
   size_t size = to == "SMP" || (newBits ? newBits : fromBits) > 8 ? 2 : 1;
-  size_t at = to == "SMP" ? 116 : bytes.size() - size;  // KWM and WAV end with the data
+  // KWM ends with the data; WAV data follow the canonical header (a loop's smpl chunk
+  // comes after them).
+  size_t at = to == "SMP" ? 116 : to == "WAV" ? 44 : bytes.size() - size;
   return std::vector<unsigned char>(bytes.begin() + at, bytes.begin() + at + size);
 }
 

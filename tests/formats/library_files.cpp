@@ -5,6 +5,7 @@
 
 #include "platform/files.hpp"
 #include "samplelib/codec.hpp"
+#include "samplelib/format_table.hpp"
 #include "samplelib/formats.hpp"
 #include "samplelib/sds.hpp"
 #include "samplelib/text.hpp"
@@ -15,31 +16,28 @@ namespace {
 constexpr int32_t kFileBlockSamples = 5000;
 
 ErrorCode ReadHeader(const FormatTag& tag, File& file, SampleHeader& header, SmpExtras& extras) {
-  if (tag == kTagSds) return ReadSdsHeader(file, header);
-  if (tag == kTagWav) return ReadWavHeader(file, header);
-  if (tag == kTagKwm) return ReadKwmHeader(file, header);
-  if (tag == kTagSmp) return ReadSmpHeader(file, header, extras);
-  return kIllegalFormat;
+  const FormatDescriptor* format = FindFormat(tag);
+  if (format == nullptr || !format->readable) return kIllegalFormat;
+  return format->readHeader(file, header, extras);
 }
 
-ErrorCode WriteHeader(const FormatTag& tag, File& file, const SampleHeader& header) {
-  if (tag == kTagSds) return WriteSdsHeader(file, header);
-  if (tag == kTagWav) return WriteWavHeader(file, header);
-  if (tag == kTagKwm) return WriteKwmHeader(file, header);
-  if (tag == kTagSmp) return WriteSmpHeader(file, header);
-  return kIllegalFormat;
+ErrorCode WriteHeader(const FormatTag& tag, File& file, const SampleHeader& header,
+                      const SmpExtras& extras) {
+  const FormatDescriptor* format = FindFormat(tag);
+  if (format == nullptr || format->writeHeader == nullptr) return kIllegalFormat;
+  return format->writeHeader(file, header, extras);
 }
 
 // The next block of the copy loop: one SDS packet's worth, or up to 5000 samples.
-ErrorCode ReadBlock(const FormatTag& tag, File& file, const SampleHeader& header, int32_t remaining,
+ErrorCode ReadBlock(const FormatTag&, File& file, const SampleHeader& header, int32_t remaining,
                     SampleBlock& block) {
-  if (tag == kTagSds) {
+  if (header.stored.packets) {
     uint16_t perSample = SdsBytesPerSample(header.bits);
     int32_t want = std::min<int32_t>(kPacketDataSize / perSample, remaining);
     return ReadSdsPacket(header, file, block, static_cast<uint16_t>(want * perSample));
   }
   int32_t want = std::min(kFileBlockSamples, remaining);
-  return ReadSampleBlock(file, block, tag, header.bits, static_cast<uint16_t>(want));
+  return ReadSampleBlock(file, block, header.stored, static_cast<uint16_t>(want));
 }
 
 // Everything one conversion holds, kept off the stack.
@@ -65,7 +63,7 @@ ErrorCode WriteSampleFile(const std::string& path, const SampleHeader& header,
   InitSmpExtras(c->extras, header);
   File out = platform::CreateFile(path);
   if (!out.IsOpen()) return kCantWrite;
-  if (ErrorCode e = WriteHeader(tag, out, header); e != kOk) return e;
+  if (ErrorCode e = WriteHeader(tag, out, header, c->extras); e != kOk) return e;
   if (tag == kTagSds) InitSdsPacketWriter(c->writer, header);
   for (size_t next = 0; next < words.size(); next += c->block.count) {
     c->block.count = static_cast<uint16_t>(std::min<size_t>(kMaxBlockSamples, words.size() - next));
@@ -76,7 +74,10 @@ ErrorCode WriteSampleFile(const std::string& path, const SampleHeader& header,
   }
   ErrorCode e = kOk;
   if (tag == kTagSds) e = FlushSdsPacketWriter(c->writer, out);
-  if (tag == kTagSmp) e = WriteSmpTrailer(out, header, c->extras);
+  const FormatDescriptor* format = FindFormat(tag);
+  if (tag != kTagSds && format->writeTrailer != nullptr) {
+    e = format->writeTrailer(out, header, c->extras);
+  }
   if (!out.Close() && e == kOk) e = kCantWrite;
   return e;
 }
@@ -118,12 +119,12 @@ ErrorCode ConvertWithLibrary(const std::string& sourcePath, const std::string& d
 
   c->destination = c->source;
   if (newBits != 0) c->destination.bits = newBits;
-  if (to == kTagSds && c->destination.bits < 8) c->destination.bits = 8;
-  if (to == kTagSmp) c->destination.bits = 16;
+  const FormatDescriptor* format = FindFormat(to);
+  if (format != nullptr && format->settleHeader != nullptr) format->settleHeader(c->destination);
 
   File out = platform::CreateFile(destinationPath);
   if (!out.IsOpen()) return kCantWrite;
-  if (ErrorCode e = WriteHeader(to, out, c->destination); e != kOk) return e;
+  if (ErrorCode e = WriteHeader(to, out, c->destination, c->extras); e != kOk) return e;
   if (to == kTagSds) InitSdsPacketWriter(c->writer, c->destination);
 
   const uint8_t sourceBits = c->source.bits;
@@ -135,13 +136,15 @@ ErrorCode ConvertWithLibrary(const std::string& sourcePath, const std::string& d
     if (newBits != 0) ReduceBlockBits(c->block, newBits);
     ConvertBlockSignedness(c->block, to, targetBits);
     e = to == kTagSds ? WriteSdsPackets(c->writer, out, c->block)
-                      : WriteSampleBlock(out, c->block, to, targetBits);
+                      : WriteSampleBlock(out, c->block, LayoutOf(to, c->destination));
     if (e != kOk) return e;
   }
 
   ErrorCode e = kOk;
   if (to == kTagSds) e = FlushSdsPacketWriter(c->writer, out);
-  if (to == kTagSmp) e = WriteSmpTrailer(out, c->destination, c->extras);
+  if (to != kTagSds && format->writeTrailer != nullptr) {
+    e = format->writeTrailer(out, c->destination, c->extras);
+  }
   if (!out.Close() && e == kOk) e = kCantWrite;
   return e;
 }

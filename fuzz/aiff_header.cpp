@@ -1,0 +1,22 @@
+// libFuzzer harness: the AIFF header reader on arbitrary bytes, then the sample data of a
+// file as the copy loop reads it (one channel and the mix of several).
+#include "fuzz/copy_loop_reads.hpp"
+#include "fuzz/memory_file.hpp"
+#include "samplelib/formats.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace kwm;
+  platform::File file = fuzz::MemoryFile(data, size);
+  SampleHeader header;
+  ErrorCode code = ReadAiffHeader(file, header);
+  FUZZ_CHECK(code == kOk || code == kCantRead || code == kNotAiffFile || code == kMissingComm ||
+             code == kMissingSound || code == kUnknownCompression || code == kIllegalFormat);
+  if (code != kOk) return 0;
+  FUZZ_CHECK(header.loopType == LoopOff || header.loopEnd >= header.loopStart);
+  FUZZ_CHECK(header.channels >= 1 && header.channels == header.stored.channels);
+  FUZZ_CHECK(header.bits >= 1 && header.bits <= 32);
+  FUZZ_CHECK(header.stored.bytes >= 1 && header.stored.bytes <= 8);
+  FUZZ_CHECK(file.Position() >= 12);
+  fuzz::ReadRawSamples(file, header, "AIFF");
+  return 0;
+}
