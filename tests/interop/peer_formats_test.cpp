@@ -1,0 +1,239 @@
+// The WAV, AIFF and AIFF-C files SoX, ffmpeg and libsndfile write (24-bit, float, several
+// channels, extensible format chunks, extra chunks) converted by the built kwm: what kwm
+// writes decodes, in every peer that is installed, to exactly the samples the peer
+// decodes from its own file; loops kwm writes are what libsndfile reads. A test skips
+// itself without the peer that writes its file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "tests/formats/format_fixture.hpp"
+#include "tests/support/run_program.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace kwm {
+namespace {
+
+using test::Bytes;
+using test::TempDir;
+
+std::string FindTool(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+bool RunTool(const std::string& tool, const std::vector<std::string>& args, const std::string& dir) {
+  test::RunOptions options;
+  options.directory = dir;
+  test::RunResult r = test::RunProgram(tool, args, options);
+  EXPECT_EQ(r.exitCode, 0) << tool << " " << (args.empty() ? "" : args.back()) << ": " << r.err
+                           << r.out;
+  return r.exitCode == 0;
+}
+
+// kwm's conversion; its messages must not hold an error.
+void Kwm(const std::vector<std::string>& args, const std::string& dir) {
+  test::RunOptions options;
+  options.directory = dir;
+  test::RunResult r = test::RunProgram("kwm", args, options);
+  EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+}
+
+std::vector<int32_t> Ints(const std::string& raw) {
+  Bytes bytes = test::ReadBytes(raw);
+  std::vector<int32_t> values(bytes.size() / 4);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int32_t>(test::LongAt(bytes, 4 * i));
+  return values;
+}
+
+// A file's samples as one decoder decodes them to signed 32-bit values.
+struct Decoder {
+  const char* tool;
+  std::vector<std::string> (*args)(const std::string& file, const std::string& raw);
+};
+
+const Decoder kDecoders[] = {
+    {"sox",
+     [](const std::string& f, const std::string& raw) {
+       return std::vector<std::string>{"-D", "-V1", f, "-t", "raw", "-e", "signed-integer", "-b",
+                                       "32", "-L", raw};
+     }},
+    {"sndfile-convert",
+     [](const std::string& f, const std::string& raw) {
+       return std::vector<std::string>{"-pcm32", "-endian=little", f, raw};
+     }},
+    {"ffmpeg",
+     [](const std::string& f, const std::string& raw) {
+       return std::vector<std::string>{"-v", "error", "-y", "-i", f, "-f", "s32le", raw};
+     }},
+};
+
+std::vector<int32_t> Decoded(const Decoder& decoder, const std::string& dir, const std::string& file) {
+  const std::string tool = FindTool(decoder.tool);
+  const std::string raw = file + "." + decoder.tool + ".raw";
+  ::unlink((dir + "/" + raw).c_str());
+  if (!RunTool(tool, decoder.args(file, raw), dir)) return {};
+  return Ints(dir + "/" + raw);
+}
+
+// The 24-bit integers kwm makes of float samples, left-justified as 32-bit values.
+std::vector<int32_t> FloatsAs24(const std::string& dir, const std::string& file) {
+  const std::string sox = FindTool("sox");
+  RunTool(sox, {"-D", "-V1", file, "-t", "raw", "-e", "floating-point", "-b", "64", "-L", "f.raw"},
+      dir);
+  Bytes bytes = test::ReadBytes(dir + "/f.raw");
+  std::vector<int32_t> out;
+  for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+    double x;
+    std::memcpy(&x, bytes.data() + at, 8);
+    double v = std::nearbyint(x * 8388608.0);
+    v = std::fmin(std::fmax(v, -8388608.0), 8388607.0);
+    out.push_back(static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(v)) << 8));
+  }
+  return out;
+}
+
+struct PeerFile {
+  const char* what;
+  const char* tool;
+  const char* name;  // the file the peer writes
+  std::vector<std::string> args;  // the peer's arguments; SRC.WAV is the source
+  bool isFloat;
+};
+
+// Every peer writes from the same 24-bit mono source.
+const std::vector<PeerFile>& PeerFiles() {
+  static const std::vector<PeerFile> files = {
+      {"sox 8-bit WAV", "sox", "S8.WAV", {"-D", "SRC.WAV", "-b", "8", "S8.WAV"}, false},
+      {"sox 16-bit WAV", "sox", "S16.WAV", {"-D", "SRC.WAV", "-b", "16", "S16.WAV"}, false},
+      {"sox 24-bit extensible WAV", "sox", "S24.WAV", {"SRC.WAV", "-b", "24", "S24.WAV"}, false},
+      {"sox 32-bit WAV", "sox", "S32.WAV", {"SRC.WAV", "-b", "32", "S32.WAV"}, false},
+      {"sox float WAV", "sox", "SF.WAV", {"SRC.WAV", "-e", "floating-point", "-b", "32", "SF.WAV"},
+       true},
+      {"sox double WAV", "sox", "SD.WAV", {"SRC.WAV", "-e", "floating-point", "-b", "64", "SD.WAV"},
+       true},
+      {"sox 16-bit AIFF", "sox", "S16.AIFF", {"-D", "SRC.WAV", "-b", "16", "S16.AIFF"}, false},
+      {"sox 24-bit AIFF", "sox", "S24.AIF", {"SRC.WAV", "-b", "24", "-t", "aiff", "S24.AIF"}, false},
+      {"sox float AIFF-C", "sox", "SF.AIFC",
+       {"SRC.WAV", "-e", "floating-point", "-b", "32", "SF.AIFC"}, true},
+      {"ffmpeg 16-bit WAV", "ffmpeg", "F16.WAV",
+       {"-v", "error", "-i", "SRC.WAV", "-c:a", "pcm_s16le", "F16.WAV"}, false},
+      {"ffmpeg 24-bit WAV", "ffmpeg", "F24.WAV",
+       {"-v", "error", "-i", "SRC.WAV", "-c:a", "pcm_s24le", "F24.WAV"}, false},
+      {"ffmpeg 32-bit WAV", "ffmpeg", "F32.WAV",
+       {"-v", "error", "-i", "SRC.WAV", "-c:a", "pcm_s32le", "F32.WAV"}, false},
+      {"ffmpeg 8-bit WAV", "ffmpeg", "F8.WAV",
+       {"-v", "error", "-i", "SRC.WAV", "-c:a", "pcm_u8", "F8.WAV"}, false},
+      {"ffmpeg float WAV", "ffmpeg", "FF.WAV",
+       {"-v", "error", "-i", "SRC.WAV", "-c:a", "pcm_f32le", "FF.WAV"}, true},
+      {"ffmpeg 24-bit AIFF", "ffmpeg", "F24.AIFF",
+       {"-v", "error", "-i", "SRC.WAV", "-c:a", "pcm_s24be", "F24.AIFF"}, false},
+      {"sndfile 16-bit WAV", "sndfile-convert", "L16.WAV", {"-pcm16", "SRC.WAV", "L16.WAV"}, false},
+      {"sndfile 24-bit WAV", "sndfile-convert", "L24.WAV", {"-pcm24", "SRC.WAV", "L24.WAV"}, false},
+      {"sndfile 32-bit WAV", "sndfile-convert", "L32.WAV", {"-pcm32", "SRC.WAV", "L32.WAV"}, false},
+      {"sndfile float WAV", "sndfile-convert", "LF.WAV", {"-float32", "SRC.WAV", "LF.WAV"}, true},
+      {"sndfile double WAV", "sndfile-convert", "LD.WAV", {"-float64", "SRC.WAV", "LD.WAV"}, true},
+      {"sndfile 24-bit AIFF", "sndfile-convert", "L24.AIFF", {"-pcm24", "SRC.WAV", "L24.AIFF"},
+       false},
+      {"sndfile 16-bit AIFF-C", "sndfile-convert", "L16.AIFC", {"-pcm16", "SRC.WAV", "L16.AIFC"},
+       false},
+  };
+  return files;
+}
+
+class PeerFormats : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sox_ = FindTool("sox");
+    if (sox_.empty()) GTEST_SKIP() << "sox is not installed";
+    // A reproducible 24-bit source that uses every bit and both extremes.
+    ASSERT_TRUE(RunTool(sox_, {"-R", "-n", "-r", "44100", "-b", "24", "-c", "1", "SRC.WAV", "synth",
+                           "0.05", "whitenoise", "vol", "1.5"},
+                    dir_.path()));
+  }
+  std::string sox_;
+  TempDir dir_;
+};
+
+TEST_F(PeerFormats, KwmReadsWhatEachPeerWritesAndEveryPeerReadsWhatKwmWrites) {
+  for (const PeerFile& peer : PeerFiles()) {
+    SCOPED_TRACE(peer.what);
+    const std::string tool = FindTool(peer.tool);
+    if (tool.empty()) continue;
+    ASSERT_TRUE(RunTool(tool, peer.args, dir_.path()));
+    const std::vector<int32_t> expected =
+        peer.isFloat ? FloatsAs24(dir_.path(), peer.name) : Decoded(kDecoders[0], dir_.path(), peer.name);
+    ASSERT_FALSE(expected.empty());
+    for (const char* destination : {"OUT.WAV!", "OUT.AIFF!"}) {
+      Kwm({peer.name, destination}, dir_.path());
+      const std::string written(destination, std::strlen(destination) - 1);
+      for (const Decoder& decoder : kDecoders) {
+        if (FindTool(decoder.tool).empty()) continue;
+        EXPECT_EQ(Decoded(decoder, dir_.path(), written), expected)
+            << written << " decoded by " << decoder.tool;
+      }
+    }
+  }
+}
+
+TEST_F(PeerFormats, OneChannelOrTheMixOfAStereoFile) {
+  ASSERT_TRUE(RunTool(sox_, {"-R", "-n", "-r", "44100", "-b", "16", "-c", "2", "ST.WAV", "synth", "0.02",
+                         "whitenoise", "vol", "1.5"},
+                  dir_.path()));
+  ASSERT_TRUE(RunTool(sox_, {"-D", "ST.WAV", "-c", "1", "L.WAV", "remix", "1"}, dir_.path()));
+  ASSERT_TRUE(RunTool(sox_, {"-D", "ST.WAV", "-c", "1", "R.WAV", "remix", "2"}, dir_.path()));
+  const std::vector<int32_t> left = Decoded(kDecoders[0], dir_.path(), "L.WAV");
+  const std::vector<int32_t> right = Decoded(kDecoders[0], dir_.path(), "R.WAV");
+  ASSERT_EQ(left.size(), right.size());
+  std::vector<int32_t> mix;
+  for (size_t i = 0; i < left.size(); ++i) {
+    const int64_t sum = int64_t{left[i] >> 16} + (right[i] >> 16);
+    mix.push_back(static_cast<int32_t>(static_cast<uint32_t>(std::floor((sum + 1) / 2.0)) << 16));
+  }
+  const struct {
+    const char* choice;
+    std::vector<int32_t> expected;
+  } cases[] = {{"LEFT", left}, {"1", left}, {"RIGHT", right}, {"2", right}, {"MIX", mix}};
+  for (const auto& c : cases) {
+    Kwm({"ST.WAV", "OUT.WAV!", "/MONO", c.choice}, dir_.path());
+    EXPECT_EQ(Decoded(kDecoders[0], dir_.path(), "OUT.WAV"), c.expected) << c.choice;
+  }
+}
+
+TEST_F(PeerFormats, LoopsKwmWritesAreTheLoopsLibsndfileReads) {
+  const std::string info = FindTool("sndfile-info");
+  if (info.empty()) GTEST_SKIP() << "sndfile-info is not installed";
+  Kwm({"SRC.WAV", "LOOP.KWM", "/LOOPSTART", "100", "/LOOPEND", "1000", "/LOOPTYPE", "ALT"},
+      dir_.path());
+  // SDS, KWM or SMP to WAV and AIFF; WAV back to KWM keeps it.
+  Kwm({"LOOP.KWM", "LOOP.WAV"}, dir_.path());
+  Kwm({"LOOP.KWM", "LOOP.AIFF"}, dir_.path());
+  Kwm({"LOOP.WAV", "BACK.KWM"}, dir_.path());
+  for (const char* file : {"LOOP.WAV", "LOOP.AIFF"}) {
+    test::RunOptions options;
+    options.directory = dir_.path();
+    test::RunResult r = test::RunProgram(info, {"--instrument", file}, options);
+    // libsndfile states a loop's end one past its last frame.
+    EXPECT_NE(r.out.find("Start :    100   End :   1001"), std::string::npos) << file << r.out;
+  }
+  test::RunOptions options;
+  options.directory = dir_.path();
+  test::RunResult shown = test::RunProgram("kwm", {"-D", "BACK.KWM"}, options);
+  EXPECT_NE(shown.out.find("Loop end: \xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7" "1000"),
+            std::string::npos)
+      << shown.out;
+  EXPECT_NE(shown.out.find("Alternating"), std::string::npos) << shown.out;
+}
+
+}  // namespace
+}  // namespace kwm
