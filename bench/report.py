@@ -15,7 +15,8 @@ import os
 import statistics
 import sys
 
-CONVERSIONS = ["WAV>SDS", "SDS>WAV", "WAV>SMP", "SMP>WAV", "WAV>KWM"]
+CONVERSIONS = ["WAV>SDS", "SDS>WAV", "WAV>SMP", "SMP>WAV", "WAV>KWM",
+               "WAV24>AIFF", "FLOAT>WAV", "STEREO>WAV", "AIFF>WAV"]
 PEERS = ["sox", "sndfile"]
 RAW = {"WAV>SMP", "SMP>WAV", "WAV>KWM"}  # raw sample data on both sides
 
@@ -39,7 +40,7 @@ def speed_table(results, name, samples, unequal=()):
     med = load_times(results, name)
     rounds = len(glob.glob(os.path.join(results, f"{name}.*.json")))
     lines = [
-        f"**{samples:,} samples** (16-bit mono; median of {rounds} interleaved rounds)",
+        f"**{samples:,} samples** (16-bit mono; the last four rows from SoX's 24-bit, float, stereo and AIFF copies of that input; median of {rounds} interleaved rounds)",
         "",
         "| Conversion | kwm | SoX | sndfile-convert | cp (floor) | kwm / faster peer | kwm / cp |",
         "|---|---:|---:|---:|---:|---:|---:|",

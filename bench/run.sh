@@ -69,6 +69,24 @@ commands_for() {
   fi
   echo "WAV>KWM|kwm|$kwm $n.wav $o-wk-kwm.kwm!"
   echo "WAV>KWM|cp|cp $n.wav $o-wav-cp"
+  # What today's tools write, made from the 16-bit input by SoX (the smaller size only).
+  if [[ $n == small && -s $n-24.wav ]]; then
+    echo "WAV24>AIFF|kwm|$kwm $n-24.wav $o-24a-kwm.aiff!"
+    echo "WAV24>AIFF|sox|sox -V1 -D $n-24.wav $o-24a-sox.aiff"
+    [[ -n $have_sf ]] && echo "WAV24>AIFF|sndfile|sndfile-convert $n-24.wav $o-24a-sf.aiff"
+    echo "WAV24>AIFF|cp|cp $n-24.wav $o-24-cp"
+    echo "FLOAT>WAV|kwm|$kwm $n-f.wav $o-fw-kwm.wav!"
+    echo "FLOAT>WAV|sox|sox -V1 -D $n-f.wav -b 24 $o-fw-sox.wav"
+    [[ -n $have_sf ]] && echo "FLOAT>WAV|sndfile|sndfile-convert -pcm24 $n-f.wav $o-fw-sf.wav"
+    echo "FLOAT>WAV|cp|cp $n-f.wav $o-f-cp"
+    echo "STEREO>WAV|kwm|$kwm $n-st.wav $o-stw-kwm.wav! /MONO LEFT"
+    echo "STEREO>WAV|sox|sox -V1 -D $n-st.wav $o-stw-sox.wav remix 1"
+    echo "STEREO>WAV|cp|cp $n-st.wav $o-st-cp"
+    echo "AIFF>WAV|kwm|$kwm $n.aiff $o-aw-kwm.wav!"
+    echo "AIFF>WAV|sox|sox -V1 -D $n.aiff $o-aw-sox.wav"
+    [[ -n $have_sf ]] && echo "AIFF>WAV|sndfile|sndfile-convert $n.aiff $o-aw-sf.wav"
+    echo "AIFF>WAV|cp|cp $n.aiff $o-aiff-cp"
+  fi
 }
 
 bench_converter() {
@@ -90,7 +108,7 @@ bench_converter() {
     samples=$([[ $name == small ]] && echo $small || echo $big)
     if [[ ! -f $name.wav ]] || (($(stat -c %s $name.wav) != 44 + 2 * samples)); then
       "$build/make_wav" "$samples" $name.wav
-      rm -f "${name^^}.SDS" "${name^^}.SMP"
+      rm -f "${name^^}.SDS" "${name^^}.SMP" $name-24.wav $name-f.wav $name-st.wav $name.aiff
     fi
     for kind in SDS SMP; do
       # A kind kwm refuses at this size (an SDS header states at most 2,097,151 samples)
@@ -101,6 +119,13 @@ bench_converter() {
       [[ -s ${name^^}.$kind ]] || echo "$name|$kind" >>"$results/refused.txt"
     done
   done
+
+  if [[ -n $have_sox && ! -s small-24.wav ]]; then
+    sox -V1 -D small.wav -b 24 small-24.wav
+    sox -V1 small.wav -e floating-point -b 32 small-f.wav
+    sox -V1 small.wav -c 2 small-st.wav
+    sox -V1 small.wav small.aiff
+  fi
 
   for name in small big; do
     rounds=$([[ $name == small ]] && echo "$rounds_small" || echo "$rounds_big")

@@ -35,8 +35,8 @@ void SettleSource(const Options& options, const FormatTag& sourceTag, SampleHead
     FatalError("Sorry, this version handles only mono samples. Choose a channel with /MONO.");
   }
   if (options.mono != kMixChannels && options.mono > sourceHeader.channels) {
-    FatalError("Channel " + std::to_string(options.mono) + " not in source (" +
-               std::to_string(sourceHeader.channels) + " channels) (" + sourceName.str() + ").");
+    FatalError("Source has " + std::to_string(sourceHeader.channels) + " channels, no channel " +
+               std::to_string(options.mono) + " (" + sourceName.str() + ").");
   }
   stored.take = options.mono;
   sourceHeader.channels = 1;

@@ -56,7 +56,7 @@ void ShowUsagePage() {
   PlainLine("              edit>        " + p + "   /edit-options      file");
   RuleLine();
   HighlightedLine("Edit options  /NAME n, /NOTE n, /CHANNEL c, /NUMBER n, /FORMAT b,", 12);
-  PlainLine("              /LOOPSTART p, /LOOPEND p, /LOOPTYPE t");
+  PlainLine("              /LOOPSTART p, /LOOPEND p, /LOOPTYPE t, /MONO ch");
   RuleLine();
   HighlightedLine("Help          " + p + " ?   this page", 4);
   PlainLine("              " + p + " ?D  display options");
@@ -80,9 +80,11 @@ void ShowEditOptionPage() {
   PlainLine("");
   HighlightedLine("   /FORMAT bits    change number of sigificant bits      SDS KWM SMP WAV", 10);
   PlainLine("");
-  HighlightedLine("   /LOOPSTART pos  set loop start point                  SDS KWM SMP", 13);
-  HighlightedLine("   /LOOPEND pos    set loop end point                    SDS KWM SMP", 11);
-  HighlightedLine("   /LOOPTYPE type  set loop type (FWD,ALT,NO)            SDS KWM SMP", 12);
+  HighlightedLine("   /LOOPSTART pos  set loop start point                  SDS KWM SMP WAV AIF", 13);
+  HighlightedLine("   /LOOPEND pos    set loop end point                    SDS KWM SMP WAV AIF", 11);
+  HighlightedLine("   /LOOPTYPE type  set loop type (FWD,ALT,NO)            SDS KWM SMP WAV AIF", 12);
+  PlainLine("");
+  HighlightedLine("   /MONO ch        convert LEFT, RIGHT, MIX or channel n of several", 9);
 }
 
 void ShowDisplayOptionPage() {

@@ -31,53 +31,95 @@ ErrorCode ReadNarrow(File& file, SampleBlock& block, uint8_t rawBytes, uint16_t 
 }
 
 // The stored integer at p, left-justified in 32 bits, in the file's sign convention.
-uint32_t IntegerAt(const uint8_t* p, uint8_t bytes, bool bigEndian) {
+template <uint8_t kBytes, bool kBigEndian>
+inline uint32_t IntegerAt(const uint8_t* p) {
   uint32_t v = 0;
-  if (bigEndian) {
-    for (uint8_t i = 0; i < bytes; ++i) v = v << 8 | p[i];
-  } else {
-    for (uint8_t i = bytes; i > 0; --i) v = v << 8 | p[i - 1];
-  }
-  return v << (32 - 8 * bytes);
+  for (uint8_t i = 0; i < kBytes; ++i) v = v << 8 | p[kBigEndian ? i : kBytes - 1 - i];
+  return v << (32 - 8 * kBytes);
 }
 
-// An IEEE float sample as a two's complement integer of `bits`, left-justified: rounded
-// to nearest, clipped at full scale; not-a-number is silence.
-uint32_t FloatAt(const uint8_t* p, uint8_t bytes, bool bigEndian, uint8_t bits) {
-  uint8_t raw[8];
-  for (uint8_t i = 0; i < bytes; ++i) raw[i] = bigEndian ? p[bytes - 1 - i] : p[i];
+// Adding and taking away 1.5 * 2^52 rounds a double of magnitude below 2^51 to the
+// nearest integer (halves to even) in the default rounding mode, without a library call.
+constexpr double kRoundingShift = 6755399441055744.0;
+
+// An IEEE float sample as a two's complement integer of `full` * 2 steps, left-justified
+// by `shift`: rounded to nearest, clipped at full scale; not-a-number is silence.
+template <bool kDouble, bool kBigEndian>
+inline uint32_t FloatAt(const uint8_t* p, double full, uint8_t shift) {
+  constexpr uint8_t kBytes = kDouble ? 8 : 4;
+  uint8_t raw[kBytes];
+  for (uint8_t i = 0; i < kBytes; ++i) raw[i] = p[kBigEndian ? kBytes - 1 - i : i];
   double x;
-  if (bytes == 8) {
+  if constexpr (kDouble) {
     std::memcpy(&x, raw, 8);
   } else {
     float f;
     std::memcpy(&f, raw, 4);
     x = f;
   }
-  const double full = std::ldexp(1.0, bits - 1);
-  double scaled = std::nearbyint(x * full);
+  double scaled = x * full;
   if (!(scaled == scaled)) scaled = 0;  // NaN
   if (scaled > full - 1) scaled = full - 1;
   if (scaled < -full) scaled = -full;
-  const auto value = static_cast<int64_t>(scaled);
-  return static_cast<uint32_t>(static_cast<uint64_t>(value) << (32 - bits));
+  scaled = (scaled + kRoundingShift) - kRoundingShift;
+  return static_cast<uint32_t>(static_cast<int32_t>(scaled)) << shift;
 }
 
-// One channel's sample of a frame, left-justified, in the layout's sign convention.
-uint32_t ChannelAt(const uint8_t* frame, const DataLayout& layout, uint8_t channel) {
-  const uint8_t* p = frame + size_t{channel} * layout.bytes;
-  if (!layout.isFloat) return IntegerAt(p, layout.bytes, layout.bigEndian);
-  const uint32_t v = FloatAt(p, layout.bytes, layout.bigEndian, layout.bits);
-  return layout.twosComplement ? v : v ^ kSignBit;
+uint8_t SignificantBits(const DataLayout& layout) {
+  return layout.bits == 0 || layout.bits > 32 ? 32 : layout.bits;
+}
+
+// Calls take(sampleAt) with the decoder of one channel's sample for the layout, chosen
+// once per block so that the frame loop runs with fixed widths.
+template <class Take>
+void WithSampleDecoder(const DataLayout& layout, Take&& take) {
+  const uint32_t flip = layout.twosComplement ? 0 : kSignBit;
+  if (layout.isFloat) {
+    const uint8_t bits = SignificantBits(layout);
+    const double full = std::ldexp(1.0, bits - 1);
+    const auto shift = static_cast<uint8_t>(32 - bits);
+    if (layout.bytes == 8) {
+      if (layout.bigEndian) {
+        take([=](const uint8_t* p) { return FloatAt<true, true>(p, full, shift) ^ flip; });
+      } else {
+        take([=](const uint8_t* p) { return FloatAt<true, false>(p, full, shift) ^ flip; });
+      }
+    } else if (layout.bigEndian) {
+      take([=](const uint8_t* p) { return FloatAt<false, true>(p, full, shift) ^ flip; });
+    } else {
+      take([=](const uint8_t* p) { return FloatAt<false, false>(p, full, shift) ^ flip; });
+    }
+    return;
+  }
+  const bool big = layout.bigEndian;
+  switch (layout.bytes) {
+    case 1:
+      take([](const uint8_t* p) { return IntegerAt<1, false>(p); });
+      break;
+    case 2:
+      big ? take([](const uint8_t* p) { return IntegerAt<2, true>(p); })
+          : take([](const uint8_t* p) { return IntegerAt<2, false>(p); });
+      break;
+    case 3:
+      big ? take([](const uint8_t* p) { return IntegerAt<3, true>(p); })
+          : take([](const uint8_t* p) { return IntegerAt<3, false>(p); });
+      break;
+    default:
+      big ? take([](const uint8_t* p) { return IntegerAt<4, true>(p); })
+          : take([](const uint8_t* p) { return IntegerAt<4, false>(p); });
+      break;
+  }
 }
 
 // The average of all channels at the sample width, rounded to nearest (halves upwards).
-uint32_t MixAt(const uint8_t* frame, const DataLayout& layout) {
-  const uint8_t bits = layout.bits == 0 || layout.bits > 32 ? 32 : layout.bits;
+template <class SampleAt>
+inline uint32_t MixAt(const uint8_t* frame, const DataLayout& layout, SampleAt sampleAt) {
+  const uint8_t bits = SignificantBits(layout);
   const uint32_t flip = layout.twosComplement ? 0 : kSignBit;
   int64_t sum = 0;
-  for (uint8_t c = 0; c < layout.channels; ++c) {
-    sum += static_cast<int32_t>(ChannelAt(frame, layout, c) ^ flip) >> (32 - bits);
+  const uint8_t* p = frame;
+  for (uint8_t c = 0; c < layout.channels; ++c, p += layout.bytes) {
+    sum += static_cast<int32_t>(sampleAt(p) ^ flip) >> (32 - bits);
   }
   const int64_t n = layout.channels;
   int64_t twice = 2 * sum + n;
@@ -89,24 +131,43 @@ ErrorCode ReadFrames(File& file, SampleBlock& block, const DataLayout& layout, u
   const size_t frameBytes = size_t{layout.bytes} * layout.channels;
   uint8_t staging[1 << 16];
   const size_t framesPerRead = sizeof staging / frameBytes;
-  const uint8_t channel = layout.take == kMixChannels ? 0 : static_cast<uint8_t>(layout.take - 1);
+  const bool mix = layout.take == kMixChannels;
+  const size_t offset = mix ? 0 : size_t{static_cast<uint8_t>(layout.take - 1)} * layout.bytes;
   block.wide = true;
   block.count = 0;
-  while (block.count < n) {
-    const size_t left = size_t{n} - block.count;
-    const size_t want = left < framesPerRead ? left : framesPerRead;
-    const size_t got = file.Read(staging, want * frameBytes) / frameBytes;
-    const uint8_t* frame = staging;
-    for (size_t i = 0; i < got; ++i, frame += frameBytes) {
-      const uint32_t v =
-          layout.take == kMixChannels ? MixAt(frame, layout) : ChannelAt(frame, layout, channel);
-      block.words[block.count + i] = static_cast<uint16_t>(v >> 16);
-      block.lows[block.count + i] = static_cast<uint16_t>(v & 0xFFFF);
+  ErrorCode result = kOk;
+  WithSampleDecoder(layout, [&](auto sampleAt) {
+    while (block.count < n) {
+      const size_t left = size_t{n} - block.count;
+      const size_t want = left < framesPerRead ? left : framesPerRead;
+      const size_t got = file.Read(staging, want * frameBytes) / frameBytes;
+      const uint8_t* frame = staging + offset;
+      uint16_t* words = block.words + block.count;
+      uint16_t* lows = block.lows + block.count;
+      for (size_t i = 0; i < got; ++i, frame += frameBytes) {
+        const uint32_t v = mix ? MixAt(frame, layout, sampleAt) : sampleAt(frame);
+        words[i] = static_cast<uint16_t>(v >> 16);
+        lows[i] = static_cast<uint16_t>(v & 0xFFFF);
+      }
+      block.count = static_cast<uint16_t>(block.count + got);
+      if (got < want) {
+        result = kCantRead;
+        return;
+      }
     }
-    block.count = static_cast<uint16_t>(block.count + got);
-    if (got < want) return kCantRead;
+  });
+  return result;
+}
+
+// Writes the top kBytes bytes of each sample in the byte order.
+template <uint8_t kBytes, bool kBigEndian>
+void PackSamples(const SampleBlock& block, uint8_t* out) {
+  for (uint16_t i = 0; i < block.count; ++i, out += kBytes) {
+    const uint32_t v = uint32_t{block.words[i]} << 16 | LowBits(block, i);
+    for (uint8_t b = 0; b < kBytes; ++b) {
+      out[kBigEndian ? b : kBytes - 1 - b] = static_cast<uint8_t>(v >> (24 - 8 * b));
+    }
   }
-  return kOk;
 }
 
 // Mono samples of 1 to 4 bytes in either byte order; 2-byte little-endian data are
@@ -117,13 +178,20 @@ ErrorCode WriteRaw(File& file, const SampleBlock& block, uint8_t rawBytes, bool 
     return file.Write(block.words, n * 2) == n * 2 ? kOk : kCantWrite;
   }
   uint8_t staging[kMaxBlockSamples * 4];
-  uint8_t* out = staging;
-  for (uint16_t i = 0; i < n; ++i, out += rawBytes) {
-    const uint32_t v = uint32_t{block.words[i]} << 16 | LowBits(block, i);
-    for (uint8_t b = 0; b < rawBytes; ++b) {
-      const uint8_t byte = static_cast<uint8_t>(v >> (24 - 8 * b));  // most significant first
-      out[bigEndian ? b : rawBytes - 1 - b] = byte;
-    }
+  switch (rawBytes) {
+    case 1:
+      PackSamples<1, false>(block, staging);
+      break;
+    case 2:
+      PackSamples<2, true>(block, staging);
+      break;
+    case 3:
+      bigEndian ? PackSamples<3, true>(block, staging) : PackSamples<3, false>(block, staging);
+      break;
+    default:
+      rawBytes = 4;
+      bigEndian ? PackSamples<4, true>(block, staging) : PackSamples<4, false>(block, staging);
+      break;
   }
   return file.Write(staging, n * rawBytes) == n * rawBytes ? kOk : kCantWrite;
 }

@@ -34,6 +34,7 @@ constexpr std::string_view kUsageBody[] = {
     "        /LOOPSTART pos  set loop start point                  ",
     "        /LOOPEND pos    set loop end point                    ",
     "        /LOOPTYPE type  set loop type (FWD,ALT,NO)        ",
+    "        /MONO ch        send LEFT, RIGHT, MIX or channel n of several",
     "",
     "        /PORT $no       set MIDI port number",
     "        /DELAY ms       set pause per 600 samples (0 to 1000, default 50)",

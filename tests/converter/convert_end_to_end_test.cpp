@@ -102,6 +102,13 @@ TEST(KwmConvert, RefusalsLeaveTheDirectoryAsItWas) {
       {{"-E", "a", "/NAME", "5"}, Banner() + mismatch},
       {{"s.wav", "b.kwm!"},
        Banner() + "Error: Sorry, this version handles only mono samples. Choose a channel with /MONO.\n"},
+      {{"s.wav", "b.kwm!", "/MONO", "3"},
+       Banner() + "Error: Source has 2 channels, no channel 3 (S.WAV).\n"},
+      // Option values are checked before the banner.
+      {{"s.wav", "b.kwm!", "/MONO", "UP"},
+       "Error: Illegal channel. Must be LEFT, RIGHT, MIX or 1 to 255.\n"},
+      {{"s.wav", "b.kwm!", "/MONO", "0"},
+       "Error: Illegal channel. Must be LEFT, RIGHT, MIX or 1 to 255.\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;

@@ -47,7 +47,7 @@ std::vector<PageLine> UsagePage(const std::string& p) {
       {"              edit>        " + p + "   /edit-options      file", 0},
       {kRuleText, kRule},
       {"Edit options  /NAME n, /NOTE n, /CHANNEL c, /NUMBER n, /FORMAT b,", 12},
-      {"              /LOOPSTART p, /LOOPEND p, /LOOPTYPE t", 0},
+      {"              /LOOPSTART p, /LOOPEND p, /LOOPTYPE t, /MONO ch", 0},
       {kRuleText, kRule},
       {"Help          " + p + " ?   this page", 4},
       {"              " + p + " ?D  display options", 0},
@@ -73,9 +73,11 @@ std::vector<PageLine> EditOptionPage() {
       {"", 0},
       {"   /FORMAT bits    change number of sigificant bits      SDS KWM SMP WAV", 10},
       {"", 0},
-      {"   /LOOPSTART pos  set loop start point                  SDS KWM SMP", 13},
-      {"   /LOOPEND pos    set loop end point                    SDS KWM SMP", 11},
-      {"   /LOOPTYPE type  set loop type (FWD,ALT,NO)            SDS KWM SMP", 12},
+      {"   /LOOPSTART pos  set loop start point                  SDS KWM SMP WAV AIF", 13},
+      {"   /LOOPEND pos    set loop end point                    SDS KWM SMP WAV AIF", 11},
+      {"   /LOOPTYPE type  set loop type (FWD,ALT,NO)            SDS KWM SMP WAV AIF", 12},
+      {"", 0},
+      {"   /MONO ch        convert LEFT, RIGHT, MIX or channel n of several", 9},
   };
 }
 

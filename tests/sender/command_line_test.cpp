@@ -43,6 +43,7 @@ std::string UsagePage() {
          "        /LOOPSTART pos  set loop start point                  \n"
          "        /LOOPEND pos    set loop end point                    \n"
          "        /LOOPTYPE type  set loop type (FWD,ALT,NO)        \n"
+         "        /MONO ch        send LEFT, RIGHT, MIX or channel n of several\n"
          "\n"
          "        /PORT $no       set MIDI port number\n"
          "        /DELAY ms       set pause per 600 samples (0 to 1000, default 50)\n"

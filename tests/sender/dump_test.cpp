@@ -173,6 +173,83 @@ TEST_F(SenderDump, EveryFormatArrivesInOffsetBinary) {
   }
 }
 
+// What kwm reads, kwmsend sends: one channel of a stereo file, AIFF, and 24-bit samples
+// with every bit in the four 7-bit groups of each sample.
+TEST_F(SenderDump, WideAndMultiChannelSourcesArriveExact) {
+  const std::vector<uint16_t> words = Words(200);
+  WriteBytes(dir / "ST.WAV", WavFile(16, 2, words));
+  std::vector<uint16_t> right;
+  for (size_t i = 1; i < words.size(); i += 2) right.push_back(words[i]);
+  std::vector<unsigned char> aiff = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'A', 'I', 'F', 'F',
+                                     'C', 'O', 'M', 'M', 0, 0, 0, 18, 0, 1, 0, 0, 0, 200, 0, 16,
+                                     0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0,
+                                     'S', 'S', 'N', 'D', 0, 0, 0x01, 0x98, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (uint16_t w : words) {
+    aiff.push_back(static_cast<unsigned char>(w >> 8));
+    aiff.push_back(static_cast<unsigned char>(w & 0xFF));
+  }
+  aiff[7] = static_cast<unsigned char>(aiff.size() - 8);
+  aiff[6] = static_cast<unsigned char>((aiff.size() - 8) >> 8);
+  WriteBytes(dir / "M.AIFF", aiff);
+  // 24-bit mono WAV: the canonical header and three bytes a sample.
+  std::vector<unsigned char> wav24 = WavFile(16, 1, {});
+  wav24[34] = 24;
+  wav24[32] = 3;
+  std::vector<uint32_t> samples24;  // offset binary, left-justified
+  for (uint32_t i = 0; i < 100; ++i) {
+    const uint32_t v = (0x9E3779B9u * (i + 1)) & 0xFFFFFF00u;
+    samples24.push_back(v ^ 0x80000000u);
+    for (int b = 1; b <= 3; ++b) wav24.push_back(static_cast<unsigned char>(v >> (8 * b)));
+  }
+  const uint32_t dataSize = 300;
+  for (int b = 0; b < 4; ++b) {
+    wav24[40 + b] = static_cast<unsigned char>(dataSize >> (8 * b));
+    wav24[4 + b] = static_cast<unsigned char>((36 + dataSize) >> (8 * b));
+  }
+  WriteBytes(dir / "W24.WAV", wav24);
+
+  struct Case {
+    std::vector<std::string> args;
+    uint8_t bits;
+    std::vector<uint16_t> expected;
+  };
+  const std::vector<Case> cases = {
+      {{"/MONO", "RIGHT", "ST.WAV"}, 16, FlipSign(right)},
+      {{"M.AIFF"}, 16, FlipSign(words)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    RunResult r = Send(c.args);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    sampler.With([&](SimulatedSampler& s) {
+      EXPECT_EQ(s.header.bits, c.bits);
+      EXPECT_EQ(s.Samples(), c.expected);
+    });
+  }
+
+  RunResult r = Send({"W24.WAV"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  sampler.With([&](SimulatedSampler& s) {
+    EXPECT_EQ(s.header.bits, 24);
+    // The last four packets (30 samples of four groups each) are this dump's.
+    const std::vector<ReceivedMessage> packets = s.MessagesWithSubId(0x02);
+    ASSERT_GE(packets.size(), 4u);
+    std::vector<uint8_t> groups;
+    for (size_t k = packets.size() - 4; k < packets.size(); ++k) {
+      groups.insert(groups.end(), packets[k].bytes.begin() + 5, packets[k].bytes.begin() + 125);
+    }
+    ASSERT_GE(groups.size(), 400u);
+    for (size_t i = 0; i < samples24.size(); ++i) {
+      const uint32_t v = samples24[i];
+      const std::vector<uint8_t> expected = {
+          static_cast<uint8_t>(v >> 25), static_cast<uint8_t>((v >> 18) & 0x7F),
+          static_cast<uint8_t>((v >> 11) & 0x7F), static_cast<uint8_t>((v >> 4) & 0x7F)};
+      ASSERT_EQ(std::vector<uint8_t>(groups.begin() + 4 * i, groups.begin() + 4 * i + 4), expected)
+          << i;
+    }
+  });
+}
+
 // No packet goes past the sample's length: an empty sample is its header alone.
 TEST_F(SenderDump, EmptySampleSendsTheHeaderOnly) {
   WriteBytes(dir / "EMPTY.KWM", KwmFile(KwmFields{}, {}));

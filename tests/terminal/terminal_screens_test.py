@@ -172,7 +172,7 @@ class HelpPages(TempDirTest):
         self.assertEqual(code, 0)
         screen = screen_after(output)
         row = find_line(screen, "   /LOOPSTART pos  set loop start point"
-                                "                  SDS KWM SMP")
+                                "                  SDS KWM SMP WAV AIF")
         cells = screen.buffer[row]
         self.assertTrue(all(cells[x].bold and cells[x].fg == "white" for x in range(13)))
         self.assertTrue(all(is_plain(cells[x]) for x in range(13, 70)))
