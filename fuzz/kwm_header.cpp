@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::File file = fuzz::MemoryFile(data, size);
   SampleHeader header;
   ErrorCode code = ReadKwmHeader(file, header);
-  FUZZ_CHECK(code == kOk || code == kCantRead || code == kNotKwmFile || code == kUnknownKwmVersion);
+  FUZZ_CHECK(code == kOk || code == kCantRead || code == kNotKwmFile || code == kUnknownKwmVersion ||
+             code == kIllegalFormat);
   if (code == kOk) fuzz::ReadRawSamples(file, header, kTagKwm);
   return 0;
 }

@@ -35,9 +35,7 @@ void SettleKwmHeader(SampleHeader& header) {
 
 ErrorCode ReadKwm(File& file, SampleHeader& header, SmpExtras& extras) {
   InitSmpExtras(extras, header);
-  ErrorCode code = ReadKwmHeader(file, header);
-  header.stored = KwmLayout(header);
-  return code;
+  return ReadKwmHeader(file, header);
 }
 
 ErrorCode WriteKwm(File& file, const SampleHeader& header, const SmpExtras&) {
@@ -111,6 +109,9 @@ ErrorCode ReadKwmHeader(File& file, SampleHeader& header) {
   header.channels = GetByte(buffer);
   // A wide file's samples are 3 or 4 bytes: nothing wider has a layout.
   if (header.version == kWideVersion && header.bits > 32) return kIllegalFormat;
+  header.stored = KwmLayout(header);
+  // Several channels lie interleaved; a count of 0 reads as one.
+  header.stored.channels = header.channels == 0 ? 1 : header.channels;
   return kOk;
 }
 

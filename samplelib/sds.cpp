@@ -40,10 +40,7 @@ void SettleSdsHeader(SampleHeader& header) {
 
 ErrorCode ReadSds(File& file, SampleHeader& header, SmpExtras& extras) {
   InitSmpExtras(extras, header);
-  ErrorCode code = ReadSdsHeader(file, header);
-  header.stored = OffsetBinaryLayout(header);
-  header.stored.packets = true;
-  return code;
+  return ReadSdsHeader(file, header);
 }
 
 ErrorCode WriteSds(File& file, const SampleHeader& header, const SmpExtras&) {
@@ -306,6 +303,8 @@ ErrorCode ReadSdsHeader(File& file, SampleHeader& header) {
   if (GetByte(buffer) != kSysexEnd) return kSdsMessageCut;
   // Four 7-bit groups per sample word hold at most 28 bits; no packet layout is wider.
   if (header.bits > kMaxSdsBits) return kIllegalFormat;
+  header.stored = OffsetBinaryLayout(header);
+  header.stored.packets = true;
   return kOk;
 }
 

@@ -72,7 +72,6 @@ void SettleSmpHeader(SampleHeader& header) {
 
 ErrorCode ReadSmp(File& file, SampleHeader& header, SmpExtras& extras) {
   ErrorCode code = ReadSmpHeader(file, header, extras);
-  header.stored = SmpLayout(header);
   header.midiNote = extras.playbackNote;
   return code;
 }
@@ -144,6 +143,7 @@ ErrorCode ReadSmpHeader(File& file, SampleHeader& header, SmpExtras& extras) {
   extras.smpteOffset = static_cast<int32_t>(GetLong(buffer));
   extras.cycleSize = static_cast<int32_t>(GetLong(buffer));
   header.bits = 16;
+  header.stored = SmpLayout(header);
 
   if (!file.Seek(kSmpHeaderSize)) return kCantRead;
   return kOk;
