@@ -5,6 +5,7 @@
 // its last frame.
 #include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "samplelib/chunk_walk.hpp"
 #include "samplelib/field_buffer.hpp"
@@ -36,8 +37,8 @@ int32_t RateFromExtended(const uint8_t* p) {
   const int exponent = static_cast<int>(Be16(p) & 0x7FFF) - 16383;
   const uint64_t mantissa = uint64_t{Be32(p + 2)} << 32 | Be32(p + 6);
   if ((p[0] & 0x80) != 0 || mantissa == 0 || exponent < -1 || exponent > 30) return 0;
-  const double value = std::ldexp(static_cast<double>(mantissa), exponent - 63);
-  return static_cast<int32_t>(std::floor(value + 0.5));
+  const double rounded = std::floor(std::ldexp(static_cast<double>(mantissa), exponent - 63) + 0.5);
+  return rounded <= INT32_MAX ? static_cast<int32_t>(rounded) : 0;
 }
 
 void PutExtended(FieldBuffer& buffer, int32_t rate) {
@@ -304,7 +305,8 @@ ErrorCode ReadAiffHeader(File& file, SampleHeader& header) {
   if (marksSeen && (sustain.playMode == kForward || sustain.playMode == kForwardBackward)) {
     const int64_t begin = MarkerPosition(file, marks, sustain.beginMarker);
     const int64_t end = MarkerPosition(file, marks, sustain.endMarker);
-    if (begin >= 0 && end > begin) {
+    // Marker positions are 32-bit; a loop beyond the 31 bits of the header's fields is none.
+    if (begin >= 0 && end > begin && end <= INT32_MAX) {
       header.loopStart = static_cast<int32_t>(begin);
       header.loopEnd = static_cast<int32_t>(end - 1);
       header.loopType = sustain.playMode == kForward ? LoopForward : LoopAlternating;

@@ -416,6 +416,61 @@ TEST(WideFormats, AiffLayoutsReadToTheirSamples) {
   }
 }
 
+Bytes Marks(uint32_t begin, uint32_t end) {
+  Bytes b;
+  AppendBig16(b, 2);
+  AppendBig16(b, 1);
+  AppendBig32(b, begin);
+  Append(b, "\x02" "ab");  // name of 2 characters
+  b.push_back(0);           // and the pad byte
+  AppendBig16(b, 2);
+  AppendBig32(b, end);
+  b.push_back(0);  // empty name
+  b.push_back(0);
+  return BeChunk("MARK", b);
+}
+
+Bytes Inst(uint8_t note, uint16_t playMode) {
+  Bytes b = {note, 0, 0, 127, 1, 127, 0, 0};
+  for (uint16_t v : {playMode, uint16_t{1}, uint16_t{2}, uint16_t{0}, uint16_t{0}, uint16_t{0}}) {
+    AppendBig16(b, v);
+  }
+  return BeChunk("INST", b);
+}
+
+TEST(WideFormats, AiffSustainLoopFromInstAndMark) {
+  const Bytes data = Ssnd(0, Bytes(200, 0));
+  const struct {
+    const char* what;
+    Bytes file;
+    uint8_t loopType;
+    int32_t start, end;
+    int16_t note;
+  } cases[] = {
+      {"forward, INST before MARK", Form("AIFF", {Comm(1, 100, 16), Inst(64, 1), Marks(10, 51), data}),
+       LoopForward, 10, 50, 64},
+      {"forward/backward after the data",
+       Form("AIFF", {Comm(1, 100, 16), data, Marks(0, 100), Inst(60, 2)}), LoopAlternating, 0, 99,
+       60},
+      {"no looping", Form("AIFF", {Comm(1, 100, 16), data, Marks(0, 100), Inst(61, 0)}), LoopOff,
+       0, 99, 61},
+      {"end before begin", Form("AIFF", {Comm(1, 100, 16), data, Marks(50, 10), Inst(61, 1)}),
+       LoopOff, 0, 99, 61},
+      {"markers beyond 31 bits",
+       Form("AIFF", {Comm(1, 100, 16), data, Marks(0x7FFFFFFF, 0x80000001), Inst(61, 1)}), LoopOff,
+       0, 99, 61},
+      {"no MARK", Form("AIFF", {Comm(1, 100, 16), data, Inst(61, 1)}), LoopOff, 0, 99, 61},
+  };
+  for (const auto& c : cases) {
+    Decoded d = Decode(c.file, "AIFF");
+    ASSERT_EQ(d.code, kOk) << c.what;
+    EXPECT_EQ(d.header.loopType, c.loopType) << c.what;
+    EXPECT_EQ(d.header.loopStart, c.start) << c.what;
+    EXPECT_EQ(d.header.loopEnd, c.end) << c.what;
+    EXPECT_EQ(d.header.midiNote, c.note) << c.what;
+  }
+}
+
 TEST(WideFormats, AiffRateIsWrittenAsTheExtendedFloatOfTheRate) {
   for (int32_t rate : {8000, 11025, 22050, 44100, 48000, 96000, 192000, 1}) {
     SampleHeader header;
@@ -429,6 +484,11 @@ TEST(WideFormats, AiffRateIsWrittenAsTheExtendedFloatOfTheRate) {
     Decoded d = Decode(file, "AIFF");
     EXPECT_EQ(d.header.rate, rate);
   }
+  // Rates a 32-bit field cannot hold read as unknown (0): 2^31 - 0.5 rounds up to 2^31.
+  Bytes huge = Form("AIFF", {Comm(1, 0, 16), Ssnd(0, {})});
+  const Bytes almost2To31 = {0x40, 0x1D, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0};
+  std::copy(almost2To31.begin(), almost2To31.end(), huge.begin() + 28);
+  EXPECT_EQ(Decode(huge, "AIFF").header.rate, 0);
   Bytes spec = kRate44100;
   EXPECT_EQ(Bytes(spec.begin(), spec.begin() + 4), (Bytes{0x40, 0x0E, 0xAC, 0x44}));
 }
