@@ -12,6 +12,7 @@
 #include "platform/files.hpp"
 #include "platform/host.hpp"
 #include "platform/process.hpp"
+#include "samplelib/format_table.hpp"
 #include "samplelib/formats.hpp"
 
 namespace kwm {
@@ -66,13 +67,9 @@ ErrorCode BeginDestination(ReceiverRun& run, const SampleHeader& dumpHeader) {
   ApplyWidthRules(run.tag, header);
   InitSmpExtras(run.extras, header);
   run.written = 0;
-  if (run.tag == kTagSds) {
-    InitSdsPacketWriter(run.packetWriter, header);
-    return WriteSdsHeader(run.file, header);
-  }
-  if (run.tag == kTagWav) return WriteWavHeader(run.file, header);
-  if (run.tag == kTagSmp) return WriteSmpHeader(run.file, header);
-  return WriteKwmHeader(run.file, header);
+  const FormatDescriptor* format = FindFormat(run.tag);
+  if (format->packets) InitSdsPacketWriter(run.packetWriter, header);
+  return format->writeHeader(run.file, header, run.extras);
 }
 
 ErrorCode WriteDestinationSamples(ReceiverRun& run, const SampleBlock& samples) {
@@ -80,18 +77,21 @@ ErrorCode WriteDestinationSamples(ReceiverRun& run, const SampleBlock& samples) 
   block.signedData = samples.signedData;
   block.count = samples.count;
   std::copy(samples.words, samples.words + samples.count, block.words);
+  // Samples of more than 16 bits keep their low bits.
+  block.wide = samples.wide;
+  if (samples.wide) std::copy(samples.lows, samples.lows + samples.count, block.lows);
   ConvertBlockSignedness(block, run.tag, run.header.bits);
   run.written += block.count;
   if (run.tag == kTagSds) return WriteSdsPackets(run.packetWriter, run.file, block);
-  return WriteSampleBlock(run.file, block, run.tag, run.header.bits);
+  return WriteSampleBlock(run.file, block, LayoutOf(run.tag, run.header));
 }
 
 int64_t CompleteDestination(ReceiverRun& run) {
   ErrorCode code = kOk;
   if (run.tag == kTagSds && run.packetWriter.pending.count > 0) {
     code = FlushSdsPacketWriter(run.packetWriter, run.file);
-  } else if (run.tag == kTagSmp) {
-    code = WriteSmpTrailer(run.file, run.header, run.extras);
+  } else if (run.tag != kTagSds && FindFormat(run.tag)->writeTrailer != nullptr) {
+    code = FindFormat(run.tag)->writeTrailer(run.file, run.header, run.extras);
   }
   const std::string failed = ErrorMessage(kCantWrite, run.destinationName);
   if (code != kOk) FatalError(ErrorMessage(code, run.destinationName));

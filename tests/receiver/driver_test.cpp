@@ -147,7 +147,8 @@ TEST_F(ReceiverDriver, SummaryNamesNumbersCountsAndTheFile) {
   EXPECT_TRUE(Says("Received       400 samples\n"));
   EXPECT_TRUE(Says("                10 packets\n"));
   EXPECT_TRUE(Says("                 1 resends asked for\n"));
-  EXPECT_TRUE(Says("Written        844 bytes (")) << Out();
+  // 44 header bytes, 800 data bytes and the smpl chunk of the dump's loop (68 bytes).
+  EXPECT_TRUE(Says("Written        912 bytes (")) << Out();
   EXPECT_TRUE(Says("/PIANO.WAV)\n")) << Out();
   // The bar ran on the banner's title line, in light grey on red.
   ASSERT_FALSE(host.console.paints.empty());
@@ -223,7 +224,7 @@ TEST_F(ReceiverDriver, AnExistingFileIsRefusedWithoutTheMarkAndKeptWhenTheDumpFa
 
   SendingSampler good(Plan(16, 300));
   EXPECT_EQ(Run(good, {dir / "keep.wav!"}), 0) << Out();
-  EXPECT_EQ(ReadBytes(dir / "KEEP.WAV").size(), 644u);
+  EXPECT_EQ(ReadBytes(dir / "KEEP.WAV").size(), 644u + 68);  // with the loop's smpl chunk
   EXPECT_EQ(ListDir(dir.path()).size(), 1u);
 }
 
