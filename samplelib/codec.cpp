@@ -159,14 +159,27 @@ ErrorCode ReadFrames(File& file, SampleBlock& block, const DataLayout& layout, u
   return result;
 }
 
-// Writes the top kBytes bytes of each sample in the byte order.
+// Writes the top kBytes bytes of each sample in the byte order, straight from the two
+// halves of the sample.
+template <uint8_t kBytes, bool kBigEndian, bool kWide>
+void PackSamples(const SampleBlock& block, uint8_t* out) {
+  const uint16_t* words = block.words;
+  const uint16_t* lows = block.lows;
+  for (uint16_t i = 0; i < block.count; ++i, out += kBytes) {
+    const uint16_t word = words[i];
+    const uint16_t low = kWide ? lows[i] : 0;
+    const uint8_t bytes[4] = {static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word & 0xFF),
+                              static_cast<uint8_t>(low >> 8), static_cast<uint8_t>(low & 0xFF)};
+    for (uint8_t b = 0; b < kBytes; ++b) out[kBigEndian ? b : kBytes - 1 - b] = bytes[b];
+  }
+}
+
 template <uint8_t kBytes, bool kBigEndian>
 void PackSamples(const SampleBlock& block, uint8_t* out) {
-  for (uint16_t i = 0; i < block.count; ++i, out += kBytes) {
-    const uint32_t v = uint32_t{block.words[i]} << 16 | LowBits(block, i);
-    for (uint8_t b = 0; b < kBytes; ++b) {
-      out[kBigEndian ? b : kBytes - 1 - b] = static_cast<uint8_t>(v >> (24 - 8 * b));
-    }
+  if (block.wide) {
+    PackSamples<kBytes, kBigEndian, true>(block, out);
+  } else {
+    PackSamples<kBytes, kBigEndian, false>(block, out);
   }
 }
 
