@@ -150,3 +150,47 @@ TEST(KwmEdit, TemporaryNamesThatCannotBeUsed) {
 
 }  // namespace
 }  // namespace kwm::test
+
+namespace kwm::test {
+namespace {
+
+// A version 1 KWM file of 24 bits, as earlier versions wrote it (two bytes a sample),
+// keeps its layout under a header edit and becomes version 2 when rewritten.
+TEST(KwmEdit, AnOldWideKwmFileKeepsItsLayoutInPlaceAndIsWidenedWhenRewritten) {
+  TempDir dir;
+  const Bytes data = {0x34, 0x12, 0x78, 0x56};
+  const Bytes original = KwmFile("", "", 24, 2, data);
+  WriteBytes(dir / "old.kwm", original);
+  RunResult run = Kwm(dir, {"-E", "old.kwm", "/NUMBER", "5"});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  Bytes edited = ReadBytes(dir / "old.kwm");
+  ASSERT_EQ(edited.size(), original.size());
+  EXPECT_EQ(edited[4 + 1], 1);  // version, after the magic and the name's end mark
+  EXPECT_EQ(Bytes(edited.end() - 4, edited.end()), data);
+
+  run = Kwm(dir, {"old.kwm", "new.kwm"});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  Bytes widened = ReadBytes(dir / "NEW.KWM");
+  EXPECT_EQ(widened[4 + 1], 2);
+  EXPECT_EQ(Bytes(widened.end() - 6, widened.end()), (Bytes{0x00, 0x34, 0x12, 0x00, 0x78, 0x56}));
+}
+
+// A loop edit of a WAV file rewrites it through a temporary file with a smpl chunk.
+TEST(KwmEdit, ALoopEditOfAWavFileAddsItsSmplChunk) {
+  TempDir dir;
+  WriteBytes(dir / "a.wav", Wav16(Ramp(10)));
+  RunResult run = Kwm(dir, {"a.wav", "/LOOPSTART", "2", "/LOOPEND", "7", "/LOOPTYPE", "FWD"});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  Bytes edited = ReadBytes(dir / "a.wav");
+  ASSERT_EQ(edited.size(), 44u + 20 + 68);
+  EXPECT_EQ(Bytes(edited.begin() + 44, edited.begin() + 64), Words(Ramp(10)));
+  EXPECT_EQ(Bytes(edited.begin() + 64, edited.begin() + 68), (Bytes{'s', 'm', 'p', 'l'}));
+  run = Kwm(dir, {"-D", "a.wav"});
+  EXPECT_NE(run.out.find("Loop end: \xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7" "7"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"a.wav"}));
+}
+
+}  // namespace
+}  // namespace kwm::test
