@@ -79,8 +79,8 @@ inline const FormatTag kTagWav = "WAV";
 inline const FormatTag kTagSmp = "SMP";
 inline const FormatTag kTagMidi = "MIDI";
 
-// The tag of a file name: the text after the last "." of the whole name, at most 4
-// characters; empty without ".".
+// The tag of a file name: the text after the last "." of its last path component, at
+// most 4 characters; empty without ".".
 FormatTag TagOfName(std::string_view name);
 
 // The note given to headers read from formats without one. Initially "[KWM]".

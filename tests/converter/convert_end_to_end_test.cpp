@@ -57,6 +57,16 @@ TEST(KwmConvert, NamesWithoutExtensionAndTheDateNote) {
       << note;
 }
 
+// A dot in a directory name is no extension: the file's own name decides.
+TEST(KwmConvert, NamesWithoutExtensionInsideADottedDirectory) {
+  TempDir dir;
+  ::mkdir((dir / "takes.d").c_str(), 0755);
+  WriteBytes(dir / "takes.d/a.wav", Wav16(Ramp(41)));
+  RunResult run = Kwm(dir, {"takes.d/a", "takes.d/b"});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_TRUE(Exists(dir / "takes.d/B.KWM")) << run.out;
+}
+
 TEST(KwmConvert, SeveralCandidatesForANameWithoutExtension) {
   TempDir dir;
   WriteBytes(dir / "a.wav", Wav16(Ramp(4)));

@@ -36,7 +36,8 @@ TEST(FileNames, TagsAndTheOverwriteMark) {
     const char* tag;
   } cases[] = {
       {"A.WAV", "WAV"}, {"B.WAVE", "WAVE"}, {"C.ABCDE", "ABCD"}, {"D", ""},
-      {"A.", ""},       {"X.Y.SDS", "SDS"}, {"DIR.X/A", "X/A"},  {"MIDI", ""},
+      {"A.", ""},       {"X.Y.SDS", "SDS"}, {"DIR.X/A", ""},     {"MIDI", ""},
+      {"/TMP/TAKES.D/B.SDS", "SDS"},
   };
   for (const auto& c : cases) EXPECT_EQ(TagOfName(c.name), c.tag) << c.name;
 
