@@ -35,7 +35,7 @@ void ShowBox() {
   HighlightedLine("┌" + Repeat("─", kBoxInside) + "┐", kScreenWidth);
   HighlightedLine(BannerTitleLine(), kScreenWidth);
   HighlightedLine(
-      BoxedLine(" KWM sample toolkit: converts SDS, KWM, WAV and SMP samples. See README.md."),
+      BoxedLine(" KWM toolkit: converts SDS, KWM, WAV, AIFF and SMP samples. See README.md."),
       kScreenWidth);
   HighlightedLine("└" + Repeat("─", kBoxInside) + "┘", kScreenWidth);
 }

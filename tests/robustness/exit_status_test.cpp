@@ -1,6 +1,7 @@
-// What a shell script sees of each program: exit status 0 after success, help, a header
-// display and an edit; 2 after every error, with exactly one "Error: " line. (Status 1,
-// a run the user ended, is shown by the driver and dump tests with a keyboard.)
+// What a shell script sees of each program (kwm, kwmsend, kwmrecv): exit status 0 after
+// success, help, a header display and an edit; 2 after every error, with exactly one
+// "Error: " line. (Status 1, a run the user ended, is shown by the driver, dump and
+// receiver tests with a keyboard.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,7 +37,7 @@ int ErrorLines(const std::string& out) {
   return count;
 }
 
-TEST(ExitStatus, BothProgramsTellSuccessFromError) {
+TEST(ExitStatus, EveryProgramTellsSuccessFromError) {
   const struct {
     const char* program;
     std::vector<std::string> args;
@@ -60,6 +61,12 @@ TEST(ExitStatus, BothProgramsTellSuccessFromError) {
       {"kwmsend", {"--version"}, 0, "kwmsend 1.2\n"},
       {"kwmsend", {"a.wav", "/CHANNEL", "17"}, 2, ""},
       {"kwmsend", {"a.wav"}, 2, ""},  // no MIDI device
+      {"kwmrecv", {"?"}, 0, ""},
+      {"kwmrecv", {"-h"}, 0, ""},
+      {"kwmrecv", {"--version"}, 0, "kwmrecv 1.0\n"},
+      {"kwmrecv", {"new.wav", "/NUMBER", "16384"}, 2, ""},
+      {"kwmrecv", {"a.wav"}, 2, ""},    // exists, no "!"
+      {"kwmrecv", {"new.wav"}, 2, ""},  // no MIDI device
   };
   for (const auto& c : cases) {
     std::string shown = c.program;

@@ -32,7 +32,7 @@ std::vector<PageLine> Box() {
   return {
       {"┌" + Repeat("─", 77) + "┐", 80},
       {"│ KWM v1.03     Tessaloom" + std::string(53, ' ') + "│", 80},
-      {"│ KWM sample toolkit: converts SDS, KWM, WAV and SMP samples. See README.md.  │", 80},
+      {"│ KWM toolkit: converts SDS, KWM, WAV, AIFF and SMP samples. See README.md.   │", 80},
       {"└" + Repeat("─", 77) + "┘", 80},
       {"", 0},
   };
