@@ -31,6 +31,8 @@ void CopySampleData(ConverterRun& run) {
   // Bits are cleared when the user narrowed the width, by the value given: /FORMAT 4
   // into SDS keeps 4 significant bits in 8-bit samples.
   const bool reduce = run.options.formatGiven && run.sourceHeader.bits > run.options.values.bits;
+  const bool sourceSigned = IsTwosComplement(run.sourceTag, run.sourceHeader.bits);
+  const bool destinationSigned = IsTwosComplement(run.destinationTag, run.destinationHeader.bits);
   run.converted = 0;
   run.written = 0;
   run.aborted = false;
@@ -42,11 +44,11 @@ void CopySampleData(ConverterRun& run) {
     ReadSourceStep(run.sourceTag, run.sourceHeader, run.source, run.block, n, run.converted,
                    run.blockSize, run.sourceName);
     if (run.pending) run.pending->readingSource = false;
-    SetBlockSignedness(run.block, run.sourceTag, run.sourceHeader.bits);
+    SetBlockSignedness(run.block, sourceSigned);
     run.converted += n;
     UpdateProgressBar(run.bar, run.converted);
     if (reduce) ReduceBlockBits(run.block, run.options.values.bits);
-    ConvertBlockSignedness(run.block, run.destinationTag, run.destinationHeader.bits);
+    ConvertBlockSignedness(run.block, destinationSigned);
     const ErrorCode code = WriteBlock(run, packets, layout);
     if (code != kOk) FatalError(ErrorMessage(code, run.destinationName));
     run.written += run.block.count;

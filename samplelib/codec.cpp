@@ -277,7 +277,11 @@ void SetBlockSignedness(SampleBlock& block, const FormatTag& tag, uint8_t bits) 
 }
 
 void ConvertBlockSignedness(SampleBlock& block, const FormatTag& tag, uint8_t bits) {
-  if ((block.signedData != 0) != IsTwosComplement(tag, bits)) FlipBlockSign(block);
+  ConvertBlockSignedness(block, IsTwosComplement(tag, bits));
+}
+
+void ConvertBlockSignedness(SampleBlock& block, bool twosComplement) {
+  if ((block.signedData != 0) != twosComplement) FlipBlockSign(block);
 }
 
 void FlipBlockSign(SampleBlock& block) {

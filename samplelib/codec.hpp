@@ -56,6 +56,12 @@ ErrorCode WriteSampleBlock(File& file, const SampleBlock& block, uint8_t bits);
 bool IsTwosComplement(const FormatTag& tag, uint8_t bits);
 void SetBlockSignedness(SampleBlock& block, const FormatTag& tag, uint8_t bits);
 void ConvertBlockSignedness(SampleBlock& block, const FormatTag& tag, uint8_t bits);
+// The same with the convention looked up once before a copy loop, so that no block pays
+// for a format lookup.
+inline void SetBlockSignedness(SampleBlock& block, bool twosComplement) {
+  block.signedData = twosComplement ? 1 : 0;
+}
+void ConvertBlockSignedness(SampleBlock& block, bool twosComplement);
 void FlipBlockSign(SampleBlock& block);
 // Clears every bit below the top `bits` of every sample.
 void ReduceBlockBits(SampleBlock& block, uint8_t bits);

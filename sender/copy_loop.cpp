@@ -33,6 +33,9 @@ void SendSampleData(SenderRun& run) {
   const uint8_t formatBits = run.options.values.bits;
   const bool narrowed = run.options.rewriteEdit && run.options.formatGiven;
 
+  const bool sourceSigned = IsTwosComplement(run.sourceTag, sourceBits);
+  const bool narrowedSigned = IsTwosComplement(kTagMidi, sourceBits);
+  const bool destinationSigned = IsTwosComplement(kTagMidi, run.destinationHeader.bits);
   run.converted = 0;
   run.written = 0;
   run.aborted = false;
@@ -49,14 +52,14 @@ void SendSampleData(SenderRun& run) {
     if (stepMoved == 0) StepPause(run, stepBegan);
     stepMoved += n;
     if (stepMoved >= kStepSamples) stepMoved = 0;
-    SetBlockSignedness(run.block, run.sourceTag, sourceBits);
+    SetBlockSignedness(run.block, sourceSigned);
     run.converted += n;
     UpdateProgressBar(run.bar, run.converted);
     if (narrowed) {
-      ConvertBlockSignedness(run.block, kTagMidi, sourceBits);
+      ConvertBlockSignedness(run.block, narrowedSigned);
       if (sourceBits > formatBits) ReduceBlockBits(run.block, formatBits);
     }
-    ConvertBlockSignedness(run.block, kTagMidi, run.destinationHeader.bits);
+    ConvertBlockSignedness(run.block, destinationSigned);
     // No data go out after a break that came during the read or the pause.
     EndOnBreak();
     CheckDumpResult(run, SendSdsPackets(run.packetWriter, run.block));
