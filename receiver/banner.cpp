@@ -22,9 +22,9 @@ std::string BoxLine(std::string inside) {
 
 constexpr std::string_view kUsageBody[] = {
     "",
-    "The file's extension picks its format: SDS, WAV, KWM or SMP; without one the",
-    "sample is written as KWM. An existing file is replaced only when its name ends",
-    "with '!'.",
+    "The file's extension picks its format: SDS, WAV, AIFF, KWM or SMP; without one",
+    "the sample is written as KWM. An existing file is replaced only when its name",
+    "ends with '!'.",
     "",
     "Options:",
     "        /CHANNEL ch     set midi channel",
