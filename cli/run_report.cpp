@@ -3,15 +3,12 @@
 #include "platform/host.hpp"
 
 namespace kwm {
-namespace {
 
-void Line(const std::string& text) {
+void ReportLine(const std::string& text) {
   auto& console = platform::TheConsole();
   console.Write(text);
   console.EndLine();
 }
-
-}  // namespace
 
 std::string SummaryNumber(int64_t value) {
   std::string digits = std::to_string(value);
@@ -22,12 +19,12 @@ std::string SummaryNumber(int64_t value) {
 void WriteSummary(const SummaryNumbers& numbers) {
   const std::string indent(10, ' ');
   if (numbers.converted != numbers.written) {
-    Line("Converted " + SummaryNumber(numbers.converted) + " samples");
-    Line("");
+    ReportLine("Converted " + SummaryNumber(numbers.converted) + " samples");
+    ReportLine("");
   }
-  Line("Written   " + SummaryNumber(numbers.written) + " samples");
-  if (numbers.showPackets) Line(indent + SummaryNumber(numbers.packets) + " packets");
-  Line(indent + SummaryNumber(numbers.bytes) + " bytes");
+  ReportLine("Written   " + SummaryNumber(numbers.written) + " samples");
+  if (numbers.showPackets) ReportLine(indent + SummaryNumber(numbers.packets) + " packets");
+  ReportLine(indent + SummaryNumber(numbers.bytes) + " bytes");
 }
 
 }  // namespace kwm

@@ -14,6 +14,9 @@ struct SummaryNumbers {
   int64_t bytes = 0;
 };
 
+// One line of a report on the console.
+void ReportLine(const std::string& text);
+
 // The value right-aligned in 8 columns, never cut.
 std::string SummaryNumber(int64_t value);
 

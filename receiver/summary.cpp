@@ -3,18 +3,8 @@
 #include <string>
 
 #include "cli/run_report.hpp"
-#include "platform/host.hpp"
 
 namespace kwm {
-namespace {
-
-void Line(const std::string& text) {
-  auto& console = platform::TheConsole();
-  console.Write(text);
-  console.EndLine();
-}
-
-}  // namespace
 
 void WriteReceiveSummary(const ReceiveSummary& s) {
   const std::string indent(10, ' ');
@@ -22,11 +12,11 @@ void WriteReceiveSummary(const ReceiveSummary& s) {
   if (!s.listened && s.numberAsked != s.numberReceived) {
     sample += " (asked for " + std::to_string(s.numberAsked) + ")";
   }
-  Line(sample);
-  Line("Received  " + SummaryNumber(s.samples) + " samples");
-  Line(indent + SummaryNumber(s.packets) + " packets");
-  Line(indent + SummaryNumber(s.resends) + " resends asked for");
-  Line("Written   " + SummaryNumber(s.bytes) + " bytes (" + s.fileName.str() + ")");
+  ReportLine(sample);
+  ReportLine("Received  " + SummaryNumber(s.samples) + " samples");
+  ReportLine(indent + SummaryNumber(s.packets) + " packets");
+  ReportLine(indent + SummaryNumber(s.resends) + " resends asked for");
+  ReportLine("Written   " + SummaryNumber(s.bytes) + " bytes (" + s.fileName.str() + ")");
 }
 
 }  // namespace kwm
