@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 ensure_packages g++ make cmake
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKWM_BUILD_TESTS=OFF >/dev/null
-cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target kwm kwmsend >/dev/null
+cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target kwm kwmsend kwmrecv >/dev/null
 mkdir -p build/demo
 cp examples/SINE.WAV build/demo/
 cd build/demo

@@ -101,7 +101,9 @@ TEST_F(ReceiverDriver, EveryFormatAndWidthHoldsTheSamples) {
   for (std::string extension : {"SDS", "WAV", "KWM", "SMP"}) {
     for (uint8_t bits : {8, 12, 16, 20, 24, 28}) {
       SCOPED_TRACE(extension + " " + std::to_string(bits) + " bits");
-      const std::string path = dir / ("R" + std::to_string(bits) + "." + extension);
+      std::string name = "R";  // appended: "R" + std::string draws a false -Wrestrict at -O3
+      name += std::to_string(bits) + '.' + extension;
+      const std::string path = dir / name;
       SendingSampler sampler(Plan(bits, 333));
       ASSERT_EQ(Run(sampler, {path}), 0) << Out();
       SampleHeader header;
