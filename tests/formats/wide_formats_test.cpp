@@ -489,8 +489,8 @@ TEST(WideFormats, AiffRateIsWrittenAsTheExtendedFloatOfTheRate) {
   const Bytes almost2To31 = {0x40, 0x1D, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0};
   std::copy(almost2To31.begin(), almost2To31.end(), huge.begin() + 28);
   EXPECT_EQ(Decode(huge, "AIFF").header.rate, 0);
-  Bytes spec = kRate44100;
-  EXPECT_EQ(Bytes(spec.begin(), spec.begin() + 4), (Bytes{0x40, 0x0E, 0xAC, 0x44}));
+  Bytes written = kRate44100;
+  EXPECT_EQ(Bytes(written.begin(), written.begin() + 4), (Bytes{0x40, 0x0E, 0xAC, 0x44}));
 }
 
 TEST(WideFormats, SdsPacketsCarryUpTo28Bits) {

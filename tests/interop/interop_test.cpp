@@ -15,23 +15,13 @@
 namespace kwm {
 namespace {
 
+using test::FindTool;
+
 using test::ReadSampleFile;
 using test::SignalOf;
 using test::TempDir;
 using test::WordOf;
 using test::WriteSampleFile;
-
-// Full path of a program on PATH, or empty.
-std::string FindTool(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
 
 // Declares `variable` as the path of the program, or skips the test without it.
 #define REQUIRE_TOOL(variable, program)           \

@@ -18,19 +18,10 @@
 namespace kwm {
 namespace {
 
+using test::FindTool;
+
 using test::Bytes;
 using test::TempDir;
-
-std::string FindTool(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
 
 bool RunTool(const std::string& tool, const std::vector<std::string>& args, const std::string& dir) {
   test::RunOptions options;

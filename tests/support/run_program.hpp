@@ -26,6 +26,9 @@ struct RunOptions {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options = {});
 
+// Full path of a program on PATH, or empty (tests of other tools skip without them).
+std::string FindTool(const std::string& name);
+
 // Path of a program in the build directory.
 std::string BuiltProgram(const std::string& name);
 
