@@ -1,29 +1,28 @@
 #include "midi/port_driver.hpp"
 
-#include "platform/host.hpp"
-#include "platform/port_io.hpp"
+#include "platform/keyboard.hpp"
 #include "platform/process.hpp"
 
 namespace kwm {
 
-MidiPortState midiPort;
-
 namespace {
-
-using platform::ThePorts;
 
 constexpr uint8_t kCannotWrite = 0x40;
 constexpr uint8_t kNothingToRead = 0x80;
 constexpr uint8_t kSysexStart = 0xF0;
 constexpr uint8_t kSysexEnd = 0xF7;
 
-double timerStart = 0.0;
-
 // Seconds a byte may wait for the interface to take it, whatever the time limit says.
 constexpr double kLongestWriteWait = 5.0;
 
+bool MessageEdge(uint8_t byte) {
+  return byte == kSysexStart || byte == kSysexEnd;
+}
+
+}  // namespace
+
 // The flags of one wait; every pass of a wait loop updates them.
-struct WaitState {
+struct MidiPort::WaitState {
   bool timedOut = false;
   bool escaped = false;
   bool interrupted = false;
@@ -40,53 +39,47 @@ struct WaitState {
 };
 
 // Ports without a device never become ready: such a wait ends at once as timed out.
-void TimeCheck(WaitState& wait) {
-  if (midiPort.timeoutsOn) wait.timedOut = ElapsedSeconds() > midiPort.timeLimit;
-  if (ThePorts().Absent()) wait.timedOut = true;
+void MidiPort::TimeCheck(WaitState& wait) {
+  if (state.timeoutsOn) wait.timedOut = ElapsedSeconds() > state.timeLimit;
+  if (ports_.Absent()) wait.timedOut = true;
 }
 
 // The Esc key, and the break recorded by the signal handler (Ctrl-C).
-void KeyCheck(WaitState& wait) {
-  if (midiPort.escapeOn && platform::TheKeyboard().KeyWaiting()) wait.escaped = EscapePressed();
+void MidiPort::KeyCheck(WaitState& wait) {
+  if (state.escapeOn && keyboard_.KeyWaiting()) wait.escaped = EscapePressed();
   if (platform::BreakPending()) wait.interrupted = true;
 }
 
-uint8_t ReadStatus() {
-  return ThePorts().ReadPort(midiPort.statusPort);
-}
-uint8_t ReadData() {
-  return ThePorts().ReadPort(midiPort.dataPort);
+uint8_t MidiPort::ReadStatus() {
+  return ports_.ReadPort(state.statusPort);
 }
 
-}  // namespace
-
-void InitMidiPort() {
-  midiPort = MidiPortState{};
+uint8_t MidiPort::ReadData() {
+  return ports_.ReadPort(state.dataPort);
 }
 
-void SetMidiPort(uint16_t base) {
-  midiPort.dataPort = base;
-  midiPort.statusPort = static_cast<uint16_t>(base + 1);
-  midiPort.commandPort = static_cast<uint16_t>(base + 1);
+void MidiPort::SetMidiPort(uint16_t base) {
+  state.dataPort = base;
+  state.statusPort = static_cast<uint16_t>(base + 1);
+  state.commandPort = static_cast<uint16_t>(base + 1);
 }
 
-bool EscapePressed() {
-  platform::Keyboard& keyboard = platform::TheKeyboard();
-  if (!keyboard.KeyWaiting()) return false;
-  int key = keyboard.ReadKey();
-  return key == platform::kKeyEscape && !keyboard.KeyWaiting();
+bool MidiPort::EscapePressed() {
+  if (!keyboard_.KeyWaiting()) return false;
+  int key = keyboard_.ReadKey();
+  return key == platform::kKeyEscape && !keyboard_.KeyWaiting();
 }
 
-bool MidiCanWrite() {
+bool MidiPort::MidiCanWrite() {
   return (ReadStatus() & kCannotWrite) == 0;
 }
 
-bool MidiCanRead() {
+bool MidiPort::MidiCanRead() {
   return (ReadStatus() & kNothingToRead) == 0;
 }
 
-int16_t SendMidiCommand(uint8_t command, bool waitForAcknowledge) {
-  if (midiPort.timeoutsOn) StartTimer();
+int16_t MidiPort::SendMidiCommand(uint8_t command, bool waitForAcknowledge) {
+  if (state.timeoutsOn) StartTimer();
   WaitState wait;
   if (!MidiCanWrite()) {
     do {
@@ -97,8 +90,8 @@ int16_t SendMidiCommand(uint8_t command, bool waitForAcknowledge) {
   }
   if (wait.Ended()) return wait.Result();
 
-  ThePorts().DisableInterrupts();
-  ThePorts().WritePort(midiPort.commandPort, command);
+  ports_.DisableInterrupts();
+  ports_.WritePort(state.commandPort, command);
   int16_t result = 0;
   if (waitForAcknowledge) {
     // The data register is read without looking at the status: every byte before the
@@ -111,31 +104,29 @@ int16_t SendMidiCommand(uint8_t command, bool waitForAcknowledge) {
     }
     result = wait.Result();
   }
-  ThePorts().EnableInterrupts();
+  ports_.EnableInterrupts();
   return result;
 }
 
-int16_t ResetMidi() {
+int16_t MidiPort::ResetMidi() {
   return SendMidiCommand(kMidiCommandReset, true);
 }
 
-int16_t EnterUartMode() {
+int16_t MidiPort::EnterUartMode() {
   int16_t result = SendMidiCommand(kMidiCommandUartMode, true);
-  platform::TheClock().WaitMilliseconds(midiPort.uartDelay);
+  clock_.WaitMilliseconds(state.uartDelay);
   return result;
 }
 
-int16_t LeaveUartMode() {
-  platform::TheClock().WaitMilliseconds(midiPort.uartDelay);
+int16_t MidiPort::LeaveUartMode() {
+  clock_.WaitMilliseconds(state.uartDelay);
   return SendMidiCommand(kMidiCommandReset, false);
 }
 
-namespace {
-
 // Waits until the interface can take a byte and writes it; no pause after it.
-int16_t WriteMidiByte(uint8_t byte) {
-  if (midiPort.timeoutsOn) StartTimer();
-  ThePorts().EnableInterrupts();
+int16_t MidiPort::WriteMidiByte(uint8_t byte) {
+  if (state.timeoutsOn) StartTimer();
+  ports_.EnableInterrupts();
   WaitState wait;
   if (ReadStatus() & kCannotWrite) {
     // Without a time limit of its own the wait still ends: a device that takes nothing
@@ -151,29 +142,23 @@ int16_t WriteMidiByte(uint8_t byte) {
     } while ((status & kCannotWrite) && !wait.Ended());
   }
   int16_t result = wait.Result();
-  if (result == 0) ThePorts().WritePort(midiPort.dataPort, byte);
-  ThePorts().DisableInterrupts();
+  if (result == 0) ports_.WritePort(state.dataPort, byte);
+  ports_.DisableInterrupts();
   return result;
 }
 
-bool MessageEdge(uint8_t byte) {
-  return byte == kSysexStart || byte == kSysexEnd;
+void MidiPort::MessagePause() {
+  if (state.messageDelay > 0) clock_.WaitMilliseconds(state.messageDelay);
 }
 
-void MessagePause() {
-  if (midiPort.messageDelay > 0) platform::TheClock().WaitMilliseconds(midiPort.messageDelay);
-}
-
-}  // namespace
-
-int16_t SendMidiByte(uint8_t byte) {
+int16_t MidiPort::SendMidiByte(uint8_t byte) {
   int16_t result = WriteMidiByte(byte);
   if (result == 0 && MessageEdge(byte)) MessagePause();
   return result;
 }
 
-int16_t ReceiveMidiByte() {
-  if (midiPort.timeoutsOn) StartTimer();
+int16_t MidiPort::ReceiveMidiByte() {
+  if (state.timeoutsOn) StartTimer();
   WaitState wait;
   for (;;) {
     bool byteWaiting = false;
@@ -185,12 +170,12 @@ int16_t ReceiveMidiByte() {
     if (wait.Ended()) return wait.Result();
     uint8_t byte = ReadData();
     // The timer keeps running, so a stream of active sensing cannot stretch the limit.
-    if (midiPort.skipActiveSensing && byte == kMidiActiveSensing) continue;
+    if (state.skipActiveSensing && byte == kMidiActiveSensing) continue;
     return byte;
   }
 }
 
-int32_t SendMidiBytes(const uint8_t* bytes, uint16_t n) {
+int32_t MidiPort::SendMidiBytes(const uint8_t* bytes, uint16_t n) {
   // A recorded break stops a run of messages between two of them, never inside one, so
   // that an open-loop dump ends within one packet and the receiver sees no cut message.
   if (n > 0 && platform::BreakPending()) return MidiInterrupted;
@@ -198,7 +183,7 @@ int32_t SendMidiBytes(const uint8_t* bytes, uint16_t n) {
   while (at < n) {
     // A run ends after a 0xF0 or 0xF7 when a pause follows those; else it is the rest.
     uint16_t end = at;
-    if (midiPort.messageDelay == 0) {
+    if (state.messageDelay == 0) {
       end = n;
     } else {
       while (end < n && !MessageEdge(bytes[end])) ++end;
@@ -206,7 +191,7 @@ int32_t SendMidiBytes(const uint8_t* bytes, uint16_t n) {
     }
     while (at < end) {
       at = static_cast<uint16_t>(
-          at + ThePorts().WriteBlock(midiPort.dataPort, bytes + at, static_cast<size_t>(end - at)));
+          at + ports_.WriteBlock(state.dataPort, bytes + at, static_cast<size_t>(end - at)));
       if (at == end) break;
       int16_t result = WriteMidiByte(bytes[at]);  // waits until the interface has room
       if (result < 0) return result;
@@ -217,33 +202,33 @@ int32_t SendMidiBytes(const uint8_t* bytes, uint16_t n) {
   return n;
 }
 
-int16_t ReceiveMidiByteBy(double deadline) {
+int16_t MidiPort::ReceiveMidiByteBy(double deadline) {
   for (;;) {
     if (platform::BreakPending()) return MidiInterrupted;
-    if (platform::TheKeyboard().KeyWaiting() && EscapePressed()) return MidiAborted;
+    if (keyboard_.KeyWaiting() && EscapePressed()) return MidiAborted;
     const bool ready = MidiCanRead();
     // The clock is looked at even while bytes keep coming, so that a device that never
     // stops sending (real-time bytes, say) cannot stretch the wait.
-    if (ThePorts().Absent() || ClockSeconds() >= deadline) return MidiTimedOut;
+    if (ports_.Absent() || ClockSeconds() >= deadline) return MidiTimedOut;
     if (ready) return ReadData();
   }
 }
 
-int16_t TakeWaitingMidiByte() {
-  if (ThePorts().Absent() || !MidiCanRead()) return MidiTimedOut;
+int16_t MidiPort::TakeWaitingMidiByte() {
+  if (ports_.Absent() || !MidiCanRead()) return MidiTimedOut;
   return ReadData();
 }
 
-double ClockSeconds() {
-  return platform::TheClock().Seconds();
+double MidiPort::ClockSeconds() {
+  return clock_.Seconds();
 }
 
-void StartTimer() {
-  timerStart = ClockSeconds();
+void MidiPort::StartTimer() {
+  timerStart_ = ClockSeconds();
 }
 
-double ElapsedSeconds() {
-  return ClockSeconds() - timerStart;
+double MidiPort::ElapsedSeconds() {
+  return ClockSeconds() - timerStart_;
 }
 
 }  // namespace kwm

@@ -4,6 +4,10 @@
 // Esc key, or by a recorded break (Ctrl-C); results are small signed numbers.
 #include <cstdint>
 
+#include "platform/clock.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/port_io.hpp"
+
 namespace kwm {
 
 // Port results besides a byte (0 to 255) or a count (0 or more).
@@ -17,7 +21,7 @@ inline constexpr uint8_t kMidiCommandUartMode = 0x3F;
 inline constexpr uint8_t kMidiAcknowledge = 0xFE;
 inline constexpr uint8_t kMidiActiveSensing = 0xFE;
 
-// The port state, one for the whole run.
+// The port settings; each MidiPort starts with these defaults.
 struct MidiPortState {
   double timeLimit = 3.0;         // seconds a wait may last while timeoutsOn
   bool timeoutsOn = false;        // waits end after timeLimit
@@ -30,41 +34,67 @@ struct MidiPortState {
   uint16_t commandPort = kDefaultMidiPort + 1;
 };
 
-extern MidiPortState midiPort;
+// One interface behind the given ports, with the clock its waits are timed by and the
+// keyboard whose Esc key ends them. The three must outlive the object.
+class MidiPort {
+ public:
+  MidiPort(platform::PortIo& ports, platform::Clock& clock, platform::Keyboard& keyboard)
+      : ports_(ports), clock_(clock), keyboard_(keyboard) {}
+  MidiPort(const MidiPort&) = delete;
+  MidiPort& operator=(const MidiPort&) = delete;
 
-// Sets the port state to its defaults; run once at program start.
-void InitMidiPort();
-// Data register at base; status and command registers at base + 1.
-void SetMidiPort(uint16_t base);
+  MidiPortState state;
 
-// Takes one waiting key: true when it is Esc with no further key waiting behind it.
-// False, and nothing taken, when no key is waiting.
-bool EscapePressed();
-bool MidiCanWrite();
-bool MidiCanRead();
+  // Data register at base; status and command registers at base + 1.
+  void SetMidiPort(uint16_t base);
 
-// Each gives 0, or MidiAborted, MidiTimedOut or MidiInterrupted. A byte waits at most
-// 5 s for the interface to take it, also while timeoutsOn is off.
-int16_t SendMidiCommand(uint8_t command, bool waitForAcknowledge);
-int16_t ResetMidi();
-int16_t EnterUartMode();
-int16_t LeaveUartMode();
-int16_t SendMidiByte(uint8_t byte);
-// A byte 0 to 255, or MidiAborted, MidiTimedOut or MidiInterrupted.
-int16_t ReceiveMidiByte();
-// A byte received before the clock reaches `deadline` (ClockSeconds), or MidiTimedOut
-// (also at once when no device is there), MidiAborted (Esc, checked whatever escapeOn
-// says) or MidiInterrupted. Every byte counts, real-time bytes too.
-int16_t ReceiveMidiByteBy(double deadline);
-// A byte that is waiting now, or MidiTimedOut when none is: never waits.
-int16_t TakeWaitingMidiByte();
-// n, or the first negative result of SendMidiByte. Whole runs of bytes go to the
-// interface in one go where it takes them; the pause after a 0xF0 or 0xF7 stays.
-int32_t SendMidiBytes(const uint8_t* bytes, uint16_t n);
+  // Takes one waiting key: true when it is Esc with no further key waiting behind it.
+  // False, and nothing taken, when no key is waiting.
+  bool EscapePressed();
+  bool MidiCanWrite();
+  bool MidiCanRead();
 
-// Seconds on a monotonic clock.
-double ClockSeconds();
-void StartTimer();
-double ElapsedSeconds();
+  // Each gives 0, or MidiAborted, MidiTimedOut or MidiInterrupted. A byte waits at most
+  // 5 s for the interface to take it, also while timeoutsOn is off.
+  int16_t SendMidiCommand(uint8_t command, bool waitForAcknowledge);
+  int16_t ResetMidi();
+  int16_t EnterUartMode();
+  int16_t LeaveUartMode();
+  int16_t SendMidiByte(uint8_t byte);
+  // A byte 0 to 255, or MidiAborted, MidiTimedOut or MidiInterrupted.
+  int16_t ReceiveMidiByte();
+  // A byte received before the clock reaches `deadline` (ClockSeconds), or MidiTimedOut
+  // (also at once when no device is there), MidiAborted (Esc, checked whatever escapeOn
+  // says) or MidiInterrupted. Every byte counts, real-time bytes too.
+  int16_t ReceiveMidiByteBy(double deadline);
+  // A byte that is waiting now, or MidiTimedOut when none is: never waits.
+  int16_t TakeWaitingMidiByte();
+  // n, or the first negative result of SendMidiByte. Whole runs of bytes go to the
+  // interface in one go where it takes them; the pause after a 0xF0 or 0xF7 stays.
+  int32_t SendMidiBytes(const uint8_t* bytes, uint16_t n);
+
+  // Seconds on the port's clock.
+  double ClockSeconds();
+  void StartTimer();
+  double ElapsedSeconds();
+
+  platform::PortIo& Ports() { return ports_; }
+  platform::Clock& Clock() { return clock_; }
+  platform::Keyboard& Keyboard() { return keyboard_; }
+
+ private:
+  struct WaitState;
+  void TimeCheck(WaitState& wait);
+  void KeyCheck(WaitState& wait);
+  uint8_t ReadStatus();
+  uint8_t ReadData();
+  int16_t WriteMidiByte(uint8_t byte);
+  void MessagePause();
+
+  platform::PortIo& ports_;
+  platform::Clock& clock_;
+  platform::Keyboard& keyboard_;
+  double timerStart_ = 0.0;
+};
 
 }  // namespace kwm

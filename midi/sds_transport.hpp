@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "midi/handshake_reply.hpp"
+#include "midi/port_driver.hpp"
 #include "midi/sysex_assembler.hpp"
 #include "samplelib/codec.hpp"
 #include "samplelib/errors.hpp"
@@ -36,7 +37,7 @@ struct TransferFigures {
   double slowestReply = 0.0;  // seconds from the end of a message to its answer
 };
 
-// The transport state, one for the whole run.
+// The state of one transport over one port.
 struct SdsTransportState {
   uint16_t transportChannel = 0;  // channel byte of every message sent and of valid replies
   uint16_t transportNumber = 0;   // sample number of the dump header
@@ -46,46 +47,63 @@ struct SdsTransportState {
   TransferFigures figures;        // of the current dump
 };
 
-extern SdsTransportState sdsTransport;
-
-// handshake := false; run once at program start, after InitMidiPort.
-void InitSdsTransport();
 // 39 for MidiAborted and MidiInterrupted, 40 for MidiTimedOut, else the fallback.
 ErrorCode MidiErrorCode(int32_t portResult, ErrorCode fallback);
 
-// Resets the interface and enters UART mode; Esc ends the waits until it returns, the
-// key check is off afterwards. 0, or 31, 39, 40 (40 at once when no device is there).
-ErrorCode OpenSdsTransport(uint16_t channel, uint16_t number);
-ErrorCode SendSdsMessage(const FieldBuffer& buffer);
-// ACK and CANCEL with packet number k mod 128.
-ErrorCode SendSdsAck(uint32_t k);
-ErrorCode SendSdsCancel(uint32_t k);
+// The MIDI link of one program run: the port with its settings, and the state of the
+// dump it sends. The driver that owns it passes it to what talks to the sampler; tests
+// build their own over fake ports, clock and keyboard.
+class MidiTransport {
+ public:
+  MidiTransport(platform::PortIo& ports, platform::Clock& clock, platform::Keyboard& keyboard)
+      : port(ports, clock, keyboard) {}
 
-// Waits until the clock reaches `deadline` for a handshake reply on the transport's
-// channel; every other message and byte is passed over. 0 with the reply, or
-// MidiTimedOut, MidiAborted (Esc) or MidiInterrupted.
-int16_t AwaitHandshakeReply(double deadline, HandshakeReply& reply);
-// The next handshake reply among the bytes already received, without waiting.
-bool TakeWaitingHandshakeReply(HandshakeReply& reply);
+  MidiPort port;
+  SdsTransportState sds;
 
-// Sends the dump header and settles handshake from the answer (figures start afresh):
-// an ACK within 3 s means closed loop, a NAK or silence open loop, a WAIT gives 30 s
-// more. 0, or 31, 36 (CANCEL), 39 (Esc, break), 40 (device gone), 41 (silence after
-// WAIT; the sampler then gets a CANCEL).
-ErrorCode SendSdsDumpHeader(const SampleHeader& header);
-// Sends one data packet with counter k. Closed loop: waits for the answer that names
-// this packet (an ACK, or a NAK of the next one, which says this one arrived); a NAK of
-// it or 2 s without answer resend it, a WAIT gives 30 s more; 6 sends at most, then the
-// sampler gets a CANCEL. Open loop: answers that came meanwhile are looked at without
-// waiting: an ACK turns the dump closed loop from this packet on, a CANCEL ends it.
-// 0, or 31, 37 (CANCEL), 39, 40, 41 (no answer), 42 (NAK of the sixth send).
-ErrorCode SendSdsPacket(const SampleHeader& header, const SampleBlock& samples, uint32_t k);
-// The packet writer with SendSdsPacket in place of the file: 0 or the first failing
-// packet's code.
-ErrorCode SendSdsPackets(SdsPacketWriter& writer, const SampleBlock& block);
-// Sends the last packet when samples are pending: never a packet past the sample's end.
-ErrorCode FlushSdsPackets(SdsPacketWriter& writer);
-// Closing ACK and CANCEL (packet closingPacket), out of UART mode, reset.
-ErrorCode CloseSdsTransport();
+  // Resets the interface and enters UART mode; Esc ends the waits until it returns, the
+  // key check is off afterwards. 0, or 31, 39, 40 (40 at once when no device is there).
+  ErrorCode OpenSdsTransport(uint16_t channel, uint16_t number);
+  ErrorCode SendSdsMessage(const FieldBuffer& buffer);
+  // ACK and CANCEL with packet number k mod 128.
+  ErrorCode SendSdsAck(uint32_t k);
+  ErrorCode SendSdsCancel(uint32_t k);
+
+  // Waits until the clock reaches `deadline` for a handshake reply on the transport's
+  // channel; every other message and byte is passed over. 0 with the reply, or
+  // MidiTimedOut, MidiAborted (Esc) or MidiInterrupted.
+  int16_t AwaitHandshakeReply(double deadline, HandshakeReply& reply);
+  // The next handshake reply among the bytes already received, without waiting.
+  bool TakeWaitingHandshakeReply(HandshakeReply& reply);
+
+  // Sends the dump header and settles handshake from the answer (figures start afresh):
+  // an ACK within 3 s means closed loop, a NAK or silence open loop, a WAIT gives 30 s
+  // more. 0, or 31, 36 (CANCEL), 39 (Esc, break), 40 (device gone), 41 (silence after
+  // WAIT; the sampler then gets a CANCEL).
+  ErrorCode SendSdsDumpHeader(const SampleHeader& header);
+  // Sends one data packet with counter k. Closed loop: waits for the answer that names
+  // this packet (an ACK, or a NAK of the next one, which says this one arrived); a NAK of
+  // it or 2 s without answer resend it, a WAIT gives 30 s more; 6 sends at most, then the
+  // sampler gets a CANCEL. Open loop: answers that came meanwhile are looked at without
+  // waiting: an ACK turns the dump closed loop from this packet on, a CANCEL ends it.
+  // 0, or 31, 37 (CANCEL), 39, 40, 41 (no answer), 42 (NAK of the sixth send).
+  ErrorCode SendSdsPacket(const SampleHeader& header, const SampleBlock& samples, uint32_t k);
+  // The packet writer with SendSdsPacket in place of the file: 0 or the first failing
+  // packet's code.
+  ErrorCode SendSdsPackets(SdsPacketWriter& writer, const SampleBlock& block);
+  // Sends the last packet when samples are pending: never a packet past the sample's end.
+  ErrorCode FlushSdsPackets(SdsPacketWriter& writer);
+  // Closing ACK and CANCEL (packet closingPacket), out of UART mode, reset.
+  ErrorCode CloseSdsTransport();
+
+ private:
+  ErrorCode SendHandshake(uint8_t subId, uint32_t k);
+  uint8_t ChannelByte() const;
+  void NoteReplyTime(double sentAt);
+  ErrorCode GiveUp(ErrorCode code, uint32_t k);
+  ErrorCode WaitEnded(int16_t result);
+  ErrorCode CheckOpenLoopAnswers(uint32_t k);
+  ErrorCode SendClosedLoop(const FieldBuffer& packet, uint32_t k);
+};
 
 }  // namespace kwm

@@ -11,11 +11,12 @@
 namespace kwm {
 namespace {
 
-// The option routines store into Options; /LISTEN has no field there.
+// The option routines store into Options; /LISTEN and /PORT have no field there.
 bool listenGiven = false;
+uint16_t givenPortBase = kDefaultMidiPort;
 
 void StorePort(Options&, const OptionValue& value) {
-  SetMidiPort(static_cast<uint16_t>(value.number));
+  givenPortBase = static_cast<uint16_t>(value.number);
 }
 
 void StoreListen(Options&, const OptionValue&) {
@@ -54,6 +55,7 @@ const OptionRule kReceiverOptions[4] = {
 
 ReceiverCommandLine ParseReceiverCommandLine(const ArgumentList& arguments) {
   listenGiven = false;
+  givenPortBase = kDefaultMidiPort;
   ReceiverCommandLine line;
   Options options;
   TakeConventionalFlags(arguments, ShowReceiverHelp, "kwmrecv " + std::string(kReceiverVersion));
@@ -63,6 +65,7 @@ ReceiverCommandLine ParseReceiverCommandLine(const ArgumentList& arguments) {
   line.channel = options.channelGiven ? options.values.channel : 0;
   line.number = options.numberGiven ? options.values.number : 0;
   line.listen = listenGiven;
+  line.portBase = givenPortBase;
   return line;
 }
 

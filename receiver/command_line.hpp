@@ -2,6 +2,7 @@
 // The receiver's command line: /CHANNEL, /NUMBER, /PORT, /LISTEN and the one file to write.
 #include "cli/arguments.hpp"
 #include "cli/option_table.hpp"
+#include "midi/port_driver.hpp"
 #include "samplelib/text.hpp"
 
 namespace kwm {
@@ -11,6 +12,7 @@ struct ReceiverCommandLine {
   uint8_t channel = 0;   // 0 to 15
   uint16_t number = 0;   // the sample number asked for
   bool listen = false;
+  uint16_t portBase = kDefaultMidiPort;  // /PORT: the interface's data register
 };
 
 extern const OptionRule kReceiverOptions[4];

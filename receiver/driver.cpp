@@ -7,6 +7,7 @@
 #include "midi/sds_receiver.hpp"
 #include "midi/sds_transport.hpp"
 #include "platform/host.hpp"
+#include "platform/port_io.hpp"
 #include "platform/process.hpp"
 #include "receiver/banner.hpp"
 #include "receiver/command_line.hpp"
@@ -20,23 +21,24 @@ namespace {
 // The interface back out of UART mode and reset, as the sender leaves it; no message
 // goes to the sampler. It runs as the program ends, when the outcome has been told: an
 // interface that does not answer within a second is left as it is.
-void ResetInterface() {
-  midiPort.timeoutsOn = true;
-  midiPort.timeLimit = 1.0;
-  midiPort.escapeOn = false;
-  if (LeaveUartMode() >= 0) ResetMidi();
+void ResetInterface(MidiPort& port) {
+  port.state.timeoutsOn = true;
+  port.state.timeLimit = 1.0;
+  port.state.escapeOn = false;
+  if (port.LeaveUartMode() >= 0) port.ResetMidi();
 }
 
 void OpenInterface(ReceiverRun& run) {
-  if (OpenSdsTransport(run.line.channel, run.line.number) != kOk) {
+  MidiTransport& transport = *run.transport;
+  if (transport.OpenSdsTransport(run.line.channel, run.line.number) != kOk) {
     FatalError("Unable to reset MIDI.");
   }
   // From here every way out leaves the interface reset; breaks are recorded, so that the
   // MIDI waits end the run through these steps.
-  platform::AddExitStep([] {
+  platform::AddExitStep([&transport] {
     platform::InstallBreakHandling(platform::BreakMode::kEndAtOnce);
     platform::ClearBreak();
-    ResetInterface();
+    ResetInterface(transport.port);
   });
   platform::InstallBreakHandling(platform::BreakMode::kRecord);
 }
@@ -114,11 +116,11 @@ void ClearProgressBar(ProgressBar& bar) {
 }  // namespace
 
 void RunReceiver(const ArgumentList& arguments, ReceiverRun& run) {
-  InitMidiPort();
-  InitSdsTransport();
+  run.transport.emplace(platform::ThePorts(), platform::TheClock(), platform::TheKeyboard());
   auto& console = platform::TheConsole();
   console.SetAttribute(platform::kAttrNormal);
   run.line = ParseReceiverCommandLine(arguments);
+  run.transport->port.SetMidiPort(run.line.portBase);
   WriteReceiverBanner();
   run.titleRow = static_cast<uint8_t>(console.CursorRow() - 2);
   SettleDestination(run);
@@ -127,7 +129,7 @@ void RunReceiver(const ArgumentList& arguments, ReceiverRun& run) {
 
   SdsReceiver receiver({run.line.channel, run.line.number, run.line.listen});
   FileSink sink(run);
-  const LinkResult result = RunDumpLink(receiver, sink);
+  const LinkResult result = RunDumpLink(run.transport->port, receiver, sink);
   if (result.end != LinkEnd::kComplete) EndFailed(run, result, receiver);
   FinishProgressBar(run.bar);
   // A break that came with the last packet still ends the run as a break.

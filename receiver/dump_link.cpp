@@ -1,10 +1,7 @@
 #include "receiver/dump_link.hpp"
 
-#include "midi/port_driver.hpp"
 #include "midi/sds_transport.hpp"
 #include "midi/sysex_assembler.hpp"
-#include "platform/host.hpp"
-#include "platform/port_io.hpp"
 #include "platform/process.hpp"
 
 namespace kwm {
@@ -42,23 +39,23 @@ class MessageCount {
 
 // The next received byte: early in a message after a short pause when none is waiting,
 // else as soon as one arrives (or the poll time has passed).
-int16_t NextByte(const MessageCount& message) {
+int16_t NextByte(MidiPort& port, const MessageCount& message) {
   if (message.Early()) {
-    int16_t byte = TakeWaitingMidiByte();
-    if (byte >= 0 || platform::ThePorts().Absent()) return byte;
+    int16_t byte = port.TakeWaitingMidiByte();
+    if (byte >= 0 || port.Ports().Absent()) return byte;
     if (platform::BreakPending()) return MidiInterrupted;
-    if (platform::TheKeyboard().KeyWaiting() && EscapePressed()) return MidiAborted;
-    platform::TheClock().WaitMilliseconds(kBatchMilliseconds);
-    return TakeWaitingMidiByte();
+    if (port.Keyboard().KeyWaiting() && port.EscapePressed()) return MidiAborted;
+    port.Clock().WaitMilliseconds(kBatchMilliseconds);
+    return port.TakeWaitingMidiByte();
   }
-  return ReceiveMidiByte();
+  return port.ReceiveMidiByte();
 }
 
-int32_t Send(std::span<const uint8_t> bytes) {
+int32_t Send(MidiPort& port, std::span<const uint8_t> bytes) {
   if (bytes.empty()) return 0;
-  midiPort.timeLimit = kSendSeconds;
-  const int32_t r = SendMidiBytes(bytes.data(), static_cast<uint16_t>(bytes.size()));
-  midiPort.timeLimit = kPollSeconds;
+  port.state.timeLimit = kSendSeconds;
+  const int32_t r = port.SendMidiBytes(bytes.data(), static_cast<uint16_t>(bytes.size()));
+  port.state.timeLimit = kPollSeconds;
   return r;
 }
 
@@ -69,62 +66,62 @@ bool UserEnded(int32_t portResult) {
 // Esc or a break: the sampler hears that the dump is over. A recorded break would stop
 // the CANCEL before its first byte, so it is taken back first (the run still ends as a
 // break would).
-LinkResult EndByUser(SdsReceiver& receiver) {
+LinkResult EndByUser(MidiPort& port, SdsReceiver& receiver) {
   platform::ClearBreak();
-  midiPort.escapeOn = false;
-  Send(receiver.Cancel());
+  port.state.escapeOn = false;
+  Send(port, receiver.Cancel());
   return {LinkEnd::kAborted, ReceiveFailure::kNone, kMidiAbort};
 }
 
-LinkResult CancelForSink(SdsReceiver& receiver, ErrorCode code) {
-  midiPort.escapeOn = false;
-  Send(receiver.Cancel());
+LinkResult CancelForSink(MidiPort& port, SdsReceiver& receiver, ErrorCode code) {
+  port.state.escapeOn = false;
+  Send(port, receiver.Cancel());
   return {LinkEnd::kSinkFailed, ReceiveFailure::kNone, code};
 }
 
 }  // namespace
 
-LinkResult RunDumpLink(SdsReceiver& receiver, DumpSink& sink) {
+LinkResult RunDumpLink(MidiPort& port, SdsReceiver& receiver, DumpSink& sink) {
   // Our replies go out without the sender's pauses after 0xF0 and 0xF7: a sampler in
   // open loop does not wait for them.
-  midiPort.messageDelay = 0;
-  midiPort.timeoutsOn = true;
-  midiPort.timeLimit = kPollSeconds;
-  midiPort.escapeOn = true;
+  port.state.messageDelay = 0;
+  port.state.timeoutsOn = true;
+  port.state.timeLimit = kPollSeconds;
+  port.state.escapeOn = true;
   SysexAssembler assembler;
   MessageCount message;
 
-  int32_t sent = Send(receiver.Start(ClockSeconds()));
-  if (UserEnded(sent)) return EndByUser(receiver);
+  int32_t sent = Send(port, receiver.Start(port.ClockSeconds()));
+  if (UserEnded(sent)) return EndByUser(port, receiver);
   if (sent < 0) return {LinkEnd::kLinkFailed, ReceiveFailure::kNone, MidiErrorCode(sent, kCantSendMidi)};
 
   while (!receiver.Finished()) {
-    const int16_t byte = NextByte(message);
+    const int16_t byte = NextByte(port, message);
     message.Add(byte);
-    if (UserEnded(byte)) return EndByUser(receiver);
-    if (byte == MidiTimedOut && platform::ThePorts().Absent()) {
+    if (UserEnded(byte)) return EndByUser(port, receiver);
+    if (byte == MidiTimedOut && port.Ports().Absent()) {
       return {LinkEnd::kLinkFailed, ReceiveFailure::kNone, kCantReceiveMidi};
     }
-    const double now = ClockSeconds();
+    const double now = port.ClockSeconds();
     ReceiveStep step;
     if (byte >= 0 && assembler.Feed(static_cast<uint8_t>(byte))) {
       step = receiver.Take(assembler.Message(), now);
     } else {
       step = receiver.Tick(now);
     }
-    sent = Send(step.reply);
-    if (UserEnded(sent)) return EndByUser(receiver);
+    sent = Send(port, step.reply);
+    if (UserEnded(sent)) return EndByUser(port, receiver);
     if (sent < 0) {
       return {LinkEnd::kLinkFailed, ReceiveFailure::kNone, MidiErrorCode(sent, kCantSendMidi)};
     }
     if (step.failure != ReceiveFailure::kNone) return {LinkEnd::kFailed, step.failure, kOk};
     if (step.headerTaken) {
       const ErrorCode code = sink.Begin(receiver.Header());
-      if (code != kOk) return CancelForSink(receiver, code);
+      if (code != kOk) return CancelForSink(port, receiver, code);
     }
     if (step.samples > 0) {
       const ErrorCode code = sink.Take(receiver.Samples());
-      if (code != kOk) return CancelForSink(receiver, code);
+      if (code != kOk) return CancelForSink(port, receiver, code);
     }
     if (step.complete) return {};
   }

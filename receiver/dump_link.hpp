@@ -4,6 +4,7 @@
 // header and samples go to a sink. The interface must be open in UART mode.
 #include <cstdint>
 
+#include "midi/port_driver.hpp"
 #include "midi/sds_receiver.hpp"
 #include "samplelib/codec.hpp"
 #include "samplelib/errors.hpp"
@@ -34,6 +35,6 @@ struct LinkResult {
   ErrorCode code = kOk;
 };
 
-LinkResult RunDumpLink(SdsReceiver& receiver, DumpSink& sink);
+LinkResult RunDumpLink(MidiPort& port, SdsReceiver& receiver, DumpSink& sink);
 
 }  // namespace kwm

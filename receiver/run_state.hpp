@@ -3,8 +3,10 @@
 // the exit steps still erase its unfinished file after the run has ended.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "converter/pending_file.hpp"
+#include "midi/sds_transport.hpp"
 #include "platform/file.hpp"
 #include "receiver/command_line.hpp"
 #include "samplelib/codec.hpp"
@@ -31,6 +33,9 @@ struct ReceiverRun {
   ProgressBar bar;
   uint8_t titleRow = 0;  // the banner's title line, where the bar runs
   int32_t written = 0;   // samples handed to the writer
+  // The link to the sampler; the driver makes it at start over the host's ports, clock
+  // and keyboard, and the exit steps still reset the interface after the run has ended.
+  std::optional<MidiTransport> transport;
 };
 
 }  // namespace kwm

@@ -11,12 +11,14 @@
 namespace kwm {
 namespace {
 
-void StorePort(Options&, const OptionValue& value) {
-  SetMidiPort(static_cast<uint16_t>(value.number));
-}
-
-// /DELAY has no field in Options: it is kept here while the command line is read.
+// /PORT and /DELAY have no field in Options: they are kept here while the command line
+// is read.
+uint16_t givenPortBase = kDefaultMidiPort;
 uint16_t givenStepDelay = kDefaultStepDelay;
+
+void StorePort(Options&, const OptionValue& value) {
+  givenPortBase = static_cast<uint16_t>(value.number);
+}
 
 void StoreDelay(Options&, const OptionValue& value) {
   givenStepDelay = static_cast<uint16_t>(value.number);
@@ -62,12 +64,14 @@ const OptionRule kSenderOptions[9] = {
 
 SenderCommandLine ParseSenderCommandLine(const ArgumentList& arguments) {
   SenderCommandLine line;
+  givenPortBase = kDefaultMidiPort;
   givenStepDelay = kDefaultStepDelay;
   TakeConventionalFlags(arguments, ShowSenderHelp, "kwmsend 1.2");
   FirstPass(arguments);
   SecondPass(arguments, line);
   if (line.sourceNames.empty()) RunHelp(ShowSenderHelp, "?");
   line.stepDelay = givenStepDelay;
+  line.portBase = givenPortBase;
   return line;
 }
 

@@ -5,6 +5,7 @@
 #include "cli/arguments.hpp"
 #include "cli/option_table.hpp"
 #include "cli/options.hpp"
+#include "midi/port_driver.hpp"
 #include "samplelib/text.hpp"
 
 namespace kwm {
@@ -16,6 +17,7 @@ struct SenderCommandLine {
   std::vector<Text> sourceNames;  // upper-cased, in the order given; sent in that order
   Options options;
   uint16_t stepDelay = kDefaultStepDelay;  // /DELAY, 0 to 1000 ms
+  uint16_t portBase = kDefaultMidiPort;    // /PORT: the interface's data register
 };
 
 // The sender's options: the converter's header and width options and its own /PORT,

@@ -18,12 +18,13 @@ constexpr int32_t kStepSamples = 600;
 // The pause at the start of a step. Under handshake the sampler paces the dump by its
 // answers, so the pause only makes a step last at least stepDelay ms: the time since the
 // last step began counts toward it, and a dump runs at the speed of the link.
-void StepPause(const SenderRun& run, double& stepBegan) {
+void StepPause(SenderRun& run, double& stepBegan) {
   int ms = run.stepDelay;
-  if (sdsTransport.handshake && stepBegan > 0.0)
-    ms -= static_cast<int>((ClockSeconds() - stepBegan) * 1000.0);
-  if (ms > 0) platform::TheClock().WaitMilliseconds(ms);
-  stepBegan = ClockSeconds();
+  MidiTransport& transport = *run.transport;
+  if (transport.sds.handshake && stepBegan > 0.0)
+    ms -= static_cast<int>((transport.port.ClockSeconds() - stepBegan) * 1000.0);
+  if (ms > 0) transport.port.Clock().WaitMilliseconds(ms);
+  stepBegan = transport.port.ClockSeconds();
 }
 
 }  // namespace
@@ -62,11 +63,11 @@ void SendSampleData(SenderRun& run) {
     ConvertBlockSignedness(run.block, destinationSigned);
     // No data go out after a break that came during the read or the pause.
     EndOnBreak();
-    CheckDumpResult(run, SendSdsPackets(run.packetWriter, run.block));
+    CheckDumpResult(run, run.transport->SendSdsPackets(run.packetWriter, run.block));
     run.written += run.block.count;
     remaining -= n;
     // Takes the waiting key: any key but a lone Esc is swallowed and changes nothing.
-    if (EscapePressed()) run.aborted = true;
+    if (run.transport->port.EscapePressed()) run.aborted = true;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "midi/sds_transport.hpp"
 #include "platform/files.hpp"
 #include "platform/host.hpp"
+#include "platform/port_io.hpp"
 #include "platform/process.hpp"
 #include "samplelib/format_table.hpp"
 #include "sender/banner.hpp"
@@ -30,6 +31,7 @@ void TakeCommandLine(const ArgumentList& arguments, SenderRun& run) {
   run.sourceNames = line.sourceNames;
   run.options = line.options;
   run.stepDelay = line.stepDelay;
+  run.portBase = line.portBase;
 }
 
 // The dump always carries the command line's channel and number, or channel 0 (shown
@@ -69,7 +71,7 @@ void OpenSource(SenderRun& run) {
 }
 
 void OpenTransport(SenderRun& run) {
-  const ErrorCode code = OpenSdsTransport(run.midiChannel, run.firstNumber);
+  const ErrorCode code = run.transport->OpenSdsTransport(run.midiChannel, run.firstNumber);
   if (code == kMidiAbort) {
     // Esc while the interface did not answer: nothing went out yet.
     auto& console = platform::TheConsole();
@@ -130,7 +132,7 @@ void AnnounceFile(const SenderRun& run) {
 
 void FinishDump(SenderRun& run) {
   EndOnBreak();
-  CheckDumpResult(run, FlushSdsPackets(run.packetWriter));
+  CheckDumpResult(run, run.transport->FlushSdsPackets(run.packetWriter));
   SummaryNumbers summary;
   summary.converted = run.converted;
   summary.written = run.written;
@@ -139,7 +141,7 @@ void FinishDump(SenderRun& run) {
   summary.bytes = SampleBytes(run.destinationHeader, kTagMidi);
   WriteSummary(summary);
   auto& console = platform::TheConsole();
-  console.Write(TransferReportLine(sdsTransport.figures));
+  console.Write(TransferReportLine(run.transport->sds.figures));
   console.EndLine();
 }
 
@@ -150,9 +152,9 @@ void SendFile(SenderRun& run, size_t i) {
   ReadAndCheckHeader(run);
   AnnounceFile(run);
   EndOnBreak();
-  sdsTransport.transportNumber = run.midiNumber;
+  run.transport->sds.transportNumber = run.midiNumber;
   run.packetWriter.packetsWritten = 0;  // the header's failures name no packet
-  CheckDumpResult(run, SendSdsDumpHeader(run.destinationHeader));
+  CheckDumpResult(run, run.transport->SendSdsDumpHeader(run.destinationHeader));
 
   StartProgressBar(run);
   InitSdsPacketWriter(run.packetWriter, run.destinationHeader);
@@ -168,7 +170,7 @@ void CloseAll(SenderRun& run) {
   EndOnBreak();
   ReleaseTransportGuard();
   run.source.Close();
-  const ErrorCode code = CloseSdsTransport();
+  const ErrorCode code = run.transport->CloseSdsTransport();
   if (code != kOk) FailTransport(code, "");
   EndOnBreak();
 }
@@ -176,10 +178,10 @@ void CloseAll(SenderRun& run) {
 }  // namespace
 
 void RunSender(const ArgumentList& arguments, SenderRun& run) {
-  InitMidiPort();
-  InitSdsTransport();
+  run.transport.emplace(platform::ThePorts(), platform::TheClock(), platform::TheKeyboard());
   platform::TheConsole().SetAttribute(platform::kAttrNormal);
   TakeCommandLine(arguments, run);
+  run.transport->port.SetMidiPort(run.portBase);
   WriteSenderBanner();
   // Two rows up is the banner's title line, where every dump shows its progress.
   run.titleRow = static_cast<uint8_t>(platform::TheConsole().CursorRow() - 2);

@@ -2,9 +2,11 @@
 // Everything one sender run holds. The caller owns it for the whole process, because
 // the exit steps still close its source file after the run has ended.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "cli/options.hpp"
+#include "midi/sds_transport.hpp"
 #include "platform/file.hpp"
 #include "samplelib/codec.hpp"
 #include "samplelib/progress_bar.hpp"
@@ -31,6 +33,7 @@ struct SenderRun {
   SmpExtras extras;                // defaults: the sender reads no SMP file
   SampleHeader destinationHeader;  // as sent
 
+  uint16_t portBase = kDefaultMidiPort;  // the interface's data register (/PORT)
   uint16_t stepDelay = 50;  // ms paused per step of the copy loop (/DELAY)
   uint16_t blockSize = 0;   // samples per read: one packet's worth from an SDS source
   SampleBlock block;
@@ -41,6 +44,9 @@ struct SenderRun {
   bool aborted = false;   // Esc was pressed during the copy
 
   platform::File source;
+  // The link to the sampler; the driver makes it at start over the host's ports, clock
+  // and keyboard, and the exit steps still close it after the run has ended.
+  std::optional<MidiTransport> transport;
 };
 
 }  // namespace kwm

@@ -12,10 +12,11 @@ namespace {
 
 // The end of a dump the user broke off: a CANCEL for the last packet sent (packet 0 when
 // none went out yet) and "Aborted.".
-ErrorCode CancelAborted(const SenderRun& run) {
-  platform::TheClock().WaitMilliseconds(10);
+ErrorCode CancelAborted(SenderRun& run) {
+  MidiTransport& transport = *run.transport;
+  transport.port.Clock().WaitMilliseconds(10);
   const uint32_t sent = run.packetWriter.packetsWritten;
-  const ErrorCode code = SendSdsCancel(sent > 0 ? sent - 1 : 0);
+  const ErrorCode code = transport.SendSdsCancel(sent > 0 ? sent - 1 : 0);
   auto& console = platform::TheConsole();
   console.Write("Aborted.");
   console.EndLine();
@@ -32,7 +33,7 @@ void CloseOnExit(SenderRun& run) {
   // Ctrl-C ends a dump as Esc does.
   if (broken) CancelAborted(run);
   run.source.Close();
-  const ErrorCode code = CloseSdsTransport();
+  const ErrorCode code = run.transport->CloseSdsTransport();
   if (code != kOk) {
     auto& console = platform::TheConsole();
     console.Write("Error: " + ErrorMessage(code, ""));
@@ -60,13 +61,13 @@ void FailTransport(ErrorCode code, std::string_view fileName) {
   FatalError(ErrorMessage(code, fileName));
 }
 
-void EndAborted(const SenderRun& run) {
+void EndAborted(SenderRun& run) {
   const ErrorCode code = CancelAborted(run);
   if (code != kOk) FailTransport(code, "");
   platform::ExitProgram(platform::kExitByUser);
 }
 
-void CheckDumpResult(const SenderRun& run, ErrorCode code) {
+void CheckDumpResult(SenderRun& run, ErrorCode code) {
   if (code == kOk) return;
   EndOnBreak();
   if (code == kMidiAbort) EndAborted(run);

@@ -26,10 +26,10 @@ void EndOnBreak();
 
 // Esc during the dump: a CANCEL for the last packet sent (packet 0 when none went out
 // yet), "Aborted." and exit code 1.
-[[noreturn]] void EndAborted(const SenderRun& run);
+[[noreturn]] void EndAborted(SenderRun& run);
 // The result of sending the header or packets: nothing for 0; Esc in a wait for an answer
 // ends as EndAborted; a break with exit code 1; anything else is a fatal error whose
 // message names the packet that failed (the last one counted by the packet writer).
-void CheckDumpResult(const SenderRun& run, ErrorCode code);
+void CheckDumpResult(SenderRun& run, ErrorCode code);
 
 }  // namespace kwm
