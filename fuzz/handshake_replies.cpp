@@ -83,10 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kwm;
   test::FakeHost host;
   StreamPort port(data, size, host.clock);
-  platform::ScopedPorts use(port);
-  InitMidiPort();
-  sdsTransport = SdsTransportState{};
-  sdsTransport.transportChannel = 3;
+  MidiTransport transport(port, host.clock, host.keyboard);
+  transport.sds.transportChannel = 3;
   SampleHeader header;
   header.bits = 16;
   header.length = 160;
@@ -95,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   block.count = 40;
   const double start = host.clock.now;
   // The header's answer decides the loop; then four packets.
-  ErrorCode e = SendSdsDumpHeader(header);
-  for (uint32_t k = 0; k < 4 && e == kOk; ++k) e = SendSdsPacket(header, block, k);
+  ErrorCode e = transport.SendSdsDumpHeader(header);
+  for (uint32_t k = 0; k < 4 && e == kOk; ++k) e = transport.SendSdsPacket(header, block, k);
   Check(e == kOk || e == kHeaderRefused || e == kDumpCancelled || e == kNoAnswer ||
             e == kPacketRejected,
         "a known result");

@@ -197,7 +197,8 @@ ErrorCode MidiTransport::SendSdsDumpHeader(const SampleHeader& header) {
   }
 }
 
-ErrorCode MidiTransport::SendSdsPacket(const SampleHeader& header, const SampleBlock& samples, uint32_t k) {
+ErrorCode MidiTransport::SendSdsPacket(const SampleHeader& header, const SampleBlock& samples,
+                                       uint32_t k) {
   FieldBuffer packet;  // kept whole, ready for a resend
   BuildSdsDataPacket(packet, header, samples, k, ChannelByte());
   if (!sds.handshake) {

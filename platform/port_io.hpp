@@ -1,6 +1,7 @@
 #pragma once
-// I/O ports and the interrupt flag, as the MIDI port driver uses them. The sender
-// installs the emulated MPU-401 at start; tests install a fake with ScopedPorts.
+// I/O ports and the interrupt flag, as the MIDI port driver uses them. The programs
+// install the emulated MPU-401 at start and their drivers hand it to their MIDI
+// transport; tests give a transport a fake, or install one with ScopedPorts.
 #include <cstddef>
 #include <cstdint>
 

@@ -1,7 +1,8 @@
 #pragma once
 // Runs the receiving state machine over the MIDI interface: bytes from the port go
 // through the SysEx assembler into the receiver, its replies go out at once, and the
-// header and samples go to a sink. The interface must be open in UART mode.
+// header and samples go to a sink. The interface behind `port` must be open in UART
+// mode; the link sets the port's waits for itself.
 #include <cstdint>
 
 #include "midi/port_driver.hpp"

@@ -34,8 +34,8 @@ struct SenderRun {
   SampleHeader destinationHeader;  // as sent
 
   uint16_t portBase = kDefaultMidiPort;  // the interface's data register (/PORT)
-  uint16_t stepDelay = 50;  // ms paused per step of the copy loop (/DELAY)
-  uint16_t blockSize = 0;   // samples per read: one packet's worth from an SDS source
+  uint16_t stepDelay = 50;               // ms paused per step of the copy loop (/DELAY)
+  uint16_t blockSize = 0;                // samples per read: one packet's worth from an SDS source
   SampleBlock block;
   SdsPacketWriter packetWriter;  // its packetsWritten counts the packets sent
   ProgressBar bar;

@@ -48,11 +48,6 @@ class DeviceVariable {
 
 class EmulatedInterface : public ::testing::Test {
  protected:
-  EmulatedInterface() {
-    InitMidiPort();
-    InitSdsTransport();
-    sdsTransport = SdsTransportState{};
-  }
   FakeConsole console;
   FakeKeyboard keyboard;
   SteadyClock clock;
@@ -62,9 +57,9 @@ class EmulatedInterface : public ::testing::Test {
 TEST_F(EmulatedInterface, NoDeviceFailsTheOpeningAtOnce) {
   DeviceVariable device("/nonexistent/midi");
   Mpu401Emulator emulator;
-  platform::ScopedPorts use(emulator);
+  MidiTransport transport(emulator, clock, keyboard);
   double start = clock.Seconds();
-  EXPECT_EQ(OpenSdsTransport(0, 0), kMidiTimeout);
+  EXPECT_EQ(transport.OpenSdsTransport(0, 0), kMidiTimeout);
   EXPECT_LT(clock.Seconds() - start, 0.5);
   EXPECT_TRUE(emulator.Absent());
   EXPECT_EQ(emulator.DevicePath(), "");
@@ -76,12 +71,12 @@ TEST_F(EmulatedInterface, DumpWithHandshakeArrivesWhole) {
   const std::vector<uint16_t> words = Words(1000);  // 25 packets with every byte value
   {
     Mpu401Emulator emulator;
-    platform::ScopedPorts use(emulator);
-    SetMidiPort(0x300);  // the card follows the program's base address
+    MidiTransport transport(emulator, clock, keyboard);
+    transport.port.SetMidiPort(0x300);  // the card follows the program's base address
     SampleHeader h = Header(16, 1000);
     h.channel = 3;
     h.number = 12;
-    DumpOutcome o = RunDump(h, words, 600);
+    DumpOutcome o = RunDump(transport, h, words, 600);
     EXPECT_EQ(o.open, kOk);
     EXPECT_EQ(o.header, kOk);
     EXPECT_TRUE(o.handshake);
@@ -123,8 +118,8 @@ TEST_F(EmulatedInterface, OpenLoopPausesAfterStartAndEnd) {
   const std::vector<uint16_t> words = Words(120);
   {
     Mpu401Emulator emulator;
-    platform::ScopedPorts use(emulator);
-    DumpOutcome o = RunDump(Header(16, 120), words);
+    MidiTransport transport(emulator, clock, keyboard);
+    DumpOutcome o = RunDump(transport, Header(16, 120), words);
     EXPECT_FALSE(o.handshake);
     EXPECT_EQ(o.close, kOk);
   }
@@ -140,12 +135,12 @@ TEST_F(EmulatedInterface, OpenLoopPausesAfterStartAndEnd) {
 TEST_F(EmulatedInterface, SilentReceiverMeansOpenLoopAfterThreeSeconds) {
   PtySampler sampler(SamplerScript::kSilent);
   Mpu401Emulator emulator(sampler.DevicePath());
-  platform::ScopedPorts use(emulator);
-  ASSERT_EQ(OpenSdsTransport(0, 0), kOk);
+  MidiTransport transport(emulator, clock, keyboard);
+  ASSERT_EQ(transport.OpenSdsTransport(0, 0), kOk);
   double start = clock.Seconds();
-  EXPECT_EQ(SendSdsDumpHeader(Header(16, 10)), kOk);
+  EXPECT_EQ(transport.SendSdsDumpHeader(Header(16, 10)), kOk);
   double took = clock.Seconds() - start;
-  EXPECT_FALSE(sdsTransport.handshake);
+  EXPECT_FALSE(transport.sds.handshake);
   EXPECT_GT(took, 2.9);
   EXPECT_LT(took, 5.0);
 }
@@ -153,13 +148,13 @@ TEST_F(EmulatedInterface, SilentReceiverMeansOpenLoopAfterThreeSeconds) {
 TEST_F(EmulatedInterface, WaitingUsesLittleProcessorTime) {
   PtySampler sampler(SamplerScript::kSilent);
   Mpu401Emulator emulator(sampler.DevicePath());
-  platform::ScopedPorts use(emulator);
-  ASSERT_EQ(OpenSdsTransport(0, 0), kOk);
-  midiPort.timeoutsOn = true;
-  midiPort.timeLimit = 1.0;
+  MidiTransport transport(emulator, clock, keyboard);
+  ASSERT_EQ(transport.OpenSdsTransport(0, 0), kOk);
+  transport.port.state.timeoutsOn = true;
+  transport.port.state.timeLimit = 1.0;
   double cpu = ThreadCpuSeconds();
   double start = clock.Seconds();
-  EXPECT_EQ(ReceiveMidiByte(), MidiTimedOut);
+  EXPECT_EQ(transport.port.ReceiveMidiByte(), MidiTimedOut);
   EXPECT_GT(clock.Seconds() - start, 0.99);
   EXPECT_LT(ThreadCpuSeconds() - cpu, 0.2);
 }
@@ -167,20 +162,20 @@ TEST_F(EmulatedInterface, WaitingUsesLittleProcessorTime) {
 TEST_F(EmulatedInterface, BytesReachTheDataRegister) {
   PtySampler sampler(SamplerScript::kSilent);
   Mpu401Emulator emulator(sampler.DevicePath());
-  platform::ScopedPorts use(emulator);
+  MidiTransport transport(emulator, clock, keyboard);
   // Bytes sent before UART mode were never captured by the card.
   sampler.Send({0x01, 0x02});
   ASSERT_TRUE(sampler.WaitUntil([](const SimulatedSampler& s) { return s.outgoing.empty(); }, 2));
   ::usleep(20000);
-  ASSERT_EQ(OpenSdsTransport(0, 0), kOk);
+  ASSERT_EQ(transport.OpenSdsTransport(0, 0), kOk);
   sampler.Send({0xFE, 0xFE, 0x42, 0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7});
-  midiPort.timeoutsOn = true;
-  EXPECT_EQ(ReceiveMidiByte(), 0x42);
+  transport.port.state.timeoutsOn = true;
+  EXPECT_EQ(transport.port.ReceiveMidiByte(), 0x42);
   for (uint8_t expected : {0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7}) {
-    EXPECT_EQ(ReceiveMidiByte(), expected);
+    EXPECT_EQ(transport.port.ReceiveMidiByte(), expected);
   }
-  midiPort.timeLimit = 0.2;
-  EXPECT_EQ(ReceiveMidiByte(), MidiTimedOut);
+  transport.port.state.timeLimit = 0.2;
+  EXPECT_EQ(transport.port.ReceiveMidiByte(), MidiTimedOut);
 }
 
 TEST_F(EmulatedInterface, RegistersAtTheFirstReadBase) {
@@ -206,16 +201,16 @@ TEST_F(EmulatedInterface, ABreakEndsAnEndlessReplyWaitPromptly) {
   RecordedBreaks breaks;
   PtySampler sampler(SamplerScript::kSilent);
   Mpu401Emulator emulator(sampler.DevicePath());
-  platform::ScopedPorts use(emulator);
-  ASSERT_EQ(OpenSdsTransport(0, 0), kOk);
-  sdsTransport.handshake = true;  // replies are awaited, after 0.1 s without a limit
+  MidiTransport transport(emulator, clock, keyboard);
+  ASSERT_EQ(transport.OpenSdsTransport(0, 0), kOk);
+  transport.sds.handshake = true;  // replies are awaited, after 0.1 s without a limit
   std::thread breaker([] {
     ::usleep(300000);
     ::kill(::getpid(), SIGINT);
   });
   double start = clock.Seconds();
   auto block = std::make_unique<SampleBlock>();
-  EXPECT_EQ(SendSdsPacket(Header(16, 10), *block, 0), kMidiAbort);
+  EXPECT_EQ(transport.SendSdsPacket(Header(16, 10), *block, 0), kMidiAbort);
   double took = clock.Seconds() - start;
   breaker.join();
   EXPECT_TRUE(platform::BreakPending());
@@ -223,28 +218,28 @@ TEST_F(EmulatedInterface, ABreakEndsAnEndlessReplyWaitPromptly) {
   EXPECT_LT(took, 2.0);
   // The closing messages still go out to a ready device.
   platform::ClearBreak();
-  EXPECT_EQ(CloseSdsTransport(), kOk);
+  EXPECT_EQ(transport.CloseSdsTransport(), kOk);
   EXPECT_TRUE(sampler.WaitUntil([](const SimulatedSampler& s) { return s.Closed(); }, 2));
 }
 
 TEST_F(EmulatedInterface, ADeviceThatGoesAwayEndsWaitsAsTimeOuts) {
   PtySampler sampler(SamplerScript::kSilent);
   Mpu401Emulator emulator(sampler.DevicePath());
-  platform::ScopedPorts use(emulator);
-  ASSERT_EQ(OpenSdsTransport(0, 0), kOk);
-  sdsTransport.handshake = true;
+  MidiTransport transport(emulator, clock, keyboard);
+  ASSERT_EQ(transport.OpenSdsTransport(0, 0), kOk);
+  transport.sds.handshake = true;
   std::thread unplug([&] {
     ::usleep(300000);
     sampler.HangUp();
   });
   double start = clock.Seconds();
   auto block = std::make_unique<SampleBlock>();
-  EXPECT_EQ(SendSdsPacket(Header(16, 10), *block, 0), kMidiTimeout);
+  EXPECT_EQ(transport.SendSdsPacket(Header(16, 10), *block, 0), kMidiTimeout);
   EXPECT_LT(clock.Seconds() - start, 2.0);
   unplug.join();
   EXPECT_TRUE(emulator.Absent());
   start = clock.Seconds();
-  EXPECT_EQ(CloseSdsTransport(), kMidiTimeout);
+  EXPECT_EQ(transport.CloseSdsTransport(), kMidiTimeout);
   EXPECT_LT(clock.Seconds() - start, 0.5);
 }
 

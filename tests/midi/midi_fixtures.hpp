@@ -18,18 +18,14 @@
 
 namespace kwm::test {
 
-// The fake console, keyboard and clock with a fake MIDI port, port and transport state
-// fresh for every test.
+// The fake console, keyboard and clock with a fake MIDI port, and a transport of its
+// own over them for every test.
 class FakeMidiTest : public ::testing::Test {
  protected:
-  FakeMidiTest() {
-    InitMidiPort();
-    InitSdsTransport();
-    sdsTransport = SdsTransportState{};
-  }
   FakeHost host;
   FakeMidiPort port{host.clock};
-  platform::ScopedPorts scope{port};
+  MidiTransport transport{port, host.clock, host.keyboard};
+  MidiPort& midi = transport.port;
 };
 
 // Monotonic time and real sleeps.
@@ -100,12 +96,12 @@ struct DumpOutcome {
 };
 
 // Opens the transport, sends a whole dump in blocks as the sender does, and closes.
-inline DumpOutcome RunDump(const SampleHeader& header, const std::vector<uint16_t>& words,
-                           size_t blockSize = 100) {
+inline DumpOutcome RunDump(MidiTransport& transport, const SampleHeader& header,
+                           const std::vector<uint16_t>& words, size_t blockSize = 100) {
   DumpOutcome o;
-  o.open = OpenSdsTransport(header.channel, header.number);
-  o.header = SendSdsDumpHeader(header);
-  o.handshake = sdsTransport.handshake;
+  o.open = transport.OpenSdsTransport(header.channel, header.number);
+  o.header = transport.SendSdsDumpHeader(header);
+  o.handshake = transport.sds.handshake;
   if (o.header == kOk) {
     auto writer = std::make_unique<SdsPacketWriter>();
     auto block = std::make_unique<SampleBlock>();
@@ -114,12 +110,12 @@ inline DumpOutcome RunDump(const SampleHeader& header, const std::vector<uint16_
       size_t n = std::min(blockSize, words.size() - at);
       std::copy(words.begin() + at, words.begin() + at + n, block->words);
       block->count = static_cast<uint16_t>(n);
-      o.data = SendSdsPackets(*writer, *block);
+      o.data = transport.SendSdsPackets(*writer, *block);
     }
-    if (o.data == kOk) o.flush = FlushSdsPackets(*writer);
+    if (o.data == kOk) o.flush = transport.FlushSdsPackets(*writer);
     o.packets = writer->packetsWritten;
   }
-  o.close = CloseSdsTransport();
+  o.close = transport.CloseSdsTransport();
   return o;
 }
 

@@ -19,10 +19,10 @@ TEST(MidiErrorCodes, MapPortResults) {
 }
 
 TEST_F(SdsTransport, AckAndCancelCarrySevenBitNumbers) {
-  sdsTransport.transportChannel = 3;
-  EXPECT_EQ(SendSdsAck(130), kOk);
-  EXPECT_EQ(SendSdsCancel(0xFFFFFFFFu), kOk);
-  EXPECT_EQ(SendSdsAck(127), kOk);
+  transport.sds.transportChannel = 3;
+  EXPECT_EQ(transport.SendSdsAck(130), kOk);
+  EXPECT_EQ(transport.SendSdsCancel(0xFFFFFFFFu), kOk);
+  EXPECT_EQ(transport.SendSdsAck(127), kOk);
   EXPECT_EQ(port.sent, std::vector<uint8_t>({0xF0, 0x7E, 0x03, 0x7F, 0x02, 0xF7,  //
                                              0xF0, 0x7E, 0x03, 0x7D, 0x7F, 0xF7,  //
                                              0xF0, 0x7E, 0x03, 0x7F, 0x7F, 0xF7}));
@@ -30,13 +30,13 @@ TEST_F(SdsTransport, AckAndCancelCarrySevenBitNumbers) {
 
 TEST_F(SdsTransport, OpenDrainsResetsAndEntersUartMode) {
   port.Deliver({0x12, 0x34});
-  EXPECT_EQ(OpenSdsTransport(5, 12), kOk);
-  EXPECT_EQ(sdsTransport.transportChannel, 5);
-  EXPECT_EQ(sdsTransport.transportNumber, 12);
+  EXPECT_EQ(transport.OpenSdsTransport(5, 12), kOk);
+  EXPECT_EQ(transport.sds.transportChannel, 5);
+  EXPECT_EQ(transport.sds.transportNumber, 12);
   EXPECT_EQ(port.Waiting(), 0u);
   EXPECT_EQ(port.commands, std::vector<uint8_t>({0xFF, 0x3F}));
   EXPECT_EQ(host.clock.waits, std::vector<int>({100}));
-  EXPECT_FALSE(midiPort.escapeOn);
+  EXPECT_FALSE(midi.state.escapeOn);
   // The stale bytes were read before the first command went out.
   size_t firstCommand = 0;
   while (port.events[firstCommand].kind != FakeMidiPort::Event::kWrite) ++firstCommand;
@@ -50,44 +50,43 @@ TEST_F(SdsTransport, OpenFailures) {
   // A silent interface: only Esc ends the wait, and the key check is off afterwards.
   port.acknowledges = false;
   host.keyboard.keys = {'a', 27};
-  EXPECT_EQ(OpenSdsTransport(0, 0), kMidiAbort);
-  EXPECT_FALSE(midiPort.escapeOn);
+  EXPECT_EQ(transport.OpenSdsTransport(0, 0), kMidiAbort);
+  EXPECT_FALSE(midi.state.escapeOn);
   EXPECT_EQ(port.commands, std::vector<uint8_t>({0xFF}));
 
   // No device: code 40 at once, without any wait.
-  InitMidiPort();
   port.absent = true;
+  MidiTransport noDevice(port, host.clock, host.keyboard);
   double start = host.clock.now;
-  EXPECT_EQ(OpenSdsTransport(0, 0), kMidiTimeout);
+  EXPECT_EQ(noDevice.OpenSdsTransport(0, 0), kMidiTimeout);
   EXPECT_EQ(host.clock.now, start);
 
-  // No ports installed at all: the same.
-  platform::InstallPorts(nullptr);
-  InitMidiPort();
-  EXPECT_EQ(OpenSdsTransport(0, 0), kMidiTimeout);
+  // No ports installed at all (the empty bus): the same.
+  MidiTransport noPorts(platform::ThePorts(), host.clock, host.keyboard);
+  EXPECT_EQ(noPorts.OpenSdsTransport(0, 0), kMidiTimeout);
 }
 
 TEST_F(SdsTransport, OpenEndsOnABreak) {
   RecordedBreaks breaks;
   port.acknowledges = false;
   ::raise(SIGINT);
-  EXPECT_EQ(OpenSdsTransport(0, 0), kMidiAbort);
+  EXPECT_EQ(transport.OpenSdsTransport(0, 0), kMidiAbort);
 }
 
 TEST_F(SdsTransport, DumpHeaderUsesTheTransportChannelAndNumber) {
-  sdsTransport.transportChannel = 5;
-  sdsTransport.transportNumber = 12;
+  transport.sds.transportChannel = 5;
+  transport.sds.transportNumber = 12;
   SampleHeader h = Header(16, 1000);
   h.channel = 9;
   h.number = 77;
   port.Deliver({0xF0, 0x7E, 0x05, 0x7F, 0x00, 0xF7});
-  EXPECT_EQ(SendSdsDumpHeader(h), kOk);
+  EXPECT_EQ(transport.SendSdsDumpHeader(h), kOk);
   ASSERT_EQ(port.sent.size(), 21u);
   EXPECT_EQ(port.sent[2], 0x05);
   EXPECT_EQ(port.sent[4], 12);
   EXPECT_EQ(port.sent[5], 0);
   EXPECT_EQ(host.clock.waits, std::vector<int>({50, 50}));
-  EXPECT_FALSE(midiPort.timeoutsOn);
+  EXPECT_FALSE(midi.state.timeoutsOn);
 }
 
 // The receiver's answers to the dump header: only a whole handshake reply on the channel
@@ -202,18 +201,16 @@ TEST_F(SdsTransport, AnswersToTheDumpHeader) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    InitMidiPort();
-    sdsTransport = SdsTransportState{};
     FakeMidiPort fresh(host.clock);
-    platform::ScopedPorts use(fresh);
-    sdsTransport.transportChannel = 5;
+    MidiTransport freshTransport(fresh, host.clock, host.keyboard);
+    freshTransport.sds.transportChannel = 5;
     // The header takes 0.1 s to go out (pauses after its 0xF0 and its 0xF7).
     for (const auto& [at, bytes] : c.chunks) fresh.Deliver(bytes, 0.1 + at);
     const double start = host.clock.now + 0.1;
-    EXPECT_EQ(SendSdsDumpHeader(Header(16, 100)), c.result);
+    EXPECT_EQ(freshTransport.SendSdsDumpHeader(Header(16, 100)), c.result);
     EXPECT_LE(host.clock.now - start, c.took);
-    EXPECT_EQ(sdsTransport.handshake, c.handshake);
-    EXPECT_EQ(sdsTransport.figures.openLoop, c.reason);
+    EXPECT_EQ(freshTransport.sds.handshake, c.handshake);
+    EXPECT_EQ(freshTransport.sds.figures.openLoop, c.reason);
     // A dump given up is called off at the sampler too.
     const bool cancelled = fresh.sent.size() == 27 && fresh.sent[24] == 0x7D;
     EXPECT_EQ(cancelled, c.result == kNoAnswer);
@@ -224,7 +221,7 @@ TEST_F(SdsTransport, EightySamplesMakeTwoPacketsAndNoEmptyOne) {
   SimulatedSampler sampler;
   port.Attach(sampler);
   std::vector<uint16_t> words = Words(80);
-  DumpOutcome o = RunDump(Header(16, 80), words);
+  DumpOutcome o = RunDump(transport, Header(16, 80), words);
   EXPECT_EQ(o.packets, 2u);
   EXPECT_EQ(sampler.packetNumbers, std::vector<uint8_t>({0, 1}));
   EXPECT_EQ(sampler.Samples(), words);
@@ -235,7 +232,7 @@ TEST_F(SdsTransport, EightySamplesMakeTwoPacketsAndNoEmptyOne) {
 TEST_F(SdsTransport, ALastPacketInPartIsFilledWithZeros) {
   SimulatedSampler sampler;
   port.Attach(sampler);
-  DumpOutcome o = RunDump(Header(16, 41), Words(41));
+  DumpOutcome o = RunDump(transport, Header(16, 41), Words(41));
   EXPECT_EQ(o.packets, 2u);
   auto packets = sampler.MessagesWithSubId(0x02);
   ASSERT_EQ(packets.size(), 2u);
@@ -366,10 +363,8 @@ TEST_F(SdsTransport, ScriptedSamplers) {
   for (const ScriptCase& c : cases) {
     for (uint8_t realtime : {0x00, 0xF8, 0xFE}) {
       SCOPED_TRACE(std::string(c.name) + " with real-time byte " + std::to_string(realtime));
-      InitMidiPort();
-      sdsTransport = SdsTransportState{};
       FakeMidiPort fresh(host.clock);
-      platform::ScopedPorts use(fresh);
+      MidiTransport freshTransport(fresh, host.clock, host.keyboard);
       SimulatedSampler sampler(c.script);
       sampler.targetPacket = c.target;
       sampler.pause = c.pause;
@@ -377,7 +372,7 @@ TEST_F(SdsTransport, ScriptedSamplers) {
       fresh.Attach(sampler);
 
       const double start = host.clock.now;
-      DumpOutcome o = RunDump(Header(16, 250), words);
+      DumpOutcome o = RunDump(freshTransport, Header(16, 250), words);
       const ErrorCode data = o.data != kOk ? o.data : o.flush;  // the last packet is flushed
       // 7 packets, each up to 6 sends of 2 s, or one wait of 30 s: never more.
       EXPECT_LT(host.clock.now - start, 45.0);
@@ -385,8 +380,8 @@ TEST_F(SdsTransport, ScriptedSamplers) {
       EXPECT_EQ(o.header, c.header);
       EXPECT_EQ(data, c.data);
       EXPECT_EQ(o.close, kOk);
-      EXPECT_EQ(sdsTransport.handshake, c.handshake);
-      EXPECT_EQ(sdsTransport.figures.lateAnswer, c.script == SamplerScript::kLateHeaderAck);
+      EXPECT_EQ(freshTransport.sds.handshake, c.handshake);
+      EXPECT_EQ(freshTransport.sds.figures.lateAnswer, c.script == SamplerScript::kLateHeaderAck);
       EXPECT_EQ(sampler.arrivals, c.arrivals);
       EXPECT_EQ(sampler.checksumErrors, 0);
       EXPECT_EQ(sampler.sequenceErrors, 0);
@@ -408,7 +403,7 @@ TEST_F(SdsTransport, ScriptedSamplers) {
       EXPECT_TRUE(sampler.Closed());
       EXPECT_EQ(sampler.handshakes.back().second, 0);
       EXPECT_EQ(fresh.commands, std::vector<uint8_t>({0xFF, 0x3F, 0xFF, 0xFF}));
-      EXPECT_EQ(midiPort.messageDelay, 50);
+      EXPECT_EQ(freshTransport.port.state.messageDelay, 50);
     }
   }
 }
@@ -428,25 +423,23 @@ TEST_F(SdsTransport, FiguresTellHowTheDumpWent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.script));
-    InitMidiPort();
-    sdsTransport = SdsTransportState{};
     FakeMidiPort fresh(host.clock);
-    platform::ScopedPorts use(fresh);
+    MidiTransport freshTransport(fresh, host.clock, host.keyboard);
     SimulatedSampler sampler(c.script);
     sampler.pause = 3.2;
     fresh.Attach(sampler);
-    RunDump(Header(16, 250), Words(250));
-    EXPECT_EQ(sdsTransport.figures.openLoop, c.reason);
-    EXPECT_EQ(sdsTransport.figures.lateAnswer, c.late);
-    EXPECT_EQ(sdsTransport.figures.closedFromPacket, c.closedFrom);
-    EXPECT_EQ(sdsTransport.figures.resends, c.resends);
+    RunDump(freshTransport, Header(16, 250), Words(250));
+    EXPECT_EQ(freshTransport.sds.figures.openLoop, c.reason);
+    EXPECT_EQ(freshTransport.sds.figures.lateAnswer, c.late);
+    EXPECT_EQ(freshTransport.sds.figures.closedFromPacket, c.closedFrom);
+    EXPECT_EQ(freshTransport.sds.figures.resends, c.resends);
   }
 }
 
 TEST_F(SdsTransport, NakResendsTheSamePacketNumber) {
   SimulatedSampler sampler(SamplerScript::kNakPacketThrice);
   port.Attach(sampler);
-  RunDump(Header(16, 250), Words(250));
+  RunDump(transport, Header(16, 250), Words(250));
   EXPECT_EQ(sampler.packetNumbers, std::vector<uint8_t>({0, 1, 2, 2, 2, 2, 3, 4, 5, 6}));
 }
 
@@ -454,7 +447,7 @@ TEST_F(SdsTransport, HandshakePacketsHaveNoPausesAndWaitForTheirReply) {
   SimulatedSampler sampler(SamplerScript::kWaitThenAck);
   sampler.pause = 5.0;
   port.Attach(sampler);
-  RunDump(Header(16, 250), Words(250));
+  RunDump(transport, Header(16, 250), Words(250));
   std::vector<double> afterStart = sampler.GapsAfterStart();
   std::vector<double> afterEnd = sampler.GapsAfterEnd();
   ASSERT_EQ(afterStart.size(), 8u);        // header and 7 packets
@@ -471,9 +464,9 @@ TEST_F(SdsTransport, OpenLoopPausesAfterEveryStartAndEnd) {
   SimulatedSampler sampler(SamplerScript::kNakHeader);
   port.Attach(sampler);
   port.blockWrites = true;
-  EXPECT_EQ(OpenSdsTransport(0, 0), kOk);
-  EXPECT_EQ(SendSdsDumpHeader(Header(16, 250)), kOk);
-  EXPECT_FALSE(sdsTransport.handshake);
+  EXPECT_EQ(transport.OpenSdsTransport(0, 0), kOk);
+  EXPECT_EQ(transport.SendSdsDumpHeader(Header(16, 250)), kOk);
+  EXPECT_FALSE(transport.sds.handshake);
   port.Deliver({0xF0, 0x7E, 0x00, 0x7E, 0x00, 0xF7});  // a NAK: no reason to resend
   auto writer = std::make_unique<SdsPacketWriter>();
   auto block = std::make_unique<SampleBlock>();
@@ -481,9 +474,9 @@ TEST_F(SdsTransport, OpenLoopPausesAfterEveryStartAndEnd) {
   std::vector<uint16_t> words = Words(250);
   std::copy(words.begin(), words.end(), block->words);
   block->count = 250;
-  EXPECT_EQ(SendSdsPackets(*writer, *block), kOk);
-  EXPECT_EQ(FlushSdsPackets(*writer), kOk);
-  EXPECT_FALSE(sdsTransport.handshake);
+  EXPECT_EQ(transport.SendSdsPackets(*writer, *block), kOk);
+  EXPECT_EQ(transport.FlushSdsPackets(*writer), kOk);
+  EXPECT_FALSE(transport.sds.handshake);
   for (double gap : sampler.GapsAfterStart()) EXPECT_NEAR(gap, 0.05, 1e-6);
   for (double gap : sampler.GapsAfterEnd()) EXPECT_NEAR(gap, 0.05, 1e-6);
   EXPECT_EQ(sampler.Samples(), words);
@@ -493,64 +486,64 @@ TEST_F(SdsTransport, OpenLoopPausesAfterEveryStartAndEnd) {
 // An ACK that comes while the dump runs open loop makes it closed loop from the next
 // packet on; late ACKs of earlier packets are passed over then.
 TEST_F(SdsTransport, ALateAckTurnsTheDumpClosedLoop) {
-  EXPECT_EQ(SendSdsDumpHeader(Header(16, 250)), kOk);
-  ASSERT_FALSE(sdsTransport.handshake);
+  EXPECT_EQ(transport.SendSdsDumpHeader(Header(16, 250)), kOk);
+  ASSERT_FALSE(transport.sds.handshake);
   auto block = std::make_unique<SampleBlock>();
-  EXPECT_EQ(SendSdsPacket(Header(16, 250), *block, 0), kOk);
+  EXPECT_EQ(transport.SendSdsPacket(Header(16, 250), *block, 0), kOk);
   port.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7});  // the header's, late
   port.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x01, 0xF7}, 0.01);
-  EXPECT_EQ(SendSdsPacket(Header(16, 250), *block, 1), kOk);
-  EXPECT_TRUE(sdsTransport.handshake);
-  EXPECT_EQ(sdsTransport.figures.closedFromPacket, 1u);
+  EXPECT_EQ(transport.SendSdsPacket(Header(16, 250), *block, 1), kOk);
+  EXPECT_TRUE(transport.sds.handshake);
+  EXPECT_EQ(transport.sds.figures.closedFromPacket, 1u);
   // Packet 2 waits for its own answer: the ACK of packet 1 came before it.
   port.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x02, 0xF7}, 1.0);
   const double start = host.clock.now;
-  EXPECT_EQ(SendSdsPacket(Header(16, 250), *block, 2), kOk);
+  EXPECT_EQ(transport.SendSdsPacket(Header(16, 250), *block, 2), kOk);
   EXPECT_GE(host.clock.now - start, 0.99);
   EXPECT_EQ(port.sent.size(), 21u + 3 * 127u);
 }
 
 TEST_F(SdsTransport, AnAnswerWithinTwoSecondsNeedsNoResend) {
-  sdsTransport.handshake = true;
+  transport.sds.handshake = true;
   port.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7}, 1.9);
   auto block = std::make_unique<SampleBlock>();
-  EXPECT_EQ(SendSdsPacket(Header(16, 10), *block, 0), kOk);
+  EXPECT_EQ(transport.SendSdsPacket(Header(16, 10), *block, 0), kOk);
   EXPECT_EQ(port.sent.size(), 127u);  // sent once
-  EXPECT_NEAR(sdsTransport.figures.slowestReply, 1.9, 0.01);
+  EXPECT_NEAR(transport.sds.figures.slowestReply, 1.9, 0.01);
 }
 
 // A device that goes away ends every wait for an answer with 40 at once.
 TEST_F(SdsTransport, AVanishedDeviceEndsEveryReplyWait) {
   const std::vector<uint8_t> wait = {0xF0, 0x7E, 0x00, 0x7C, 0x00, 0xF7};
-  sdsTransport.handshake = true;
+  transport.sds.handshake = true;
   port.Deliver(wait);
   port.vanishAt = host.clock.now + 1.0;
   auto block = std::make_unique<SampleBlock>();
-  EXPECT_EQ(SendSdsPacket(Header(16, 10), *block, 0), kMidiTimeout);
+  EXPECT_EQ(transport.SendSdsPacket(Header(16, 10), *block, 0), kMidiTimeout);
   EXPECT_LT(host.clock.now - port.vanishAt, 0.1);
 
   FakeMidiPort fresh(host.clock);
-  platform::ScopedPorts use(fresh);
+  MidiTransport freshTransport(fresh, host.clock, host.keyboard);
   fresh.Deliver(wait, 0.1);
   fresh.vanishAt = host.clock.now + 1.0;
-  EXPECT_EQ(SendSdsDumpHeader(Header(16, 10)), kMidiTimeout);
+  EXPECT_EQ(freshTransport.SendSdsDumpHeader(Header(16, 10)), kMidiTimeout);
 }
 
 // Esc ends every wait for an answer, whatever the key check of the port says.
 TEST_F(SdsTransport, EscEndsTheWaitsForAnAnswer) {
-  midiPort.escapeOn = false;
+  midi.state.escapeOn = false;
   host.keyboard.keys = {'a', 27};
-  EXPECT_EQ(SendSdsDumpHeader(Header(16, 10)), kMidiAbort);
-  sdsTransport.handshake = true;
+  EXPECT_EQ(transport.SendSdsDumpHeader(Header(16, 10)), kMidiAbort);
+  transport.sds.handshake = true;
   host.keyboard.keys = {27};
   auto block = std::make_unique<SampleBlock>();
-  EXPECT_EQ(SendSdsPacket(Header(16, 10), *block, 0), kMidiAbort);
+  EXPECT_EQ(transport.SendSdsPacket(Header(16, 10), *block, 0), kMidiAbort);
 }
 
 TEST_F(SdsTransport, CloseSendsAckAndCancelThenResetsTwice) {
-  sdsTransport.transportChannel = 2;
-  sdsTransport.closingPacket = 200;
-  EXPECT_EQ(CloseSdsTransport(), kOk);
+  transport.sds.transportChannel = 2;
+  transport.sds.closingPacket = 200;
+  EXPECT_EQ(transport.CloseSdsTransport(), kOk);
   EXPECT_EQ(port.sent, std::vector<uint8_t>({0xF0, 0x7E, 0x02, 0x7F, 72, 0xF7,  //
                                              0xF0, 0x7E, 0x02, 0x7D, 72, 0xF7}));
   EXPECT_EQ(host.clock.waits, std::vector<int>({50, 50, 50, 50, 100}));
@@ -570,10 +563,10 @@ TEST_F(SdsTransport, CloseSendsAckAndCancelThenResetsTwice) {
 
 TEST_F(SdsTransport, ABreakStopsTheDumpBetweenPackets) {
   RecordedBreaks breaks;
-  sdsTransport.handshake = true;
+  transport.sds.handshake = true;
   ::raise(SIGINT);
   auto block = std::make_unique<SampleBlock>();
-  EXPECT_EQ(SendSdsPacket(Header(16, 10), *block, 0), kMidiAbort);
+  EXPECT_EQ(transport.SendSdsPacket(Header(16, 10), *block, 0), kMidiAbort);
   EXPECT_TRUE(port.sent.empty());  // no message is cut off half-way
 }
 

@@ -122,10 +122,7 @@ TEST(SenderCommandLine, HelpAndRefusalsEndBeforeAnythingIsSent) {
 // The parser in the test process, for what it stores.
 class SenderParser : public ::testing::Test {
  protected:
-  SenderParser() {
-    InitMidiPort();
-    programName = "kwmsend";
-  }
+  SenderParser() { programName = "kwmsend"; }
   // Parses; false when the run ended there (help or error).
   bool Parse(std::initializer_list<std::string_view> args) {
     bool returned = false;
@@ -139,12 +136,17 @@ class SenderParser : public ::testing::Test {
   SenderCommandLine line;
 };
 
-TEST_F(SenderParser, PortMovesTheInterfaceAtOnce) {
-  EXPECT_EQ(midiPort.dataPort, 0x330);
+TEST_F(SenderParser, PortGivesTheInterfaceBase) {
+  EXPECT_EQ(line.portBase, 0x330);
   ASSERT_TRUE(Parse({"/port", "$300", "DRUM.SDS"}));
-  EXPECT_EQ(midiPort.dataPort, 768);
-  EXPECT_EQ(midiPort.statusPort, 769);
-  EXPECT_EQ(midiPort.commandPort, 769);
+  EXPECT_EQ(line.portBase, 768);
+  // The driver moves its interface there.
+  FakeMidiPort port(host.clock);
+  MidiPort midi(port, host.clock, host.keyboard);
+  midi.SetMidiPort(line.portBase);
+  EXPECT_EQ(midi.state.dataPort, 768);
+  EXPECT_EQ(midi.state.statusPort, 769);
+  EXPECT_EQ(midi.state.commandPort, 769);
   // /PORT belongs to no group.
   EXPECT_FALSE(line.options.headerEdit);
   EXPECT_FALSE(line.options.rewriteEdit);
