@@ -4,7 +4,7 @@
 
 namespace kwm {
 
-void ReportLine(const std::string& text) {
+void ReportLine(std::string_view text) {
   auto& console = platform::TheConsole();
   console.Write(text);
   console.EndLine();

@@ -15,7 +15,7 @@ struct SummaryNumbers {
 };
 
 // One line of a report on the console.
-void ReportLine(const std::string& text);
+void ReportLine(std::string_view text);
 
 // The value right-aligned in 8 columns, never cut.
 std::string SummaryNumber(int64_t value);

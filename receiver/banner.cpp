@@ -1,24 +1,11 @@
 #include "receiver/banner.hpp"
 
 #include "cli/fatal_error.hpp"
-#include "platform/host.hpp"
+#include "cli/run_report.hpp"
 #include "sender/banner.hpp"
 
 namespace kwm {
 namespace {
-
-constexpr size_t kInnerWidth = 77;
-
-void Line(std::string_view text) {
-  auto& console = platform::TheConsole();
-  console.Write(text);
-  console.EndLine();
-}
-
-std::string BoxLine(std::string inside) {
-  inside.resize(kInnerWidth, ' ');
-  return "│" + inside + "│";
-}
 
 constexpr std::string_view kUsageBody[] = {
     "",
@@ -40,24 +27,20 @@ constexpr std::string_view kUsageBody[] = {
 
 std::string ReceiverTitleLine() {
   // The same columns as the sender's: name from column 3, purpose from column 22.
-  return BoxLine(" KwmRecv v" + std::string(kReceiverVersion) + "       Receive sample by MIDI");
+  return SenderBoxLine(" KwmRecv v" + std::string(kReceiverVersion) + "       Receive sample by MIDI");
 }
 
 void WriteReceiverBanner() {
-  Line(SenderBorder("┌", "┐"));
-  Line(ReceiverTitleLine());
-  Line(SenderBorder("└", "┘"));
+  WriteSenderBox(ReceiverTitleLine(), "");
 }
 
 void ShowReceiverHelp(std::string_view key) {
-  Line(SenderBorder("┌", "┐"));
-  Line(ReceiverTitleLine());
-  Line(BoxLine(" Receives a sample from a sampler as a MIDI Sample Dump into a file"));
-  Line(SenderBorder("└", "┘"));
-  Line("");
+  WriteSenderBox(ReceiverTitleLine(), SenderBoxLine(
+      " Receives a sample from a sampler as a MIDI Sample Dump into a file"));
+  ReportLine("");
   if (key != "?") return;
-  Line("Usage:  " + programName.str() + "  [/options]  file");
-  for (std::string_view line : kUsageBody) Line(line);
+  ReportLine("Usage:  " + programName.str() + "  [/options]  file");
+  for (std::string_view line : kUsageBody) ReportLine(line);
 }
 
 }  // namespace kwm

@@ -1,17 +1,11 @@
 #include "sender/banner.hpp"
 
-#include "platform/host.hpp"
+#include "cli/run_report.hpp"
 
 namespace kwm {
 namespace {
 
 constexpr size_t kInnerWidth = 77;
-
-void Line(const std::string& text) {
-  auto& console = platform::TheConsole();
-  console.Write(text);
-  console.EndLine();
-}
 
 }  // namespace
 
@@ -22,17 +16,25 @@ std::string SenderBorder(std::string_view left, std::string_view right) {
   return line;
 }
 
-std::string SenderTitleLine() {
-  // The frame in column 1, "KwmSend v1.2" from column 3, the purpose from column 22.
-  std::string inside = " KwmSend v1.2       Transmit sample by MIDI";
+std::string SenderBoxLine(std::string inside) {
   inside.resize(kInnerWidth, ' ');
   return "│" + inside + "│";
 }
 
+std::string SenderTitleLine() {
+  // The frame in column 1, "KwmSend v1.2" from column 3, the purpose from column 22.
+  return SenderBoxLine(" KwmSend v1.2       Transmit sample by MIDI");
+}
+
+void WriteSenderBox(std::string_view titleLine, std::string_view purposeLine) {
+  ReportLine(SenderBorder("┌", "┐"));
+  ReportLine(titleLine);
+  if (!purposeLine.empty()) ReportLine(purposeLine);
+  ReportLine(SenderBorder("└", "┘"));
+}
+
 void WriteSenderBanner() {
-  Line(SenderBorder("┌", "┐"));
-  Line(SenderTitleLine());
-  Line(SenderBorder("└", "┘"));
+  WriteSenderBox(SenderTitleLine(), "");
 }
 
 }  // namespace kwm

@@ -3,24 +3,11 @@
 #include <string>
 
 #include "cli/fatal_error.hpp"
-#include "platform/host.hpp"
+#include "cli/run_report.hpp"
 #include "sender/banner.hpp"
 
 namespace kwm {
 namespace {
-
-void Line(std::string_view text) {
-  auto& console = platform::TheConsole();
-  console.Write(text);
-  console.EndLine();
-}
-
-// The box's third line, between the title and the bottom border.
-std::string PurposeLine() {
-  std::string inside = " Sends an SDS, KWM or WAV file to a sampler as a MIDI Sample Dump";
-  inside.resize(77, ' ');
-  return "│" + inside + "│";
-}
 
 // The option lines keep their trailing blanks: they are part of the page.
 constexpr std::string_view kUsageBody[] = {
@@ -46,14 +33,12 @@ constexpr std::string_view kUsageBody[] = {
 }  // namespace
 
 void ShowSenderHelp(std::string_view key) {
-  Line(SenderBorder("┌", "┐"));
-  Line(SenderTitleLine());
-  Line(PurposeLine());
-  Line(SenderBorder("└", "┘"));
-  Line("");
+  WriteSenderBox(SenderTitleLine(), SenderBoxLine(
+      " Sends SDS, KWM, WAV, AIFF or SMP files to a sampler as MIDI Sample Dumps"));
+  ReportLine("");
   if (key != "?") return;
-  Line("Usage:  " + programName.str() + "  [/options]  file [file ...]");
-  for (std::string_view line : kUsageBody) Line(line);
+  ReportLine("Usage:  " + programName.str() + "  [/options]  file [file ...]");
+  for (std::string_view line : kUsageBody) ReportLine(line);
 }
 
 }  // namespace kwm

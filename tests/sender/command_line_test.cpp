@@ -26,7 +26,7 @@ const std::string kBottom =
 
 std::string HelpBox() {
   return kTop + kTitle +
-         "│ Sends an SDS, KWM or WAV file to a sampler as a MIDI Sample Dump            │\n" +
+         "│ Sends SDS, KWM, WAV, AIFF or SMP files to a sampler as MIDI Sample Dumps    │\n" +
          kBottom + "\n";
 }
 
