@@ -3,6 +3,7 @@
 
 #include "cli/fatal_error.hpp"
 #include "cli/run_report.hpp"
+#include "converter/destination_file.hpp"
 #include "platform/files.hpp"
 #include "platform/host.hpp"
 #include "platform/process.hpp"
@@ -49,12 +50,8 @@ void CompleteCopy(ConverterRun& run) {
   numbers.bytes = run.destination.Size();
   run.source.Close();
   if (!run.destination.Close()) FailWrite(run);
-  if (run.pending && !run.throughTemporary && !FinishPendingFile(*run.pending, run.overwrite)) {
-    // Only a file that appeared during the run stops a rename that may not replace.
-    if (!run.overwrite && platform::FileExists(run.destinationName)) {
-      FatalError("Destination file exist. Use '!' to overwrite.");
-    }
-    FatalError("Unable to create file " + run.destinationName.str() + ".");
+  if (!run.throughTemporary) {
+    NameFinishedDestination(run.pending.get(), run.destinationName, run.overwrite);
   }
   WriteSummary(numbers);
 

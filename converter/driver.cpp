@@ -8,6 +8,7 @@
 #include "converter/completion.hpp"
 #include "converter/copy_loop.hpp"
 #include "converter/date_text.hpp"
+#include "converter/destination_file.hpp"
 #include "converter/destination_header.hpp"
 #include "converter/file_names.hpp"
 #include "converter/header_display.hpp"
@@ -96,21 +97,10 @@ void OpenFiles(ConverterRun& run) {
     if (destination == run.sourceName || platform::SameFile(destination, run.sourceName)) {
       FatalError("Sourcefile and destfile can't be the same.");
     }
-    const bool exists = platform::FileExists(destination);
-    if (!run.overwrite && exists) {
+    if (!run.overwrite && platform::FileExists(destination)) {
       FatalError("Destination file exist. Use '!' to overwrite.");
     }
-    if (exists && !platform::IsRegularFile(destination)) {
-      // A device or FIFO has no name to rename over: it is written as it is.
-      run.destination = platform::CreateFile(destination);
-    } else {
-      Text temporaryName;
-      run.destination = TryCreateTemporaryFile(destination, temporaryName);
-      if (run.destination.IsOpen()) {
-        run.pending = WatchPendingFile(temporaryName.str(), destination.str(), exists);
-      }
-    }
-    if (!run.destination.IsOpen()) FatalError("Unable to create file " + destination.str() + ".");
+    run.destination = OpenDestinationFile(destination, run.pending);
   }
 
   if (run.command.view() == "-E") {

@@ -10,6 +10,7 @@
 #include "platform/file.hpp"
 #include "receiver/command_line.hpp"
 #include "samplelib/codec.hpp"
+#include "samplelib/format_table.hpp"
 #include "samplelib/progress_bar.hpp"
 #include "samplelib/sample_header.hpp"
 #include "samplelib/sds.hpp"
@@ -28,6 +29,10 @@ struct ReceiverRun {
 
   SampleHeader header;  // as written
   SmpExtras extras;
+  // Settled with the header, so that no packet pays for a format lookup.
+  const FormatDescriptor* format = nullptr;
+  DataLayout layout;
+  bool twosComplement = false;
   SampleBlock block;  // one packet's samples in the destination's sign
   SdsPacketWriter packetWriter;
   ProgressBar bar;
