@@ -18,11 +18,6 @@ constexpr uint8_t kDumpRequest = 0x03;
 constexpr uint8_t kTimingClock = 0xF8;
 constexpr uint8_t kActiveSensing = 0xFE;
 
-double SteadySeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
 
 std::vector<uint32_t> PatternSamples(int n, uint8_t bits) {
@@ -260,81 +255,6 @@ void SendingSamplerPort::WritePort(uint16_t address, uint8_t value) {
   if (!uart_) return;
   sent.push_back(value);
   sampler_.Receive(value, clock_.now);
-}
-
-// ---------------------------------------------------------------- PtySendingSampler
-
-PtySendingSampler::PtySendingSampler(SendingSampler sampler)
-    : sampler_(std::move(sampler)), start_(SteadySeconds()) {
-  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-    throw std::runtime_error("no pseudo-terminal");
-  char name[128];
-  if (::ptsname_r(master_, name, sizeof name) != 0) throw std::runtime_error("no pty name");
-  path_ = name;
-  // Held open so that the master never sees a hang-up while the interface is closed.
-  slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave_ < 0) throw std::runtime_error("pty slave does not open");
-  thread_ = std::thread([this] { Run(); });
-}
-
-PtySendingSampler::~PtySendingSampler() {
-  stop_ = true;
-  if (thread_.joinable()) thread_.join();
-  if (master_ >= 0) ::close(master_);
-  if (slave_ >= 0) ::close(slave_);
-}
-
-double PtySendingSampler::Now() const {
-  return SteadySeconds() - start_;
-}
-
-void PtySendingSampler::StartDump() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  sampler_.StartDump(Now());
-}
-
-void PtySendingSampler::Run() {
-  uint8_t buffer[512];
-  std::vector<uint8_t> out;
-  while (!stop_) {
-    int timeout = 5;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!sampler_.outgoing.empty()) {
-        double wait = sampler_.outgoing.front().due - Now();
-        timeout = std::clamp(static_cast<int>(wait * 1000), 0, 5);
-      }
-    }
-    struct pollfd p {
-      master_, POLLIN, 0
-    };
-    int ready = ::poll(&p, 1, timeout);
-    if (ready > 0 && (p.revents & POLLIN)) {
-      ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n > 0) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        double t = Now();
-        for (ssize_t i = 0; i < n; ++i) sampler_.Receive(buffer[i], t);
-      }
-    } else if (ready > 0) {
-      ::usleep(1000);  // an error or hang-up: nothing to read, do not spin
-    }
-    out.clear();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      double now = Now();
-      sampler_.Tick(now);
-      while (!sampler_.outgoing.empty() && sampler_.outgoing.front().due <= now) {
-        out.push_back(sampler_.outgoing.front().byte);
-        sampler_.outgoing.pop_front();
-      }
-    }
-    if (!out.empty()) {
-      ssize_t ignored = ::write(master_, out.data(), out.size());
-      (void)ignored;
-    }
-  }
 }
 
 }  // namespace kwm::test

@@ -16,6 +16,7 @@
 
 #include "platform/port_io.hpp"
 #include "tests/support/fake_host.hpp"
+#include "tests/support/pty_link.hpp"
 
 namespace kwm::test {
 
@@ -140,35 +141,14 @@ class SendingSamplerPort final : public platform::PortIo {
   bool lastWasIdle_ = false;
 };
 
-// A sending sampler on the master side of a pseudo-terminal, run by a thread; the
-// program opens DevicePath() (KWM_MIDI_DEVICE). Time: seconds since it started.
-class PtySendingSampler {
+// The sending sampler on a pseudo-terminal (see PtyLink).
+class PtySendingSampler : public PtyLink<SendingSampler> {
  public:
-  explicit PtySendingSampler(SendingSampler sampler);
-  ~PtySendingSampler();
-  PtySendingSampler(const PtySendingSampler&) = delete;
-  PtySendingSampler& operator=(const PtySendingSampler&) = delete;
-
-  const std::string& DevicePath() const { return path_; }
-  template <class F>
-  auto With(F&& f) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return f(sampler_);
+  explicit PtySendingSampler(SendingSampler sampler)
+      : PtyLink<SendingSampler>(std::move(sampler)) {}
+  void StartDump() {
+    With([this](SendingSampler& s) { s.StartDump(Now()); });
   }
-  void StartDump();
-
- private:
-  void Run();
-  double Now() const;
-
-  int master_ = -1;
-  int slave_ = -1;
-  std::string path_;
-  std::mutex mutex_;
-  SendingSampler sampler_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-  double start_ = 0;
 };
 
 // Sample values of `bits` width, every bit pattern likely.

@@ -20,11 +20,6 @@ uint32_t Seven21(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | (b[at + 1] << 7) | (static_cast<uint32_t>(b[at + 2]) << 14);
 }
 
-double SteadySeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- SimulatedSampler
@@ -384,99 +379,6 @@ void FakeMidiPort::TakeReplies() {
   while (!sampler_->outgoing.empty()) {
     incoming_.push_back(sampler_->outgoing.front());
     sampler_->outgoing.pop_front();
-  }
-}
-
-// ---------------------------------------------------------------- PtySampler
-
-PtySampler::PtySampler(SamplerScript script) : sampler_(script), start_(SteadySeconds()) {
-  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-    throw std::runtime_error("no pseudo-terminal");
-  char name[128];
-  if (::ptsname_r(master_, name, sizeof name) != 0) throw std::runtime_error("no pty name");
-  path_ = name;
-  // Held open so that the master never sees a hang-up while the interface is closed.
-  slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave_ < 0) throw std::runtime_error("pty slave does not open");
-  thread_ = std::thread([this] { Run(); });
-}
-
-PtySampler::~PtySampler() {
-  HangUp();
-  if (slave_ >= 0) ::close(slave_);
-}
-
-double PtySampler::Now() const {
-  return SteadySeconds() - start_;
-}
-
-void PtySampler::HangUp() {
-  stop_ = true;
-  if (thread_.joinable()) thread_.join();
-  if (master_ >= 0) ::close(master_);
-  master_ = -1;
-}
-
-void PtySampler::Send(const std::vector<uint8_t>& bytes) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  double at = Now();
-  if (!sampler_.outgoing.empty()) at = std::max(at, sampler_.outgoing.back().due);
-  for (uint8_t byte : bytes) sampler_.outgoing.push_back({at, byte});
-}
-
-bool PtySampler::WaitUntil(const std::function<bool(const SimulatedSampler&)>& done,
-                           double seconds) {
-  double until = Now() + seconds;
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (done(sampler_)) return true;
-    }
-    if (Now() > until) return false;
-    ::usleep(2000);
-  }
-}
-
-void PtySampler::Run() {
-  uint8_t buffer[512];
-  std::vector<uint8_t> out;
-  while (!stop_) {
-    int timeout = 5;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!sampler_.outgoing.empty()) {
-        double wait = sampler_.outgoing.front().due - Now();
-        timeout = std::clamp(static_cast<int>(wait * 1000), 0, 5);
-      }
-    }
-    struct pollfd p {
-      master_, POLLIN, 0
-    };
-    int ready = ::poll(&p, 1, timeout);
-    if (ready > 0 && (p.revents & POLLIN)) {
-      ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n > 0) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        double t = Now();
-        for (ssize_t i = 0; i < n; ++i) sampler_.Receive(buffer[i], t);
-      }
-    } else if (ready > 0) {
-      ::usleep(1000);  // an error or hang-up: nothing to read, do not spin
-    }
-    out.clear();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      double now = Now();
-      while (!sampler_.outgoing.empty() && sampler_.outgoing.front().due <= now) {
-        out.push_back(sampler_.outgoing.front().byte);
-        sampler_.outgoing.pop_front();
-      }
-    }
-    if (!out.empty()) {
-      ssize_t ignored = ::write(master_, out.data(), out.size());
-      (void)ignored;
-    }
   }
 }
 

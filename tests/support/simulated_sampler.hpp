@@ -16,6 +16,7 @@
 
 #include "platform/port_io.hpp"
 #include "tests/support/fake_host.hpp"
+#include "tests/support/pty_link.hpp"
 
 namespace kwm::test {
 
@@ -179,45 +180,11 @@ class FakeMidiPort final : public platform::PortIo {
   bool lastWasIdle_ = false;
 };
 
-// A sampler on the master side of a pseudo-terminal, run by a thread of the test; the
-// interface is opened at DevicePath() (set KWM_MIDI_DEVICE to it). Time is seconds on
-// the monotonic clock since the sampler started.
-class PtySampler {
+// The answering sampler on a pseudo-terminal (see PtyLink).
+class PtySampler : public PtyLink<SimulatedSampler> {
  public:
-  explicit PtySampler(SamplerScript script = SamplerScript::kAckAll);
-  ~PtySampler();
-  PtySampler(const PtySampler&) = delete;
-  PtySampler& operator=(const PtySampler&) = delete;
-
-  const std::string& DevicePath() const { return path_; }
-  // A descriptor of the terminal side, to look at its mode.
-  int TerminalFd() const { return slave_; }
-
-  // Runs f with the sampler, safely against the thread.
-  template <class F>
-  auto With(F&& f) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return f(sampler_);
-  }
-  // Waits until done(sampler) holds; false when it does not within the time.
-  bool WaitUntil(const std::function<bool(const SimulatedSampler&)>& done, double seconds);
-  // Sends bytes to the interface at once, outside the script.
-  void Send(const std::vector<uint8_t>& bytes);
-  // Closes the master side: the device hangs up.
-  void HangUp();
-
- private:
-  void Run();
-  double Now() const;
-
-  int master_ = -1;
-  int slave_ = -1;
-  std::string path_;
-  std::mutex mutex_;
-  SimulatedSampler sampler_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-  double start_ = 0;
+  explicit PtySampler(SamplerScript script = SamplerScript::kAckAll)
+      : PtyLink<SimulatedSampler>(SimulatedSampler(script)) {}
 };
 
 }  // namespace kwm::test
