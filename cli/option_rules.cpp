@@ -5,6 +5,11 @@
 
 namespace kwm {
 
+void StorePort(Options& options, const OptionValue& value) {
+  options.portGiven = true;
+  options.portBase = static_cast<uint16_t>(value.number);
+}
+
 void StoreName(Options& options, const OptionValue& value) {
   options.nameGiven = true;
   options.values.name = value.text;

@@ -18,6 +18,7 @@ void StoreLoopEnd(Options& options, const OptionValue& value);
 void StoreLoopType(Options& options, const OptionValue& value);  // FWD, ALT or NO
 void StoreMono(Options& options, const OptionValue& value);  // LEFT, RIGHT, MIX or a number
 void RefuseChannels(Options& options, const OptionValue& value);
+void StorePort(Options& options, const OptionValue& value);
 void StoreAudio(Options& options, const OptionValue& value);
 void StoreData(Options& options, const OptionValue& value);
 
@@ -41,6 +42,9 @@ inline constexpr OptionRule kLoopTypeOption{"/LOOPTYPE", OptionGroup::kHeader, V
                                             0,           StoreLoopType};
 inline constexpr OptionRule kMonoOption{"/MONO", OptionGroup::kNone, ValueKind::kText, 0,
                                         0,       StoreMono};
+// /PORT $no of the MIDI programs: the base of the emulated interface.
+inline constexpr OptionRule kPortOption{"/PORT", OptionGroup::kNone, ValueKind::kNumber, 0,
+                                        65535,   StorePort};
 inline constexpr OptionRule kChannelsOption{"/CHANNELS", OptionGroup::kNone, ValueKind::kNone, 0,
                                             0,           RefuseChannels};
 inline constexpr OptionRule kAudioOption{"/AUDIO", OptionGroup::kNone, ValueKind::kNone, 0,

@@ -17,6 +17,13 @@ struct Options {
   bool loopTypeGiven = false;
   bool monoGiven = false;
   uint8_t mono = 1;  // /MONO: the channel taken from a source of several, or kMixChannels
+  // The MIDI programs' own: /PORT (base of the interface), /DELAY (ms per step of the
+  // sender), /LISTEN (the receiver sends no request).
+  bool portGiven = false;
+  uint16_t portBase = 0;
+  bool delayGiven = false;
+  uint16_t stepDelay = 0;
+  bool listen = false;
   SampleHeader values = ZeroHeader();  // option values in the fields of the same meaning
   bool audio = false;
   bool data = false;

@@ -11,16 +11,8 @@
 namespace kwm {
 namespace {
 
-// The option routines store into Options; /LISTEN and /PORT have no field there.
-bool listenGiven = false;
-uint16_t givenPortBase = kDefaultMidiPort;
-
-void StorePort(Options&, const OptionValue& value) {
-  givenPortBase = static_cast<uint16_t>(value.number);
-}
-
-void StoreListen(Options&, const OptionValue&) {
-  listenGiven = true;
+void StoreListen(Options& options, const OptionValue&) {
+  options.listen = true;
 }
 
 void FirstPass(const ArgumentList& arguments) {
@@ -46,7 +38,7 @@ void SecondPass(const ArgumentList& arguments, ReceiverCommandLine& line, Option
 }  // namespace
 
 const OptionRule kReceiverOptions[4] = {
-    {"/PORT", OptionGroup::kNone, ValueKind::kNumber, 0, 65535, StorePort},
+    kPortOption,
     kChannelOption,
     // The sample number travels in two 7-bit groups, as in the sender's dump header.
     {"/NUMBER", OptionGroup::kHeader, ValueKind::kNumber, 0, 16383, StoreNumber},
@@ -54,8 +46,6 @@ const OptionRule kReceiverOptions[4] = {
 };
 
 ReceiverCommandLine ParseReceiverCommandLine(const ArgumentList& arguments) {
-  listenGiven = false;
-  givenPortBase = kDefaultMidiPort;
   ReceiverCommandLine line;
   Options options;
   TakeConventionalFlags(arguments, ShowReceiverHelp, "kwmrecv " + std::string(kReceiverVersion));
@@ -64,8 +54,8 @@ ReceiverCommandLine ParseReceiverCommandLine(const ArgumentList& arguments) {
   if (line.destinationName.empty()) RunHelp(ShowReceiverHelp, "?");
   line.channel = options.channelGiven ? options.values.channel : 0;
   line.number = options.numberGiven ? options.values.number : 0;
-  line.listen = listenGiven;
-  line.portBase = givenPortBase;
+  line.listen = options.listen;
+  line.portBase = options.portGiven ? options.portBase : kDefaultMidiPort;
   return line;
 }
 

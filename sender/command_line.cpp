@@ -11,17 +11,9 @@
 namespace kwm {
 namespace {
 
-// /PORT and /DELAY have no field in Options: they are kept here while the command line
-// is read.
-uint16_t givenPortBase = kDefaultMidiPort;
-uint16_t givenStepDelay = kDefaultStepDelay;
-
-void StorePort(Options&, const OptionValue& value) {
-  givenPortBase = static_cast<uint16_t>(value.number);
-}
-
-void StoreDelay(Options&, const OptionValue& value) {
-  givenStepDelay = static_cast<uint16_t>(value.number);
+void StoreDelay(Options& options, const OptionValue& value) {
+  options.delayGiven = true;
+  options.stepDelay = static_cast<uint16_t>(value.number);
 }
 
 // Help wins over everything: a "?" anywhere, also as an option value, shows its page.
@@ -49,7 +41,7 @@ void SecondPass(const ArgumentList& arguments, SenderCommandLine& line) {
 }  // namespace
 
 const OptionRule kSenderOptions[9] = {
-    {"/PORT", OptionGroup::kNone, ValueKind::kNumber, 0, 65535, StorePort},
+    kPortOption,
     kChannelOption,
     // A dump header carries the sample number in two 7-bit groups: 16383 is the largest
     // number that reaches a sampler intact.
@@ -64,14 +56,13 @@ const OptionRule kSenderOptions[9] = {
 
 SenderCommandLine ParseSenderCommandLine(const ArgumentList& arguments) {
   SenderCommandLine line;
-  givenPortBase = kDefaultMidiPort;
-  givenStepDelay = kDefaultStepDelay;
   TakeConventionalFlags(arguments, ShowSenderHelp, "kwmsend 1.2");
   FirstPass(arguments);
   SecondPass(arguments, line);
   if (line.sourceNames.empty()) RunHelp(ShowSenderHelp, "?");
-  line.stepDelay = givenStepDelay;
-  line.portBase = givenPortBase;
+  const Options& options = line.options;
+  line.stepDelay = options.delayGiven ? options.stepDelay : kDefaultStepDelay;
+  line.portBase = options.portGiven ? options.portBase : kDefaultMidiPort;
   return line;
 }
 
