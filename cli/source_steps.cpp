@@ -1,7 +1,6 @@
 #include "cli/source_steps.hpp"
 
 #include "cli/fatal_error.hpp"
-#include "platform/host.hpp"
 #include "samplelib/format_table.hpp"
 #include "samplelib/sds.hpp"
 
@@ -40,27 +39,6 @@ void SettleSource(const Options& options, const FormatTag& sourceTag, SampleHead
   }
   stored.take = options.mono;
   sourceHeader.channels = 1;
-}
-
-int64_t FailedReadPosition(const FormatTag& sourceTag, int32_t converted, uint16_t blockSize) {
-  const FormatDescriptor* format = FindFormat(sourceTag);
-  if (format == nullptr || !format->packets || blockSize == 0) return converted;
-  return kDumpHeaderSize + int64_t{kDataPacketSize} * (converted / blockSize);
-}
-
-void ReadSourceStep(const FormatTag& sourceTag, const SampleHeader& sourceHeader,
-                    platform::File& source, SampleBlock& block, uint16_t n, int32_t converted,
-                    uint16_t blockSize, const Text& sourceName) {
-  const uint8_t bits = sourceHeader.bits;
-  const ErrorCode code = sourceHeader.stored.packets
-                             ? ReadSdsPacket(sourceHeader, source, block,
-                                             static_cast<uint16_t>(SdsBytesPerSample(bits) * n))
-                             : ReadSampleBlock(source, block, sourceHeader.stored, n);
-  if (code == kOk) return;
-  auto& console = platform::TheConsole();
-  console.Write("Position: " + std::to_string(FailedReadPosition(sourceTag, converted, blockSize)));
-  console.EndLine();
-  FatalError(ErrorMessage(code, sourceName));
 }
 
 }  // namespace kwm

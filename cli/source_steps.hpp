@@ -1,6 +1,6 @@
 #pragma once
-// How both programs take a source file's samples step by step: one SDS data packet's
-// worth per step for an SDS source, a fixed block for the raw formats.
+// How kwm and kwmsend take a source file: its header, and the samples per step of its
+// copy (one SDS data packet's worth for an SDS source, a fixed block for the raw formats).
 #include <cstdint>
 
 #include "cli/options.hpp"
@@ -26,16 +26,5 @@ uint16_t ReadSourceHeader(const FormatTag& sourceTag, platform::File& source,
 // the run ends with the message that says so.
 void SettleSource(const Options& options, const FormatTag& sourceTag, SampleHeader& sourceHeader,
                   const Text& sourceName);
-
-// Where a failed read happened: for an SDS source the file offset of the packet that
-// failed (21-byte dump header, 127 bytes a packet, blockSize samples a packet); for any
-// other source the samples read so far.
-int64_t FailedReadPosition(const FormatTag& sourceTag, int32_t converted, uint16_t blockSize);
-
-// Reads the next n samples of the source into the block. A failed read writes the line
-// "Position: " with FailedReadPosition and ends the run with the read's message.
-void ReadSourceStep(const FormatTag& sourceTag, const SampleHeader& sourceHeader,
-                    platform::File& source, SampleBlock& block, uint16_t n, int32_t converted,
-                    uint16_t blockSize, const Text& sourceName);
 
 }  // namespace kwm

@@ -1,6 +1,5 @@
 #include "converter/completion.hpp"
 
-
 #include "cli/fatal_error.hpp"
 #include "cli/run_report.hpp"
 #include "converter/destination_file.hpp"
@@ -28,25 +27,15 @@ void FailWrite(const ConverterRun& run) {
 
 }  // namespace
 
-void CompleteCopy(ConverterRun& run) {
+void CompleteCopy(ConverterRun& run, FileSink& sink) {
   if (run.aborted) EndAborted(run);
-  ErrorCode code = kOk;
-  const FormatDescriptor* format = FindFormat(run.destinationTag);
-  if (format->packets) {
-    code = FlushSdsPacketWriter(run.packetWriter, run.destination);
-  } else if (format->writeTrailer != nullptr) {
-    code = format->writeTrailer(run.destination, run.destinationHeader, run.extras);
-  }
+  const ErrorCode code = sink.Finish();
   if (code != kOk) FatalError(ErrorMessage(code, run.destinationName));
-
-  // Bytes still in the file's buffer are written only now; a disk that takes no more is
-  // a failed write, never a finished conversion.
-  if (!run.destination.Flush() || run.destination.WriteFailed()) FailWrite(run);
   SummaryNumbers numbers;
   numbers.converted = run.converted;
   numbers.written = run.written;
-  numbers.showPackets = format->packets;
-  numbers.packets = run.packetWriter.packetsWritten;
+  numbers.showPackets = FindFormat(run.destinationTag)->packets;
+  numbers.packets = sink.PacketsWritten();
   numbers.bytes = run.destination.Size();
   run.source.Close();
   if (!run.destination.Close()) FailWrite(run);

@@ -1,12 +1,15 @@
 #pragma once
-// Moving the sample data from the source to the destination, block by block.
+// Moving the sample data from the source file into the destination file, block by block.
 #include "converter/run_state.hpp"
+#include "samplelib/file_sink.hpp"
 
 namespace kwm {
 
-// The copy loop with its progress bar: reads, converts and writes destination length
-// samples, stopping early at the end of the source or after a key press (run.aborted,
-// the key left unread). Read and write failures end the run with their messages.
-void CopySampleData(ConverterRun& run);
+// Writes the destination header through the sink, then copies destination length samples
+// with the progress bar, stopping early at the end of the source or after a key press
+// (run.aborted, the key left unread). A refused header, a failed read or write ends the
+// run with its message; after a failed read the position line comes first, and what was
+// converted is kept in a destination that did not exist before.
+void CopySampleData(ConverterRun& run, FileSink& sink);
 
 }  // namespace kwm

@@ -7,12 +7,17 @@
 
 namespace kwm {
 
-void WriteDestinationHeader(ConverterRun& run) {
+const FormatDescriptor& DestinationFormat(const ConverterRun& run) {
   const FormatDescriptor* format = FindFormat(run.destinationTag);
   if (format == nullptr || format->writeHeader == nullptr) {
     FatalError("Unknown file format (" + run.destinationName.str() + ")");
   }
-  const ErrorCode code = format->writeHeader(run.destination, run.destinationHeader, run.extras);
+  return *format;
+}
+
+void WriteDestinationHeader(ConverterRun& run) {
+  const ErrorCode code =
+      DestinationFormat(run).writeHeader(run.destination, run.destinationHeader, run.extras);
   if (code != kOk) FatalError(ErrorMessage(code, run.destinationName));
 }
 

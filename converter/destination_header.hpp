@@ -1,8 +1,13 @@
 #pragma once
-// Writing the destination header with the writer of the destination's kind.
+// The destination's format, and its header written by that format's writer.
 #include "converter/run_state.hpp"
+#include "samplelib/format_table.hpp"
 
 namespace kwm {
+
+// The format the destination is written in; ends the run with "Unknown file format
+// (name)" for a kind that has no file writer (MIDI).
+const FormatDescriptor& DestinationFormat(const ConverterRun& run);
 
 // Writes run.destinationHeader at the start of run.destination; ends the run with the
 // writer's message on failure, and with "Unknown file format (name)" for a kind that

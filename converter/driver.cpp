@@ -8,8 +8,8 @@
 #include "converter/completion.hpp"
 #include "converter/copy_loop.hpp"
 #include "converter/date_text.hpp"
-#include "converter/destination_file.hpp"
 #include "converter/destination_header.hpp"
+#include "converter/destination_file.hpp"
 #include "converter/file_names.hpp"
 #include "converter/header_display.hpp"
 #include "converter/header_edits.hpp"
@@ -163,9 +163,9 @@ void RunConverter(const ArgumentList& arguments) {
     EditInPlace(run);
     return;
   }
-  WriteDestinationHeader(run);
-  CopySampleData(run);
-  CompleteCopy(run);
+  FileSink sink(run.destination, DestinationFormat(run), run.extras);
+  CopySampleData(run, sink);
+  CompleteCopy(run, sink);
 }
 
 }  // namespace kwm

@@ -9,7 +9,6 @@
 #include "samplelib/codec.hpp"
 #include "samplelib/progress_bar.hpp"
 #include "samplelib/sample_header.hpp"
-#include "samplelib/sds.hpp"
 #include "samplelib/text.hpp"
 
 namespace kwm {
@@ -35,7 +34,6 @@ struct ConverterRun {
   int32_t written = 0;    // samples handed to the destination writer
   bool aborted = false;   // a key was pressed during the copy
   ProgressBar bar;
-  SdsPacketWriter packetWriter;
 
   platform::File source;
   platform::File destination;

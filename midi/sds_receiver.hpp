@@ -70,6 +70,8 @@ class SdsReceiver {
   const SampleHeader& Header() const { return header_; }
   // The samples of the last packet stored, offset binary, cut to the header's length.
   const SampleBlock& Samples() const { return block_; }
+  // The same for a sink that converts them in place: the next packet is decoded afresh.
+  SampleBlock& Samples() { return block_; }
   int32_t SamplesReceived() const { return samplesReceived_; }
   uint32_t PacketsReceived() const { return packetsStored_; }
   uint32_t ResendsAsked() const { return naksSent_; }

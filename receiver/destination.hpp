@@ -3,8 +3,10 @@
 // the destination and takes the destination's place only once the dump is complete, so
 // that a dump that fails leaves nothing behind and an existing file given with "!" stays
 // as it was until then.
+#include <cstdint>
+
 #include "receiver/run_state.hpp"
-#include "samplelib/errors.hpp"
+#include "samplelib/block_sink.hpp"
 
 namespace kwm {
 
@@ -15,13 +17,11 @@ void SettleDestination(ReceiverRun& run);
 // Creates the temporary file exclusively in the destination's directory; an exit step
 // erases it unless it was kept.
 void OpenTemporaryDestination(ReceiverRun& run);
-// The destination header from the dump header (channel, number, bits, rate, length,
-// loop), adjusted to the format's widths, written at the start. 0 or the writer's code.
-ErrorCode BeginDestination(ReceiverRun& run, const SampleHeader& dumpHeader);
-// Writes one packet's samples (offset binary, as received). 0 or the writer's code.
-ErrorCode WriteDestinationSamples(ReceiverRun& run, const SampleBlock& samples);
-// Ends the file (last SDS packet, SMP trailer), flushes and closes it, and renames it to
-// the destination. Gives the file's size; a failure ends the run.
-int64_t CompleteDestination(ReceiverRun& run);
+// The destination header for a dump header (channel, number, bits, rate, length, loop),
+// adjusted to the format's widths; the SMP extras to match.
+SampleHeader DestinationHeaderOf(ReceiverRun& run, const SampleHeader& dumpHeader);
+// Finishes the file through its sink (last SDS packet, SMP trailer), closes it and
+// renames it to the destination. Gives the file's size; a failure ends the run.
+int64_t CompleteDestination(ReceiverRun& run, BlockSink& sink);
 
 }  // namespace kwm

@@ -14,6 +14,8 @@
 #include "receiver/destination.hpp"
 #include "receiver/dump_link.hpp"
 #include "receiver/summary.hpp"
+#include "samplelib/file_sink.hpp"
+#include "samplelib/format_table.hpp"
 
 namespace kwm {
 namespace {
@@ -43,25 +45,30 @@ void OpenInterface(ReceiverRun& run) {
   platform::InstallBreakHandling(platform::BreakMode::kRecord);
 }
 
-// Writes the file while the dump arrives and moves the bar on the banner's title line.
-class FileSink final : public DumpSink {
+// The destination file as the dump's sink: its header made from the dump header, and
+// the bar on the banner's title line moving as the packets arrive.
+class ReceivingSink final : public BlockSink {
  public:
-  explicit FileSink(ReceiverRun& run) : run_(run) {}
-  ErrorCode Begin(const SampleHeader& header) override {
+  explicit ReceivingSink(ReceiverRun& run)
+      : run_(run),
+        file_(run.file, *FindFormat(run.tag), run.extras, SdsFileEnd::kExactPackets) {}
+  ErrorCode Begin(const SampleHeader& dumpHeader) override {
     auto& console = platform::TheConsole();
     // Light grey on red, as for every transfer over MIDI.
     progressAttribute = console.IsMonochrome() ? platform::kAttrBarReverse : platform::kAttrBarRed;
-    InitProgressBar(run_.bar, header.length, 2, 78, run_.titleRow);
-    return BeginDestination(run_, header);
+    InitProgressBar(run_.bar, dumpHeader.length, 2, 78, run_.titleRow);
+    return file_.Begin(DestinationHeaderOf(run_, dumpHeader));
   }
-  ErrorCode Take(const SampleBlock& samples) override {
-    const ErrorCode code = WriteDestinationSamples(run_, samples);
-    UpdateProgressBar(run_.bar, run_.written);
+  ErrorCode Take(SampleBlock& block) override {
+    const ErrorCode code = file_.Take(block);
+    UpdateProgressBar(run_.bar, file_.SamplesWritten());
     return code;
   }
+  ErrorCode Finish() override { return file_.Finish(); }
 
  private:
   ReceiverRun& run_;
+  FileSink file_;
 };
 
 std::string FailureMessage(ReceiveFailure failure, const SampleHeader& header) {
@@ -128,7 +135,7 @@ void RunReceiver(const ArgumentList& arguments, ReceiverRun& run) {
   OpenInterface(run);
 
   SdsReceiver receiver({run.line.channel, run.line.number, run.line.listen});
-  FileSink sink(run);
+  ReceivingSink sink(run);
   const LinkResult result = RunDumpLink(run.transport->port, receiver, sink);
   if (result.end != LinkEnd::kComplete) EndFailed(run, result, receiver);
   FinishProgressBar(run.bar);
@@ -142,7 +149,7 @@ void RunReceiver(const ArgumentList& arguments, ReceiverRun& run) {
   summary.samples = receiver.SamplesReceived();
   summary.packets = receiver.PacketsReceived();
   summary.resends = receiver.ResendsAsked();
-  summary.bytes = CompleteDestination(run);
+  summary.bytes = CompleteDestination(run, sink);
   summary.fileName = run.destinationName;
   WriteReceiveSummary(summary);
 }

@@ -81,7 +81,7 @@ LinkResult CancelForSink(MidiPort& port, SdsReceiver& receiver, ErrorCode code) 
 
 }  // namespace
 
-LinkResult RunDumpLink(MidiPort& port, SdsReceiver& receiver, DumpSink& sink) {
+LinkResult RunDumpLink(MidiPort& port, SdsReceiver& receiver, BlockSink& sink) {
   // Our replies go out without the sender's pauses after 0xF0 and 0xF7: a sampler in
   // open loop does not wait for them.
   port.state.messageDelay = 0;

@@ -1,26 +1,18 @@
 #pragma once
 // Runs the receiving state machine over the MIDI interface: bytes from the port go
 // through the SysEx assembler into the receiver, its replies go out at once, and the
-// header and samples go to a sink. The interface behind `port` must be open in UART
-// mode; the link sets the port's waits for itself.
+// sink is begun with the dump header and takes the samples of every packet stored (the
+// driver finishes it once the dump is complete). The interface behind `port` must be open
+// in UART mode; the link sets the port's waits for itself.
 #include <cstdint>
 
 #include "midi/port_driver.hpp"
 #include "midi/sds_receiver.hpp"
-#include "samplelib/codec.hpp"
+#include "samplelib/block_sink.hpp"
 #include "samplelib/errors.hpp"
 #include "samplelib/sample_header.hpp"
 
 namespace kwm {
-
-class DumpSink {
- public:
-  virtual ~DumpSink() = default;
-  // The dump header was accepted; 0 or a code that ends the dump.
-  virtual ErrorCode Begin(const SampleHeader& header) = 0;
-  // One packet's samples were stored; 0 or a code that ends the dump.
-  virtual ErrorCode Take(const SampleBlock& samples) = 0;
-};
 
 enum class LinkEnd : uint8_t {
   kComplete,    // every sample arrived
@@ -36,6 +28,6 @@ struct LinkResult {
   ErrorCode code = kOk;
 };
 
-LinkResult RunDumpLink(MidiPort& port, SdsReceiver& receiver, DumpSink& sink);
+LinkResult RunDumpLink(MidiPort& port, SdsReceiver& receiver, BlockSink& sink);
 
 }  // namespace kwm

@@ -9,11 +9,9 @@
 #include "midi/sds_transport.hpp"
 #include "platform/file.hpp"
 #include "receiver/command_line.hpp"
-#include "samplelib/codec.hpp"
 #include "samplelib/format_table.hpp"
 #include "samplelib/progress_bar.hpp"
 #include "samplelib/sample_header.hpp"
-#include "samplelib/sds.hpp"
 #include "samplelib/text.hpp"
 
 namespace kwm {
@@ -27,17 +25,9 @@ struct ReceiverRun {
   platform::File file;                   // under a temporary name until the dump is complete
   std::shared_ptr<PendingFile> pending;  // that temporary name; none for a device
 
-  SampleHeader header;  // as written
-  SmpExtras extras;
-  // Settled with the header, so that no packet pays for a format lookup.
-  const FormatDescriptor* format = nullptr;
-  DataLayout layout;
-  bool twosComplement = false;
-  SampleBlock block;  // one packet's samples in the destination's sign
-  SdsPacketWriter packetWriter;
+  SmpExtras extras;  // of an SMP destination, settled with its header
   ProgressBar bar;
   uint8_t titleRow = 0;  // the banner's title line, where the bar runs
-  int32_t written = 0;   // samples handed to the writer
   // The link to the sampler; the driver makes it at start over the host's ports, clock
   // and keyboard, and the exit steps still reset the interface after the run has ended.
   std::optional<MidiTransport> transport;

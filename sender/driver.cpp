@@ -130,9 +130,9 @@ void AnnounceFile(const SenderRun& run) {
   console.EndLine();
 }
 
-void FinishDump(SenderRun& run) {
+void FinishDump(SenderRun& run, MidiSink& sink) {
   EndOnBreak();
-  CheckDumpResult(run, run.transport->FlushSdsPackets(run.packetWriter));
+  CheckDumpResult(run, sink.Finish());
   SummaryNumbers summary;
   summary.converted = run.converted;
   summary.written = run.written;
@@ -153,15 +153,14 @@ void SendFile(SenderRun& run, size_t i) {
   AnnounceFile(run);
   EndOnBreak();
   run.transport->sds.transportNumber = run.midiNumber;
-  run.packetWriter.packetsWritten = 0;  // the header's failures name no packet
-  CheckDumpResult(run, run.transport->SendSdsDumpHeader(run.destinationHeader));
+  MidiSink sink(*run.transport, run.packetWriter, run.stepDelay);
+  CheckDumpResult(run, sink.Begin(run.destinationHeader));
 
   StartProgressBar(run);
-  InitSdsPacketWriter(run.packetWriter, run.destinationHeader);
-  SendSampleData(run);
+  SendSampleData(run, sink);
   FinishProgressBar(run.bar);
   if (run.aborted) EndAborted(run);
-  FinishDump(run);
+  FinishDump(run, sink);
   run.source.Close();
 }
 

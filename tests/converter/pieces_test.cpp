@@ -4,6 +4,7 @@
 
 #include "cli/run_report.hpp"
 #include "cli/source_steps.hpp"
+#include "samplelib/file_source.hpp"
 #include "converter/copy_loop.hpp"
 #include "converter/date_text.hpp"
 #include "converter/file_names.hpp"
@@ -104,17 +105,11 @@ TEST(HeaderEdits, WidthRulesOfTheDestinationKind) {
 }
 
 TEST(CopyLoop, PositionOfAFailedRead) {
-  ConverterRun run;
-  run.sourceTag = kTagSds;
   for (uint16_t blockSize : {120, 60, 40, 30}) {
-    run.blockSize = blockSize;
-    run.converted = 2 * blockSize;  // two packets read, the third failed
-    EXPECT_EQ(FailedReadPosition(run.sourceTag, run.converted, run.blockSize), 275);
+    // two packets read, the third failed
+    EXPECT_EQ(FailedReadPosition(kTagSds, 2 * blockSize, blockSize), 275);
   }
-  run.sourceTag = kTagWav;
-  run.blockSize = 5000;
-  run.converted = 10000;
-  EXPECT_EQ(FailedReadPosition(run.sourceTag, run.converted, run.blockSize), 10000);
+  EXPECT_EQ(FailedReadPosition(kTagWav, 10000, 5000), 10000);
 }
 
 TEST(TemporaryFile, FirstFreeNumberInTheEditedFilesDirectory) {

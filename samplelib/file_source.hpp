@@ -1,0 +1,42 @@
+#pragma once
+// A source file's samples, step by step: one SDS data packet's worth per step for an SDS
+// source, a fixed block for the raw formats, in the source format's sign convention.
+#include <cstdint>
+
+#include "platform/file.hpp"
+#include "samplelib/codec.hpp"
+#include "samplelib/errors.hpp"
+#include "samplelib/sample_header.hpp"
+
+namespace kwm {
+
+// Where a failed read happened: for an SDS source the file offset of the packet that
+// failed (21-byte dump header, 127 bytes a packet, stepSamples samples a packet); for any
+// other source the samples read before it.
+int64_t FailedReadPosition(const FormatTag& tag, int32_t samplesRead, uint16_t stepSamples);
+
+class FileSource {
+ public:
+  // The file positioned at its sample data; header as the reader and the options settled
+  // it (its stored layout says how the data are read).
+  FileSource(platform::File& file, const FormatTag& tag, const SampleHeader& header,
+             uint16_t stepSamples);
+
+  uint16_t StepSamples() const { return stepSamples_; }
+  bool AtEnd() { return file_.AtEnd(); }
+  // The next n samples (n at most StepSamples()). 0 or the read's code.
+  ErrorCode Read(SampleBlock& block, uint16_t n);
+  int32_t SamplesRead() const { return samplesRead_; }
+  // Where the last read failed (see FailedReadPosition).
+  int64_t FailedPosition() const;
+
+ private:
+  platform::File& file_;
+  const FormatTag& tag_;
+  const SampleHeader& header_;
+  uint16_t stepSamples_;
+  bool twosComplement_;
+  int32_t samplesRead_ = 0;
+};
+
+}  // namespace kwm
