@@ -1,6 +1,8 @@
 #include "fuzz/copy_loop_reads.hpp"
 
+#include "samplelib/block_pump.hpp"
 #include "samplelib/codec.hpp"
+#include "samplelib/file_source.hpp"
 #include "samplelib/sds.hpp"
 
 namespace kwm::fuzz {
@@ -8,55 +10,66 @@ namespace {
 
 constexpr uint16_t kRawBlockSamples = 5000;
 
-// The sign and width steps of the copy loop, towards every destination kind.
-void ConvertLikeTheCopyLoop(SampleBlock& block, const FormatTag& tag, uint8_t bits) {
-  SetBlockSignedness(block, tag, bits);
-  ReduceBlockBits(block, 8);
-  for (const FormatTag* destination : {&kTagSds, &kTagKwm, &kTagWav, &kTagSmp}) {
-    ConvertBlockSignedness(block, *destination, bits);
+// Takes every block as the programs' sinks would: checks what the source promised, then
+// narrows it and converts it to the sign of every destination kind.
+class CheckingSink final : public BlockSink {
+ public:
+  CheckingSink(uint16_t mostPerBlock, uint8_t bits, bool sourceSigned)
+      : most_(mostPerBlock), bits_(bits), sourceSigned_(sourceSigned) {}
+  ErrorCode Begin(const SampleHeader&) override { return kOk; }
+  ErrorCode Take(SampleBlock& block) override {
+    FUZZ_CHECK(block.count >= 1 && block.count <= most_);
+    FUZZ_CHECK((block.signedData != 0) == sourceSigned_);
+    ReduceBlockBits(block, 8);
+    for (const FormatTag* destination : {&kTagSds, &kTagKwm, &kTagWav, &kTagSmp}) {
+      ConvertBlockSignedness(block, *destination, bits_);
+    }
+    ConvertBlockSignedness(block, "AIFF", bits_);
+    return kOk;
   }
-  ConvertBlockSignedness(block, "AIFF", bits);
+  ErrorCode Finish() override { return kOk; }
+
+ private:
+  uint16_t most_;
+  uint8_t bits_;
+  bool sourceSigned_;
+};
+
+class NeverStop final : public PumpWatcher {
+ public:
+  bool Moved(int32_t) override { return false; }
+};
+
+// Runs the file's samples through the copy pipeline; gives the code of a failed read.
+ErrorCode Pump(platform::File& file, const SampleHeader& header, const FormatTag& tag,
+               uint16_t step) {
+  FileSource source(file, tag, header, step);
+  CheckingSink sink(step, header.bits, IsTwosComplement(tag, header.bits));
+  NeverStop watcher;
+  SampleBlock block;
+  const PumpResult result = PumpBlocks(source, sink, header.length, 0, block, watcher);
+  FUZZ_CHECK(result.end == PumpEnd::kDone || result.end == PumpEnd::kSourceFailed);
+  FUZZ_CHECK(source.SamplesRead() <= (header.length > 0 ? header.length : 0));
+  return result.code;
 }
 
 }  // namespace
 
 void ReadRawSamples(platform::File& file, const SampleHeader& header, const FormatTag& tag) {
-  SampleBlock block;
-  DataLayout layout = header.stored;
-  int32_t remaining = header.length;
-  while (remaining > 0 && !file.AtEnd()) {
-    const auto n =
-        static_cast<uint16_t>(remaining < kRawBlockSamples ? remaining : kRawBlockSamples);
-    // Alternate blocks take one channel and the mix, so that both paths run.
-    layout.take = layout.take == 1 && layout.channels > 1 ? kMixChannels : 1;
-    ErrorCode code = ReadSampleBlock(file, block, layout, n);
-    FUZZ_CHECK(block.count <= n);
-    FUZZ_CHECK(code == kOk ? block.count == n : code == kCantRead);
-    if (code != kOk) return;
-    ConvertLikeTheCopyLoop(block, tag, header.bits);
-    remaining -= n;
-  }
+  SampleHeader source = header;
+  // Of several channels, inputs of odd length take the mix, the others the first channel.
+  if (source.stored.channels > 1 && (source.length & 1) != 0) source.stored.take = kMixChannels;
+  const ErrorCode code = Pump(file, source, tag, kRawBlockSamples);
+  FUZZ_CHECK(code == kOk || code == kCantRead);
 }
 
 void ReadSdsSamples(platform::File& file, const SampleHeader& header) {
   // The reader refuses wider samples: no packet layout holds them.
   FUZZ_CHECK(header.bits <= kMaxSdsBits);
-  const uint8_t perSample = SdsBytesPerSample(header.bits);
-  const uint16_t perPacket = kPacketDataSize / perSample;
-  SampleBlock block;
-  int32_t remaining = header.length;
-  while (remaining > 0 && !file.AtEnd()) {
-    const auto n = static_cast<uint16_t>(remaining < perPacket ? remaining : perPacket);
-    ErrorCode code = ReadSdsPacket(header, file, block, static_cast<uint16_t>(perSample * n));
-    if (code != kOk) {
-      FUZZ_CHECK(code == kNotSysexFile || code == kNotSdsFile || code == kSdsMessageCut ||
-                 code == kMissingEox);
-      return;
-    }
-    FUZZ_CHECK(block.count == n && block.signedData == 0);
-    ConvertLikeTheCopyLoop(block, kTagSds, header.bits);
-    remaining -= n;
-  }
+  const auto perPacket = static_cast<uint16_t>(kPacketDataSize / SdsBytesPerSample(header.bits));
+  const ErrorCode code = Pump(file, header, kTagSds, perPacket);
+  FUZZ_CHECK(code == kOk || code == kNotSysexFile || code == kNotSdsFile ||
+             code == kSdsMessageCut || code == kMissingEox);
 }
 
 }  // namespace kwm::fuzz

@@ -1,6 +1,6 @@
 #pragma once
-// After a header was read, the samples are read the way the converter's copy loop reads
-// them, and what each step promises is checked. A broken promise aborts, which libFuzzer
+// After a header was read, the samples run through the programs' copy pipeline (the file
+// source step by step into a sink), and what each step promises is checked. A broken promise aborts, which libFuzzer
 // reports as a crash with its input.
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +19,7 @@
 namespace kwm::fuzz {
 
 // KWM, WAV, SMP and AIFF data: blocks of 5000 frames through the codec, in the layout
-// the header reader found; of several channels the first, then the mix.
+// the header reader found; of several channels the first or the mix.
 void ReadRawSamples(platform::File& file, const SampleHeader& header, const FormatTag& tag);
 // SDS data: one packet's worth per step.
 void ReadSdsSamples(platform::File& file, const SampleHeader& header);
