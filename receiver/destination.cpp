@@ -7,10 +7,8 @@
 #include "converter/destination_file.hpp"
 #include "converter/file_names.hpp"
 #include "converter/header_edits.hpp"
-#include "converter/pending_file.hpp"
 #include "platform/files.hpp"
 #include "platform/host.hpp"
-#include "platform/process.hpp"
 #include "samplelib/format_table.hpp"
 #include "samplelib/formats.hpp"
 
@@ -24,8 +22,9 @@ void SettleDestination(ReceiverRun& run) {
     run.tag = kTagKwm;
     run.destinationName.Append(".KWM");
   }
-  // Every format kwm writes to a file; MIDI is the other direction.
-  if (!IsWritableTag(run.tag) || run.tag == kTagMidi) {
+  // Every format kwm writes to a file; MIDI, which has no file writer, is the other
+  // direction.
+  if (!IsWritableTag(run.tag) || FindFormat(run.tag)->writeHeader == nullptr) {
     FatalError("Unknown fileformat (" + run.destinationName.str() + ").");
   }
   if (!run.overwrite && platform::FileExists(run.destinationName)) {
