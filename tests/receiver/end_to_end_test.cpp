@@ -1,11 +1,16 @@
 // The built kwmrecv against the sending sampler on a pseudo-terminal: the emulated
 // interface, the real clock, exit statuses and the files left behind.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "samplelib/sds.hpp"
 #include "tests/formats/library_files.hpp"
+#include "tests/support/program_process.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/sending_sampler.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -105,6 +110,91 @@ TEST(ReceiverEndToEnd, ListenTakesADumpTheSamplerStarts) {
     ASSERT_FALSE(s.replies.empty());
     EXPECT_EQ(s.replies.front().SubId(), 0x7F);  // no Dump Request, the header's ACK first
   });
+}
+
+// kwmrecv on a terminal as a person runs it: the keyboard code reads the terminal, and a
+// Ctrl-C typed there is the signal it is from a shell. Esc and Ctrl-C end a dump under
+// way, or the wait of /LISTEN, with status 1 and no file.
+TEST(ReceiverEndToEnd, EscAndCtrlCOnTheKeyboardEndTheRun) {
+  enum class How { kEscKey, kCtrlCKey, kInterruptSignal };
+  struct Case {
+    std::string name;
+    bool listen;  // waiting for a dump the sampler never starts
+    How how;
+  };
+  const std::vector<Case> cases = {
+      {"Esc during the dump", false, How::kEscKey},
+      {"Ctrl-C typed during the dump", false, How::kCtrlCKey},
+      {"SIGINT during the dump", false, How::kInterruptSignal},
+      {"Esc while listening", true, How::kEscKey},
+      {"Ctrl-C typed while listening", true, How::kCtrlCKey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::vector<unsigned char> old = {1, 2, 3, 4};
+    WriteBytes(dir / "OLD.SDS", old);
+    // A minute at MIDI speed: it is well under way, never over, when the user ends it.
+    SendingSampler plan(Plan(16, 60000));
+    plan.byteSeconds = 10.0 / 31250;
+    PtySendingSampler sampler(plan);
+    std::vector<std::string> args = {"old.sds!"};
+    if (c.listen) args.insert(args.begin(), "/LISTEN");
+    ProgramProcess process("kwmrecv", args, dir.path(), sampler.DevicePath(),
+                           ProcessTerminal::kWhole);
+    if (c.listen) {
+      // The interface is open once its terminal is in raw mode; then the run listens.
+      const int device = sampler.TerminalFd();
+      ASSERT_TRUE(sampler.WaitUntil(
+          [device](const SendingSampler&) {
+            struct termios mode {};
+            return ::tcgetattr(device, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
+          },
+          20));
+      ::usleep(300000);
+    } else {
+      // The request, the header's ACK and three packets' ACKs.
+      ASSERT_TRUE(
+          sampler.WaitUntil([](const SendingSampler& s) { return s.replies.size() >= 5; }, 20));
+    }
+    if (c.how == How::kInterruptSignal) {
+      process.Signal(SIGINT);
+    } else {
+      process.PressKey(c.how == How::kEscKey ? 27 : 3);
+    }
+    const RunResult r = process.Finish(30);
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_TRUE(Contains(r.out, "Aborted.")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Error")) << r.out;
+    // No file, no temporary one; the file named with "!" as it was.
+    EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"OLD.SDS"});
+    EXPECT_EQ(ReadBytes(dir / "OLD.SDS"), old);
+    // The keyboard terminal back in its line mode with echo.
+    struct termios mode {};
+    ASSERT_EQ(::tcgetattr(process.KeyboardFd(), &mode), 0);
+    EXPECT_NE(mode.c_lflag & ICANON, 0u);
+    EXPECT_NE(mode.c_lflag & ECHO, 0u);
+
+    if (c.listen) {
+      ::usleep(200000);  // anything the run sent has arrived by now
+      sampler.With([](SendingSampler& s) { EXPECT_TRUE(s.replies.empty()); });
+      continue;
+    }
+    ASSERT_TRUE(sampler.WaitUntil([](const SendingSampler& s) { return s.finished; }, 5));
+    sampler.With([](SendingSampler& s) {
+      EXPECT_LT(s.packetsSent, s.PacketCount());
+      // The CANCEL comes last and carries the number of the packet awaited: the one
+      // after the last packet answered.
+      ASSERT_GE(s.replies.size(), 6u);
+      const ReceivedReply& cancel = s.replies.back();
+      EXPECT_EQ(cancel.bytes, (std::vector<uint8_t>{kSysexStart, kNonRealtime, 0, kSubIdCancel,
+                                                    cancel.Number(), kSysexEnd}));
+      const ReceivedReply& last = s.replies[s.replies.size() - 2];
+      ASSERT_EQ(last.SubId(), kSubIdAck);
+      EXPECT_EQ(cancel.Number(), (last.Number() + 1) % 128);
+    });
+  }
 }
 
 TEST(ReceiverEndToEnd, NoDeviceIsAnError) {

@@ -455,7 +455,8 @@ TEST_F(InterruptedDump, SignalsEndWithCodeOneAfterClosing) {
     SCOPED_TRACE(signal);
     // A fresh sampler each time, so that the packets awaited are this run's.
     PtySampler receiver(SamplerScript::kAckAll);
-    SenderProcess process({"LONG.KWM"}, dir.path(), receiver.DevicePath(), true);
+    ProgramProcess process("kwmsend", {"LONG.KWM"}, dir.path(), receiver.DevicePath(),
+                           ProcessTerminal::kKeyboard);
     AwaitPackets(receiver, 3);
     process.Signal(signal);
     RunResult r = process.Finish();
@@ -483,7 +484,8 @@ TEST_F(InterruptedDump, SignalsEndWithCodeOneAfterClosing) {
 // the break, not at its time limit.
 TEST_F(InterruptedDump, BreakEndsTheWaitForAnAnswer) {
   PtySampler silent(SamplerScript::kSilent);
-  SenderProcess process({"LONG.KWM"}, dir.path(), silent.DevicePath(), false);
+  ProgramProcess process("kwmsend", {"LONG.KWM"}, dir.path(), silent.DevicePath(),
+                         ProcessTerminal::kNone);
   ASSERT_TRUE(silent.WaitUntil([](const SimulatedSampler& s) { return s.headerSeen; }, 20));
   const auto signalled = std::chrono::steady_clock::now();
   process.Signal(SIGINT);
@@ -502,7 +504,8 @@ TEST_F(InterruptedDump, BreakEndsTheWaitForAnAnswer) {
 }
 
 TEST_F(InterruptedDump, EscCancelsTheLastPacketSent) {
-  SenderProcess process({"LONG.KWM"}, dir.path(), sampler.DevicePath(), true);
+  ProgramProcess process("kwmsend", {"LONG.KWM"}, dir.path(), sampler.DevicePath(),
+                         ProcessTerminal::kKeyboard);
   AwaitPackets(sampler, 3);
   process.PressKey('x');  // swallowed
   process.PressKey(27);
