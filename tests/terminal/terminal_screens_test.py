@@ -1,15 +1,18 @@
 #!/usr/bin/python3
-"""What a person sees when kwm runs in a terminal.
+"""What a person sees when kwm and kwmrecv run in a terminal.
 
-Each test runs the built kwm in a pseudo-terminal, feeds everything it writes to the pyte
-VT emulator and looks at the emulated screen: characters and colours of the help pages,
-and the progress bar over the banner's title line during a conversion. The output is fed
-one cell repaint at a time (each ends by restoring the cursor), so the bar is seen at
-every step, whatever the speed of the machine.
+Each test runs a built program in a pseudo-terminal, feeds everything it writes to the
+pyte VT emulator and looks at the emulated screen: characters and colours of the help
+pages, and the progress bar over the banner's title line during a conversion or while a
+dump arrives from a sampler. The output is fed one cell repaint at a time (each ends by
+restoring the cursor), so the bar is seen at every step, whatever the speed of the
+machine.
 
-Usage: terminal_screens_test.py PATH_TO_KWM
+Usage: terminal_screens_test.py PATH_TO_KWM PATH_TO_KWMRECV PATH_TO_KWM_SERVE_DUMP [GROUP]
+(kwm_serve_dump: the test support's sending sampler on a pseudo-terminal.)
 Exit code 77 (reported as skipped) when pyte is not installed.
 """
+import contextlib
 import fcntl
 import os
 import select
@@ -28,25 +31,31 @@ except ImportError:
     print("skipped: the pyte VT emulator (python3-pyte) is not installed")
     sys.exit(77)
 
-KWM = None  # set from the command line
+KWM = None  # these three are set from the command line
+KWMRECV = None
+SERVE_DUMP = None
 
 TITLE = "│ KWM v1.03     Tessaloom" + " " * 53 + "│"
 TOP = "┌" + "─" * 77 + "┐"
 BOTTOM = "└" + "─" * 77 + "┘"
 RULE = "─" * 79
+RECV_TITLE = "│ KwmRecv v1.0       Receive sample by MIDI" + " " * 35 + "│"
 RESTORE_CURSOR = b"\x1b8"
 
 
-def run_in_terminal(args, cwd, columns=80, rows=60, env=None, timeout=60):
-    """Runs kwm with a pseudo-terminal as its standard input, output and error.
-    Gives everything it wrote and its exit code."""
+def run_in_terminal(args, cwd, columns=80, rows=60, env=None, timeout=60, program=None,
+                    key_after_repaints=None):
+    """Runs kwm (or `program`) with a pseudo-terminal as its standard input, output and
+    error. key_after_repaints: (n, byte): the byte is typed once the program has done n
+    cell repaints. Gives everything it wrote and its exit code."""
     master, slave = os.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
     environment = {k: v for k, v in os.environ.items() if k != "NO_COLOR"}
     environment["TERM"] = "xterm"
     environment.update(env or {})
-    process = subprocess.Popen([KWM] + args, cwd=cwd, env=environment, stdin=slave,
-                               stdout=slave, stderr=slave, start_new_session=True)
+    process = subprocess.Popen([program or KWM] + args, cwd=cwd, env=environment,
+                               stdin=slave, stdout=slave, stderr=slave,
+                               start_new_session=True)
     os.close(slave)
     output = bytearray()
     deadline = time.monotonic() + timeout
@@ -64,6 +73,9 @@ def run_in_terminal(args, cwd, columns=80, rows=60, env=None, timeout=60):
             if not chunk:
                 break
             output += chunk
+            if key_after_repaints and output.count(RESTORE_CURSOR) >= key_after_repaints[0]:
+                os.write(master, key_after_repaints[1])
+                key_after_repaints = None
     finally:
         os.close(master)
         if process.poll() is None:
@@ -209,15 +221,9 @@ class HeaderDisplay(TempDirTest):
             self.assertTrue(all(is_plain(screen.buffer[row][x]) for x in range(80)))
 
 
-class ProgressBarOverTheBanner(TempDirTest):
-    SAMPLES = 400000  # 80 blocks of 5000 samples
-
-    def convert(self, columns=80, rows=60, env=None):
-        write_wav(os.path.join(self.dir, "BIG.WAV"), self.SAMPLES)
-        output, code = run_in_terminal(["big.wav", "big.kwm"], self.dir, columns, rows, env)
-        self.assertEqual(code, 0, output.decode("utf-8", "replace"))
-        self.assertTrue(os.path.exists(os.path.join(self.dir, "BIG.KWM")))
-        return output
+class BarOverTheBanner(TempDirTest):
+    """What the groups of a progress bar over a banner's title line share."""
+    BANNER_TITLE = TITLE
 
     def bar_history(self, output, lit, columns=80, rows=60):
         """Feeds the output repaint by repaint; after each, the set of lit bar cells
@@ -239,10 +245,9 @@ class ProgressBarOverTheBanner(TempDirTest):
             history.append(cells)
         return screen, history, title
 
-    @staticmethod
-    def find_title(screen):
+    def find_title(self, screen):
         for row in range(screen.lines):
-            if line_text(screen, row).startswith("│ KWM v1.03     Tessaloom"):
+            if line_text(screen, row).startswith(self.BANNER_TITLE.rstrip(" │")):
                 return row
         return None
 
@@ -271,11 +276,22 @@ class ProgressBarOverTheBanner(TempDirTest):
     def check_banner_intact(self, screen, title, columns=80):
         text = "".join(line_text(screen, row).ljust(columns)
                        for row in range(title, title + (79 + columns - 1) // columns))
-        self.assertEqual(text[:79], TITLE)
+        self.assertEqual(text[:79], self.BANNER_TITLE)
         for row in range(screen.lines):
             for x in range(columns):
                 self.assertTrue(is_plain(screen.buffer[row][x]),
                                 "cell %d,%d keeps a colour" % (row, x))
+
+
+class ProgressBarOverTheBanner(BarOverTheBanner):
+    SAMPLES = 400000  # 80 blocks of 5000 samples
+
+    def convert(self, columns=80, rows=60, env=None):
+        write_wav(os.path.join(self.dir, "BIG.WAV"), self.SAMPLES)
+        output, code = run_in_terminal(["big.wav", "big.kwm"], self.dir, columns, rows, env)
+        self.assertEqual(code, 0, output.decode("utf-8", "replace"))
+        self.assertTrue(os.path.exists(os.path.join(self.dir, "BIG.KWM")))
+        return output
 
     def test_title_line_fills_light_grey_on_blue_and_sweeps_back(self):
         output = self.convert()
@@ -327,8 +343,71 @@ class ProgressBarOverTheBanner(TempDirTest):
                 self.assertNotIn("KWM v1.03", line_text(screen, row))
 
 
+@contextlib.contextmanager
+def serving_sampler(samples):
+    """The sending sampler on a pseudo-terminal, serving one dump of 16-bit samples at
+    MIDI speed; gives its device path."""
+    server = subprocess.Popen([SERVE_DUMP, str(samples), "16"], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE)
+    try:
+        yield server.stdout.readline().decode("utf-8").strip()
+    finally:
+        server.stdin.close()  # it ends when its input closes
+        try:
+            server.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
+        server.stdout.close()
+
+
+class ReceiveProgressOverTheBanner(BarOverTheBanner):
+    """kwmrecv: its banner, the bar as the dump arrives, and what follows the banner."""
+    BANNER_TITLE = RECV_TITLE
+
+    @staticmethod
+    def lit(cell):  # PC 71: light grey on red, as for every transfer over MIDI
+        return cell.bg == "red" and cell.fg == "white" and not cell.reverse
+
+    def receive(self, samples, key_after_repaints=None):
+        with serving_sampler(samples) as device:
+            return run_in_terminal(["sample.wav"], self.dir, program=KWMRECV,
+                                   env={"KWM_MIDI_DEVICE": device}, timeout=120,
+                                   key_after_repaints=key_after_repaints)
+
+    def test_title_line_fills_light_grey_on_red_and_the_summary_follows(self):
+        output, code = self.receive(3000)  # 75 packets, two or three seconds
+        self.assertEqual(code, 0, output.decode("utf-8", "replace"))
+        size = os.path.getsize(os.path.join(self.dir, "SAMPLE.WAV"))
+        screen, history, title = self.bar_history(output, self.lit)
+        self.assertEqual(title, 1)
+        self.assertEqual(line_text(screen, 0), TOP)
+        self.assertEqual(line_text(screen, 2), BOTTOM)
+        self.check_fill_and_sweep(history)
+        self.check_banner_intact(screen, title)
+        self.assertEqual([line_text(screen, row) for row in range(3, 9)],
+                         ["Sample           0",
+                          "Received      3000 samples",
+                          "                75 packets",
+                          "                 0 resends asked for",
+                          "Written   %8d bytes (SAMPLE.WAV)" % size,
+                          ""])
+
+    def test_esc_clears_the_bar_at_once_and_says_aborted(self):
+        # Twenty seconds of dump; Esc once three cells of the bar are lit.
+        output, code = self.receive(20000, key_after_repaints=(3, b"\x1b"))
+        self.assertEqual(code, 1, output.decode("utf-8", "replace"))
+        self.assertEqual(os.listdir(self.dir), [])
+        screen, history, title = self.bar_history(output, self.lit)
+        self.assertTrue(any(0 < len(cells) < 77 for cells in history), "no bar was seen")
+        self.assertEqual(history[-1], set())
+        self.check_banner_intact(screen, title)
+        self.assertEqual([line_text(screen, row) for row in range(3, 5)], ["Aborted.", ""])
+
+
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: terminal_screens_test.py PATH_TO_KWM")
-    KWM = os.path.abspath(sys.argv.pop(1))
+    if len(sys.argv) < 4:
+        sys.exit("usage: terminal_screens_test.py PATH_TO_KWM PATH_TO_KWMRECV "
+                 "PATH_TO_KWM_SERVE_DUMP [GROUP]")
+    KWM, KWMRECV, SERVE_DUMP = (os.path.abspath(sys.argv.pop(1)) for _ in range(3))
     unittest.main(verbosity=2)
