@@ -151,7 +151,7 @@ TEST(ReceiverEndToEnd, EscAndCtrlCOnTheKeyboardEndTheRun) {
             return ::tcgetattr(device, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
           },
           20));
-      ::usleep(300000);
+      ::sleep(1);  // past the few steps to the wait, on a loaded machine too
     } else {
       // The request, the header's ACK and three packets' ACKs.
       ASSERT_TRUE(
