@@ -38,7 +38,9 @@ class MessageCount {
 };
 
 // The next received byte: early in a message after a short pause when none is waiting,
-// else as soon as one arrives (or the poll time has passed).
+// else as soon as one arrives (or the poll time has passed). Esc is looked for here, not
+// inside the port's wait: a wait that takes the key just as its poll time ends reports
+// the time-out, and the key would be lost.
 int16_t NextByte(MidiPort& port, const MessageCount& message) {
   if (message.Early()) {
     int16_t byte = port.TakeWaitingMidiByte();
@@ -48,6 +50,7 @@ int16_t NextByte(MidiPort& port, const MessageCount& message) {
     port.Clock().WaitMilliseconds(kBatchMilliseconds);
     return port.TakeWaitingMidiByte();
   }
+  if (port.Keyboard().KeyWaiting() && port.EscapePressed()) return MidiAborted;
   return port.ReceiveMidiByte();
 }
 
@@ -87,7 +90,7 @@ LinkResult RunDumpLink(MidiPort& port, SdsReceiver& receiver, BlockSink& sink) {
   port.state.messageDelay = 0;
   port.state.timeoutsOn = true;
   port.state.timeLimit = kPollSeconds;
-  port.state.escapeOn = true;
+  port.state.escapeOn = false;  // NextByte looks for Esc
   SysexAssembler assembler;
   MessageCount message;
 

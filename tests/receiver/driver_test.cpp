@@ -286,6 +286,22 @@ TEST_F(ReceiverDriver, EscOrCtrlCSendsACancelForTheAwaitedPacket) {
   }
 }
 
+TEST_F(ReceiverDriver, EscWhileListeningIsNeverLostToTheEndOfAPoll) {
+  // The wait for bytes ends every 50 ms; Esc at every point of one such period, in steps
+  // finer than the interface's idle tick, so that one comes as a period ends.
+  for (int step = 0; step < 120; ++step) {
+    SCOPED_TRACE(step);
+    host.console = FakeConsole{};
+    SendingSampler sampler(Plan(16, 100));
+    keyboard.taken = false;
+    keyboard.breakInstead = false;
+    keyboard.at = host.clock.now + 0.5 + step * 0.0005;
+    sampler.startAt = keyboard.at + 5;  // a lost Esc: the dump comes and ends the run
+    ASSERT_EQ(Run(sampler, {dir / "E.WAV", "/LISTEN"}), 1) << Out();
+    EXPECT_LT(end - keyboard.at, 0.2);
+  }
+}
+
 TEST_F(ReceiverDriver, ListenWaitsWithoutLimitAndSendsNoRequest) {
   SendingSampler sampler(Plan(24, 500));
   sampler.startAt = host.clock.now + 30;  // longer than any limit
