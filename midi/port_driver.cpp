@@ -44,9 +44,11 @@ void MidiPort::TimeCheck(WaitState& wait) {
   if (ports_.Absent()) wait.timedOut = true;
 }
 
-// The Esc key, and the break recorded by the signal handler (Ctrl-C).
+// The Esc key, and the break recorded by the signal handler (Ctrl-C). A wait that has
+// timed out takes no key: the time-out is its result, and a key taken now would be lost
+// to whoever looks next.
 void MidiPort::KeyCheck(WaitState& wait) {
-  if (state.escapeOn && keyboard_.KeyWaiting()) wait.escaped = EscapePressed();
+  if (state.escapeOn && !wait.timedOut && keyboard_.KeyWaiting()) wait.escaped = EscapePressed();
   if (platform::BreakPending()) wait.interrupted = true;
 }
 
@@ -137,8 +139,8 @@ int16_t MidiPort::WriteMidiByte(uint8_t byte) {
       status = ReadStatus();
       if ((status & kNothingToRead) == 0) ReadData();  // bytes arriving now are lost
       TimeCheck(wait);
-      KeyCheck(wait);
       if (ClockSeconds() > giveUp) wait.timedOut = true;
+      KeyCheck(wait);
     } while ((status & kCannotWrite) && !wait.Ended());
   }
   int16_t result = wait.Result();
@@ -163,8 +165,8 @@ int16_t MidiPort::ReceiveMidiByte() {
   for (;;) {
     bool byteWaiting = false;
     do {
-      KeyCheck(wait);
       TimeCheck(wait);
+      KeyCheck(wait);
       byteWaiting = (ReadStatus() & kNothingToRead) == 0;
     } while (!byteWaiting && !wait.Ended());
     if (wait.Ended()) return wait.Result();

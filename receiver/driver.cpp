@@ -131,8 +131,10 @@ void RunReceiver(const ArgumentList& arguments, ReceiverRun& run) {
   WriteReceiverBanner();
   run.titleRow = static_cast<uint8_t>(console.CursorRow() - 2);
   SettleDestination(run);
-  OpenTemporaryDestination(run);
+  // The interface first: until it is open a break ends the program at once, which must
+  // leave no temporary file behind.
   OpenInterface(run);
+  OpenTemporaryDestination(run);
 
   SdsReceiver receiver({run.line.channel, run.line.number, run.line.listen});
   ReceivingSink sink(run);

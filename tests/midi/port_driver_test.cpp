@@ -106,11 +106,21 @@ TEST_F(PortDriver, CommandEndsByTimeLimitOrEsc) {
   EXPECT_TRUE(port.commands.empty());
 }
 
-TEST_F(PortDriver, TimeOutWinsOverEsc) {
+// A wait that ends by its time limit as Esc comes leaves the key for the next look, so
+// that the Esc is never lost (a packet wait that times out is followed by a resend).
+TEST_F(PortDriver, TimeOutWinsOverEscAndLeavesTheKey) {
   midi.state.timeoutsOn = true;
   midi.state.timeLimit = -1.0;  // already passed at the first check
   host.keyboard.keys = {27};
   EXPECT_EQ(midi.ReceiveMidiByte(), MidiTimedOut);
+  EXPECT_EQ(host.keyboard.keys, (std::deque<int>{27}));
+  port.busyStatusReads = 1000000;
+  EXPECT_EQ(midi.SendMidiByte(0x90), MidiTimedOut);
+  EXPECT_EQ(host.keyboard.keys, (std::deque<int>{27}));
+
+  midi.state.timeLimit = 10.0;
+  port.busyStatusReads = 0;
+  EXPECT_EQ(midi.ReceiveMidiByte(), MidiAborted);
   EXPECT_TRUE(host.keyboard.keys.empty());
 }
 
