@@ -38,9 +38,8 @@ class MessageCount {
 };
 
 // The next received byte: early in a message after a short pause when none is waiting,
-// else as soon as one arrives (or the poll time has passed). Esc is looked for here, not
-// inside the port's wait: a wait that takes the key just as its poll time ends reports
-// the time-out, and the key would be lost.
+// else as soon as one arrives (or the poll time has passed). Esc is looked for here,
+// between the waits, in both cases alike.
 int16_t NextByte(MidiPort& port, const MessageCount& message) {
   if (message.Early()) {
     int16_t byte = port.TakeWaitingMidiByte();
