@@ -10,53 +10,51 @@
 // sampler to the last packet's ACK reaching it (the dump is then done on both sides).
 // The floor is the wire time no receiver could beat: the dump's bytes, and under
 // handshake also the replies the sampler waits for.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
+//
+// With RECEIVER_BENCH_TURNS set, it also tells on standard error where the time beyond
+// the floor goes under handshake, per turn (the sampler's message out, the reply back):
+// how late the sampler put the message's last byte on the link ("late"), and how long
+// from then until the first byte of the reply came back ("answer": both hops through the
+// pseudo-terminal and kwmrecv). One line per part: turns|part|median|mean|99th
+// percentile|max, in microseconds|total in seconds.
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <numeric>
 #include <string>
 #include <vector>
 
+#include "bench/paced_link.hpp"
 #include "tests/support/sending_sampler.hpp"
 
 namespace {
 
-constexpr double kByteSeconds = 10.0 / 31250.0;  // start bit, 8 data bits, stop bit
-constexpr double kReplyBytes = 6;
+using kwm::bench::kByteSeconds;
+using kwm::bench::kReplyBytes;
+using kwm::bench::Now;
 
-double Now() {
-  using namespace std::chrono;
-  static const auto start = steady_clock::now();
-  return duration<double>(steady_clock::now() - start).count();
-}
+// The times of one turn, in seconds.
+struct Turn {
+  double late = 0;    // the message's last byte written after it was due
+  double answer = 0;  // from that write to the first byte of the reply read
+};
 
-int OpenPseudoTerminal(std::string& slavePath) {
-  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return -1;
-  char name[128];
-  if (::ptsname_r(master, name, sizeof name) != 0) return -1;
-  slavePath = name;
-  return master;
-}
-
-pid_t StartReceiver(const char* program, const std::string& file, const std::string& device) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::setenv("KWM_MIDI_DEVICE", device.c_str(), 1);
-    ::execl(program, program, file.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  return pid;
+// One line per part of a turn: turns|part|median|mean|99th percentile|max (microseconds)
+// |total (seconds).
+void ReportTurns(const std::vector<Turn>& turns) {
+  if (turns.empty()) return;
+  auto show = [&](const char* part, double Turn::*time) {
+    std::vector<double> v;
+    for (const Turn& t : turns) v.push_back(t.*time * 1e6);
+    std::sort(v.begin(), v.end());
+    const double sum = std::accumulate(v.begin(), v.end(), 0.0);
+    std::fprintf(stderr, "%zu|%s|%.0f|%.0f|%.0f|%.0f|%.3f\n", v.size(), part, v[v.size() / 2],
+                 sum / static_cast<double>(v.size()), v[v.size() * 99 / 100], v.back(), sum / 1e6);
+  };
+  show("late", &Turn::late);
+  show("answer", &Turn::answer);
 }
 
 }  // namespace
@@ -68,6 +66,7 @@ int main(int argc, char** argv) {
   }
   using namespace kwm::test;
   const bool handshake = std::string(argv[3]) == "handshake";
+  const bool traceTurns = std::getenv("RECEIVER_BENCH_TURNS") != nullptr;
   DumpPlan plan;
   plan.bits = 16;
   plan.samples = PatternSamples(std::atoi(argv[2]), 16);
@@ -75,14 +74,8 @@ int main(int argc, char** argv) {
   sampler.byteSeconds = kByteSeconds;
   sampler.replyTimeout = 5;  // a late reply shows in the span, never as a skipped wait
 
-  std::string device;
-  int master = OpenPseudoTerminal(device);
-  // Held open so that the link never hangs up between the receiver's open and close.
-  int slave = master < 0 ? -1 : ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave < 0) {
-    std::perror("pseudo-terminal");
-    return 1;
-  }
+  kwm::bench::ProgramOnLink link;
+  if (!link.Open()) return 1;
   char directory[] = "/tmp/kwm-receiver-bench.XXXXXX";
   if (::mkdtemp(directory) == nullptr) {
     std::perror("mkdtemp");
@@ -91,59 +84,49 @@ int main(int argc, char** argv) {
   const std::string file = std::string(directory) + "/RECEIVED.WAV";
 
   const double started = Now();
-  pid_t pid = StartReceiver(argv[1], file, device);
-  double towardSampler = 0;  // when the wire to the sampler is free again
-  int status = 0;
-  struct rusage usage {};
-  for (;;) {
-    pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
-    if (done == pid) break;
-    int timeout = 5;
-    if (!sampler.outgoing.empty()) {
-      timeout = std::clamp(static_cast<int>((sampler.outgoing.front().due - Now()) * 1000), 0, 5);
-    }
-    struct pollfd p {
-      master, POLLIN, 0
-    };
-    if (::poll(&p, 1, timeout) > 0 && (p.revents & POLLIN)) {
-      uint8_t bytes[512];
-      ssize_t n = ::read(master, bytes, sizeof bytes);
-      const double t = Now();
-      for (ssize_t i = 0; i < n; ++i) {
-        // A byte starts when it is written or when the one before it has gone out.
-        towardSampler = std::max(towardSampler, t) + kByteSeconds;
-        sampler.Receive(bytes[i], towardSampler);
-      }
-    }
-    std::vector<uint8_t> due;
+  if (!link.Start(argv[1], file)) return 1;
+  kwm::bench::Wire towardSampler;
+  std::vector<Turn> turns;
+  double messageOut = -1;  // when the last byte of the sampler's message was written
+  // Until the receiver has ended and what it wrote last has been read.
+  for (bool more = true; more;) {
+    const bool running = link.Running();
+    const double until = sampler.outgoing.empty() ? Now() + 1 : sampler.outgoing.front().due;
+    uint8_t bytes[512];
+    // The last byte of what the sampler has queued goes out on time to the microsecond:
+    // under handshake the receiver's reply to it is what is timed.
+    const bool exactly = sampler.outgoing.size() == 1;
+    const size_t n = link.Read(until, exactly, bytes, sizeof bytes);
+    more = running || n > 0;
     const double t = Now();
-    sampler.Tick(t);
-    while (!sampler.outgoing.empty() && sampler.outgoing.front().due <= t) {
-      due.push_back(sampler.outgoing.front().byte);
-      sampler.outgoing.pop_front();
+    if (n > 0 && messageOut >= 0) {
+      turns.back().answer = t - messageOut;
+      messageOut = -1;
     }
-    if (!due.empty() && ::write(master, due.data(), due.size()) < 0) std::perror("dump");
+    for (size_t i = 0; i < n; ++i) sampler.Receive(bytes[i], towardSampler.Carry(t));
+    sampler.Tick(Now());
+    const double lastDue = link.WriteDue(sampler.outgoing);
+    if (traceTurns && handshake && lastDue >= 0 && sampler.outgoing.empty()) {
+      messageOut = Now();
+      turns.push_back({messageOut - lastDue, 0});
+    }
   }
   const double wall = Now() - started;
   ::unlink(file.c_str());
   ::rmdir(directory);
 
   const int packets = sampler.PacketCount();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || sampler.replies.size() < 2 ||
-      sampler.replyTimeouts != 0) {
+  if (link.ExitCode() != 0 || sampler.replies.size() < 2 || sampler.replyTimeouts != 0) {
     std::fprintf(stderr, "receiver_bench: the dump did not go through (exit %d, %zu replies)\n",
-                 WIFEXITED(status) ? WEXITSTATUS(status) : -1, sampler.replies.size());
+                 link.ExitCode(), sampler.replies.size());
     return 1;
   }
   const double span = sampler.replies.back().time - sampler.replies.front().time;
   const size_t dumpBytes = 21 + static_cast<size_t>(packets) * 127;
   const double wire = static_cast<double>(dumpBytes) * kByteSeconds;
   const double floor = wire + (handshake ? (1 + packets) * kReplyBytes * kByteSeconds : 0);
-  const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                     usage.ru_stime.tv_usec / 1e6;
   std::printf("%s|%d|%zu|%.3f|%.3f|%.3f|%.3f|%.4f\n", handshake ? "handshake" : "open loop",
-              packets, dumpBytes, wire, span, floor, wall, cpu);
-  ::close(slave);
-  ::close(master);
+              packets, dumpBytes, wire, span, floor, wall, link.CpuSeconds());
+  if (traceTurns) ReportTurns(turns);
   return 0;
 }

@@ -204,6 +204,27 @@ def receiver(results):
           "ACK reaching it. Floor: the wire time of the dump, and under handshake also of "
           "the replies the sampler waits for.")
     print()
+    turns = os.path.join(results, "receiver-turns.txt")
+    parts = []
+    if os.path.exists(turns):
+        with open(turns) as f:
+            parts = [line.strip().split("|") for line in f if line.count("|") == 6]
+    if parts:
+        beyond = [span - floor for mode, _, _, _, span, floor, _, _ in rows
+                  if mode == "handshake"]
+        print(f"Where the time beyond the floor goes under handshake ({parts[0][0]} turns of "
+              "the sampler's message out and the reply back"
+              + (f"; {beyond[0]:.3f} s in all" if beyond else "") + "):")
+        print()
+        print("| Part | Median | Mean | 99% | Max | Total |")
+        print("|---|---:|---:|---:|---:|---:|")
+        names = {"late": "the sampler's last byte written after its due time",
+                 "answer": "from there to the reply's first byte read back "
+                           "(pseudo-terminal both ways and kwmrecv)"}
+        for _, part, median, mean, p99, top, total in parts:
+            print(f"| {names.get(part, part)} | {median} us | {mean} us | {p99} us "
+                  f"| {top} us | {float(total):.3f} s |")
+        print()
     print("Goals:")
     for mode, packets, nbytes, wire, span, floor, wall, cpu in rows:
         r = span / wire

@@ -188,8 +188,11 @@ bench_receiver() {
   local samples="${RECEIVER_SAMPLES:-100000}"
   cmake --build "$build" -j2 --target kwmrecv receiver_bench >/dev/null
   echo "bench: kwmrecv, $samples samples, with handshake and in open loop" >&2
+  # Under handshake the benchmark also tells where the time beyond the floor goes.
+  local turns="$results/receiver-turns.txt"
   {
-    "$build/receiver_bench" "$build/kwmrecv" "$samples" handshake
+    RECEIVER_BENCH_TURNS=1 "$build/receiver_bench" "$build/kwmrecv" "$samples" handshake \
+      2>"$turns" || { cat "$turns" >&2; exit 1; }
     "$build/receiver_bench" "$build/kwmrecv" "$samples" open
   } >"$results/receiver.txt"
   python3 bench/report.py receiver "$results" | tee "$results/receiver.md"

@@ -183,16 +183,16 @@ uint8_t Mpu401Emulator::ComputeStatus() {
 }
 
 uint8_t Mpu401Emulator::ReadStatus() {
-  Pump();
   uint8_t status = ComputeStatus();
-  bool idle = (status & (kCannotWrite | kNothingToRead)) != 0;
   // The same idle status read twice in a row: the program is polling, so wait for the
-  // device instead of spinning.
-  if (idle && fd_ >= 0 && last_ == LastAccess::kIdleStatus && status == lastStatus_) {
+  // device instead of spinning. The read before found the device idle, so the wait comes
+  // first (it ends at once when the device is ready) and one fetch follows it.
+  if (fd_ >= 0 && last_ == LastAccess::kIdleStatus && status == lastStatus_) {
     AwaitChange((status & kNothingToRead) != 0, (status & kCannotWrite) != 0);
-    Pump();
-    status = ComputeStatus();
   }
+  Pump();
+  status = ComputeStatus();
+  const bool idle = (status & (kCannotWrite | kNothingToRead)) != 0;
   last_ = idle ? LastAccess::kIdleStatus : LastAccess::kOther;
   lastStatus_ = status;
   return status;
@@ -204,11 +204,9 @@ uint8_t Mpu401Emulator::ReadData() {
     last_ = LastAccess::kOther;
     return kAcknowledge;
   }
+  // A repeated read of an empty data register waits for the device first, as above.
+  if (rxStart_ == rxEnd_ && last_ == LastAccess::kEmptyData) AwaitChange(true, false);
   Pump();
-  if (rxStart_ == rxEnd_ && last_ == LastAccess::kEmptyData) {
-    AwaitChange(true, false);
-    Pump();
-  }
   if (rxStart_ == rxEnd_) {
     last_ = LastAccess::kEmptyData;
     return 0xFF;
