@@ -164,7 +164,7 @@ def sender(results):
     print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for mode, packets, nbytes, wire, span, wall, cpu, floor in rows:
         print(f"| {mode} | {packets} | {nbytes:,} | {wire:.2f} s | {span:.2f} s "
-              f"| {span / wire:.2f} | {f'{floor / wire:.2f}' if floor else '-'} "
+              f"| {span / wire:.3f} | {f'{floor / wire:.3f}' if floor else '-'} "
               f"| {wall:.2f} s | {cpu * 1000:.0f} ms | {100 * cpu / wall:.1f}% |")
     print()
     print("Floor: the wire time of the dump and of the sampler's replies plus the two 50 ms "
@@ -175,9 +175,9 @@ def sender(results):
     for mode, packets, nbytes, wire, span, wall, cpu, floor in rows:
         if mode.startswith("handshake"):
             r = span / wire
-            print(f"- {mode}: dump wall / wire time {r:.2f} "
+            print(f"- {mode}: dump wall / wire time {r:.3f} "
                   f"({'met' if r <= 1.1 else 'NOT met'}, goal <= 1.1; "
-                  f"the floor alone is {floor / wire:.2f})")
+                  f"the floor alone is {floor / wire:.3f})")
         share = 100 * cpu / wall
         print(f"- {mode}: sender CPU {share:.1f}% of wall time "
               f"({'met' if share < 2 else 'NOT met'}, goal < 2%)")

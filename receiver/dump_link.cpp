@@ -11,12 +11,14 @@ namespace {
 constexpr double kPollSeconds = 0.05;
 // A reply byte the interface does not take within this time is a failed interface.
 constexpr double kSendSeconds = 2.0;
-// Until a message has this many bytes (a data packet has 127), the link is looked at
-// every few milliseconds instead of at every byte: the bytes then come a dozen at a time
-// (MIDI carries one in 320 microseconds), for a third of the processor time. The last
-// bytes of a packet are taken as they arrive, so that its reply is not held up.
+// Until a data packet has this many bytes (it has 127), the link is looked at every few
+// milliseconds instead of at every byte: the bytes then come a dozen at a time (MIDI
+// carries one in 320 microseconds), for a third of the processor time. The last bytes of
+// a packet, and every other message once its kind is known (a dump header is short), are
+// taken as they arrive, so that a reply is not held up.
 constexpr uint16_t kBatchedUpTo = 96;
 constexpr int kBatchMilliseconds = 4;
+constexpr uint16_t kSubIdPosition = 4;  // 0xF0 0x7E channel sub-ID, counted from 1
 
 // Bytes of the message under way, 0xF0 counted; 0 between messages.
 class MessageCount {
@@ -25,16 +27,19 @@ class MessageCount {
     if (byte < 0 || byte >= 0xF8) return;  // real-time bytes are no part of a message
     if (byte == 0xF0) {
       count_ = 1;
+      dataPacket_ = true;  // until its sub-ID says otherwise
     } else if (byte & 0x80) {  // the end, or a status byte that cuts the message off
       count_ = 0;
     } else if (count_ > 0) {
       ++count_;
+      if (count_ == kSubIdPosition) dataPacket_ = byte == kSubIdDataPacket;
     }
   }
-  bool Early() const { return count_ > 0 && count_ < kBatchedUpTo; }
+  bool Early() const { return count_ > 0 && count_ < kBatchedUpTo && dataPacket_; }
 
  private:
   uint16_t count_ = 0;
+  bool dataPacket_ = false;
 };
 
 // The next received byte: early in a message after a short pause when none is waiting,

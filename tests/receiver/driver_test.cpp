@@ -324,6 +324,22 @@ TEST_F(ReceiverDriver, ChannelAndPortOptions) {
   EXPECT_EQ(header.channel, 9);
 }
 
+// Early bytes of a data packet gather for a few milliseconds between looks at the link;
+// no reply waits for such a pause: not the dump header's (a short message), not a
+// packet's (its last bytes are taken as they come).
+TEST_F(ReceiverDriver, EveryReplyGoesOutAsSoonAsItsMessageHasArrived) {
+  SendingSampler sampler(Plan(16, 200));
+  sampler.byteSeconds = kByteSeconds;
+  ASSERT_EQ(Run(sampler, {dir / "P.WAV"}), 0) << Out();
+  const std::vector<ReceivedReply>& replies = sampler.replies;
+  ASSERT_EQ(replies.size(), 2u + static_cast<size_t>(sampler.PacketCount()));
+  for (size_t i = 1; i < replies.size(); ++i) {
+    // The header (21 bytes) follows the request, each packet (127) the reply before it.
+    const double arrived = replies[i - 1].time + (i == 1 ? 21 : 127) * kByteSeconds;
+    EXPECT_LT(replies[i].time - arrived, 0.002) << "reply " << i;
+  }
+}
+
 TEST_F(ReceiverDriver, NoInterfaceIsReportedAfterTheBanner) {
   SendingSampler sampler(Plan(16, 100));
   SendingSamplerPort port(host.clock, sampler);
