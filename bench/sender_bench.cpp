@@ -79,7 +79,11 @@ int main(int argc, char** argv) {
   const double wire = static_cast<double>(dumpBytes) * kByteSeconds;
   const double cpu = link.CpuSeconds();
   if (std::getenv("SENDER_BENCH_GAPS") != nullptr) {
-    // From the arrival of each packet's last byte to the arrival of the next one's first.
+    // The dump header's own span, then from the arrival of each message's last byte to the
+    // arrival of the next packet's first (gap 0: after the header).
+    const auto& h = header.front().times;
+    std::fprintf(stderr, "header %.2f ms\n", (h.back() - h.front()) * 1000);
+    std::fprintf(stderr, "gap 0 %.2f ms\n", (packets[0].times.front() - h.back()) * 1000);
     for (size_t i = 1; i < packets.size(); ++i) {
       std::fprintf(stderr, "gap %zu %.2f ms\n", i,
                    (packets[i].times.front() - packets[i - 1].times.back()) * 1000);
