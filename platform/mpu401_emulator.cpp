@@ -128,14 +128,7 @@ bool Mpu401Emulator::Absent() {
 // out once the device takes it, and in UART mode what the device has received is fetched
 // into the receive buffer behind the data register when that is empty.
 void Mpu401Emulator::Pump() {
-  if (fd_ >= 0 && txHeld_) {
-    ssize_t n = ::write(fd_, &txByte_, 1);
-    if (n == 1) {
-      txHeld_ = false;
-    } else if (n < 0 && !TransientError(errno)) {
-      Lose();
-    }
-  }
+  PumpOut();
   if (fd_ >= 0 && uartMode_ && readable_ && rxStart_ == rxEnd_) {
     rxStart_ = rxEnd_ = 0;
     ssize_t n = ::read(fd_, rxBuffer_, sizeof rxBuffer_);
@@ -143,6 +136,17 @@ void Mpu401Emulator::Pump() {
       rxEnd_ = static_cast<uint16_t>(n);
     } else if (n == 0 || !TransientError(errno)) {
       Lose();  // end of file or a device error: hung up or unplugged
+    }
+  }
+}
+
+void Mpu401Emulator::PumpOut() {
+  if (fd_ >= 0 && txHeld_) {
+    ssize_t n = ::write(fd_, &txByte_, 1);
+    if (n == 1) {
+      txHeld_ = false;
+    } else if (n < 0 && !TransientError(errno)) {
+      Lose();
     }
   }
 }
@@ -237,12 +241,12 @@ void Mpu401Emulator::WriteCommand(uint8_t command) {
 void Mpu401Emulator::WriteData(uint8_t value) {
   last_ = LastAccess::kOther;
   if (!uartMode_) return;
-  Pump();
+  PumpOut();
   // Like the card, a byte written while it is busy is lost; the driver polls first.
   if (txHeld_) return;
   txByte_ = value;
   txHeld_ = true;
-  Pump();
+  PumpOut();
 }
 
 uint8_t Mpu401Emulator::ReadPort(uint16_t address) {
@@ -271,7 +275,8 @@ size_t Mpu401Emulator::WriteBlock(uint16_t address, const uint8_t* bytes, size_t
   EnsureOpen();
   if (fd_ < 0 || !baseKnown_ || !uartMode_ || address != static_cast<uint16_t>(statusAddress_ - 1))
     return 0;
-  Pump();
+  // A held byte goes first. Writes fetch nothing: a reply goes out without a read first.
+  PumpOut();
   if (fd_ < 0 || txHeld_ || n == 0) return 0;
   last_ = LastAccess::kOther;
   ssize_t written = ::write(fd_, bytes, n);

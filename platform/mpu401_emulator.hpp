@@ -55,6 +55,7 @@ class Mpu401Emulator final : public PortIo {
   void OpenDevice(const std::string& path);
   void Lose();
   void Pump();
+  void PumpOut();  // only the held output byte
   void AwaitChange(bool wantInput, bool wantOutput);
   void DiscardInput();
   uint8_t ComputeStatus();
