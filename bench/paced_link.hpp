@@ -2,8 +2,9 @@
 // What the MIDI benchmarks share: the program under test started with the slave side of a
 // pseudo-terminal as its MIDI device, a simulated sampler on the master side, and a link
 // paced at 31,250 baud in each direction. The sampler's side sleeps until the next byte
-// is due or bytes come from the program, never spinning: a spinning sampler would take a
-// processor from the program it times and show up as late bytes on a two-core machine.
+// is due or bytes come from the program: a sampler spinning on the clock would take a
+// processor from the program it times. Only before the last byte of a message, whose
+// reply is what is timed, does it wait out the last fraction of a millisecond awake.
 #include <sys/resource.h>
 #include <sys/types.h>
 

@@ -169,7 +169,8 @@ def sender(results):
     print()
     print("Floor: the wire time of the dump and of the sampler's replies plus the two 50 ms "
           "pauses after the dump header's 0xF0 and 0xF7. Under handshake a step of 600 "
-          "samples need only last 50 ms, which the link's own time covers: no pause falls.")
+          "samples need only last 50 ms, which the link's own time covers, so no later step "
+          "pauses; the 50 ms pause before the first step is not in the floor.")
     print()
     print("Goals:")
     for mode, packets, nbytes, wire, span, wall, cpu, floor in rows:

@@ -6,9 +6,12 @@
 # the SDS and SMP files kwm makes from them), with cp of the source bytes as the floor no
 # converter can beat, and measures kwm's peak memory on both sizes.
 # Sender: kwmsend sends a file to the simulated sampler over a link paced at MIDI's
-# 31,250 baud, with handshake and in open loop.
+# 31,250 baud, with handshake and in open loop. Receiver: kwmrecv takes a dump from the
+# sending sampler over the same link. Both run the program on a pseudo-terminal with the
+# sampler on the other side (bench/paced_link.*); the sampler runs at a low real-time
+# priority where the system allows it, the program at its ordinary one.
 #
-#   bench/run.sh                  both parts (about five minutes)
+#   bench/run.sh                  all three parts (about ten minutes)
 #   bench/run.sh converter        only the converter
 #   bench/run.sh sender           only the sender
 #   bench/run.sh receiver         only the receiver (RECEIVER_SAMPLES, default 100000)
