@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -97,18 +98,22 @@ class PtyLink {
     uint8_t buffer[512];
     std::vector<uint8_t> out;
     while (!stop_) {
-      int timeout = 5;
+      // Until the next byte is due, at most 5 ms; to the microsecond, so that a paced
+      // sampler sleeps between its bytes instead of spinning.
+      double wait = 0.005;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!sampler_.outgoing.empty()) {
-          double wait = sampler_.outgoing.front().due - Now();
-          timeout = std::clamp(static_cast<int>(wait * 1000), 0, 5);
+          wait = std::clamp(sampler_.outgoing.front().due - Now(), 0.0, 0.005);
         }
       }
+      const struct timespec timeout {
+        0, static_cast<long>(wait * 1e9)
+      };
       struct pollfd p {
         master_, POLLIN, 0
       };
-      int ready = ::poll(&p, 1, timeout);
+      int ready = ::ppoll(&p, 1, &timeout, nullptr);
       if (ready > 0 && (p.revents & POLLIN)) {
         ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n > 0) {
