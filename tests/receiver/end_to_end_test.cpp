@@ -112,6 +112,15 @@ TEST(ReceiverEndToEnd, ListenTakesADumpTheSamplerStarts) {
   });
 }
 
+// /PORT through the built program: the interface at another base takes the dump alike.
+TEST(ReceiverEndToEnd, PortOptionTakesTheInterfaceAtAnotherBase) {
+  TempDir dir;
+  PtySendingSampler sampler(SendingSampler(Plan(16, 300)));
+  const RunResult r = Receive(sampler, dir, {"/PORT", "$300", "P.WAV"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_TRUE(Exists(dir / "P.WAV"));
+}
+
 // kwmrecv on a terminal as a person runs it: the keyboard code reads the terminal, and a
 // Ctrl-C typed there is the signal it is from a shell. Esc and Ctrl-C end a dump under
 // way, or the wait of /LISTEN, with status 1 and no file.

@@ -95,6 +95,19 @@ TEST_F(SenderDump, KwmFileGoesOutWholeWithTheSummary) {
   });
 }
 
+// /DELAY and /PORT through the built program: no pause between steps, the interface at
+// another base, and the dump as exact as with the defaults.
+TEST_F(SenderDump, DelayAndPortOptionsEndToEnd) {
+  const std::vector<uint16_t> words = Words(1300);
+  WriteBytes(dir / "DRUM.KWM", KwmFile(KwmFields{}, words));
+  RunResult r = Send({"/DELAY", "0", "/PORT", "$300", "drum.kwm"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  sampler.With([&](SimulatedSampler& s) {
+    EXPECT_EQ(s.Samples(), words);
+    EXPECT_EQ(s.handshakes, kClosing);
+  });
+}
+
 TEST_F(SenderDump, CommandLineSetsChannelNumberAndLoop) {
   const std::vector<uint16_t> words = Words(100);
   KwmFields fields;
