@@ -8,12 +8,7 @@ namespace kwm {
 namespace {
 
 constexpr uint8_t kSubIdDumpRequest = 0x03;
-constexpr uint32_t kNanosecondsPerSecond = 1000000000;
 constexpr uint8_t kPacketNumbers = 128;
-
-uint32_t Seven21(std::span<const uint8_t> m, size_t at) {
-  return m[at] | (static_cast<uint32_t>(m[at + 1]) << 7) | (static_cast<uint32_t>(m[at + 2]) << 14);
-}
 
 }  // namespace
 
@@ -82,15 +77,7 @@ std::span<const uint8_t> SdsReceiver::Cancel() {
 ReceiveStep SdsReceiver::TakeHeader(std::span<const uint8_t> m, double now) {
   if (m.size() != kDumpHeaderSize) return Tick(now);
   InitSampleHeader(header_);
-  header_.channel = m[2];
-  header_.number = static_cast<uint16_t>(m[4] | (m[5] << 7));
-  header_.bits = m[6];
-  const uint32_t period = Seven21(m, 7);
-  header_.rate = period > 0 ? static_cast<int32_t>(kNanosecondsPerSecond / period) : 0;
-  header_.length = static_cast<int32_t>(Seven21(m, 10));
-  header_.loopStart = static_cast<int32_t>(Seven21(m, 13));
-  header_.loopEnd = static_cast<int32_t>(Seven21(m, 16));
-  header_.loopType = m[19];
+  ParseSdsDumpHeader(m.first<kDumpHeaderSize>(), header_);
   if (header_.bits < 1 || header_.bits > kMaxSdsBits || header_.length == 0) {
     ReceiveStep step = Fail(ReceiveFailure::kUnstorableHeader);
     step.reply = Handshake(kSubIdCancel, 0);
@@ -118,9 +105,11 @@ ReceiveStep SdsReceiver::TakePacket(std::span<const uint8_t> m, double now) {
     return step;
   }
   if (number != expected_) return Tick(now);
-  uint8_t sum = 0;
-  for (size_t i = 1; i + 2 < m.size(); ++i) sum ^= m[i];
-  if (m.size() != kDataPacketSize || sum != m[kDataPacketSize - 2]) {
+  const bool whole = m.size() == kDataPacketSize;
+  PacketData data;
+  data.count = kPacketDataSize;
+  if (whole) std::memcpy(data.bytes, m.data() + 5, kPacketDataSize);
+  if (!whole || PacketChecksum(data, settings_.channel, number) != m[kDataPacketSize - 2]) {
     ++naksSent_;
     ReceiveStep step = Tick(now);
     if (Finished()) return step;
@@ -128,9 +117,6 @@ ReceiveStep SdsReceiver::TakePacket(std::span<const uint8_t> m, double now) {
     return step;
   }
 
-  PacketData data;
-  data.count = kPacketDataSize;
-  std::memcpy(data.bytes, m.data() + 5, kPacketDataSize);
   DecodePacketData(data, header_.bits, block_);
   block_.signedData = 0;
   const int32_t remaining = header_.length - samplesReceived_;

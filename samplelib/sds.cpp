@@ -286,21 +286,35 @@ bool DumpHeaderFits(const SampleHeader& header, uint16_t sampleNumber) {
   return true;
 }
 
+void ParseSdsDumpHeader(std::span<const uint8_t, kDumpHeaderSize> message, SampleHeader& header) {
+  // Bytes of 0x80 or more (only a file can hold them) count as they are.
+  const auto seven14 = [&message](size_t at) {
+    return static_cast<uint16_t>(message[at] + 128 * message[at + 1]);
+  };
+  const auto seven21 = [&message](size_t at) {
+    return message[at] + 128 * static_cast<uint32_t>(message[at + 1]) +
+           16384 * static_cast<uint32_t>(message[at + 2]);
+  };
+  header.channel = message[2];
+  header.number = seven14(4);
+  header.bits = message[6];
+  header.rate = RateFromPeriod(seven21(7));
+  header.length = static_cast<int32_t>(seven21(10));
+  header.loopStart = static_cast<int32_t>(seven21(13));
+  header.loopEnd = static_cast<int32_t>(seven21(16));
+  header.loopType = message[19];
+}
+
 ErrorCode ReadSdsHeader(File& file, SampleHeader& header) {
   InitSampleHeader(header);
   FieldBuffer buffer;
   if (FillBuffer(file, buffer, kDumpHeaderSize) < kDumpHeaderSize) return kCantRead;
-  if (GetByte(buffer) != kSysexStart || GetByte(buffer) != kNonRealtime) return kNotSysexFile;
-  header.channel = GetByte(buffer);
-  if (GetByte(buffer) != kSubIdDumpHeader) return kNotSdsFile;
-  header.number = GetSevenBit14(buffer);
-  header.bits = GetByte(buffer);
-  header.rate = RateFromPeriod(GetSevenBit21(buffer));
-  header.length = static_cast<int32_t>(GetSevenBit21(buffer));
-  header.loopStart = static_cast<int32_t>(GetSevenBit21(buffer));
-  header.loopEnd = static_cast<int32_t>(GetSevenBit21(buffer));
-  header.loopType = GetByte(buffer);
-  if (GetByte(buffer) != kSysexEnd) return kSdsMessageCut;
+  const std::span<const uint8_t, kDumpHeaderSize> message(buffer.bytes, kDumpHeaderSize);
+  if (message[0] != kSysexStart || message[1] != kNonRealtime) return kNotSysexFile;
+  header.channel = message[2];  // kept when the sub-ID is not a dump header's
+  if (message[3] != kSubIdDumpHeader) return kNotSdsFile;
+  ParseSdsDumpHeader(message, header);
+  if (message[kDumpHeaderSize - 1] != kSysexEnd) return kSdsMessageCut;
   // Four 7-bit groups per sample word hold at most 28 bits; no packet layout is wider.
   if (header.bits > kMaxSdsBits) return kIllegalFormat;
   header.stored = OffsetBinaryLayout(header);

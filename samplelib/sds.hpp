@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "platform/file.hpp"
 #include "samplelib/codec.hpp"
@@ -52,6 +53,9 @@ uint8_t PacketChecksum(const PacketData& data, uint8_t channel, uint8_t packetNu
 // Builds the 21-byte dump header into an emptied buffer.
 void BuildSdsDumpHeader(FieldBuffer& buffer, const SampleHeader& header, uint8_t channelByte,
                         uint16_t sampleNumber);
+// The fields of a 21-byte dump header (channel, number, bits, rate, length, loop) into
+// header, the rest of it left as it is. The framing bytes are the caller's to check.
+void ParseSdsDumpHeader(std::span<const uint8_t, kDumpHeaderSize> message, SampleHeader& header);
 // True when the dump header of this sample can be sent as valid System Exclusive: every
 // field fits its 7-bit groups (sample number up to 16383; period, length and loop points
 // up to 2,097,151; a width of 1 to 28 bits). A byte of 0x80 or more inside the message
