@@ -83,7 +83,6 @@ ReceiveStep SdsReceiver::TakeHeader(std::span<const uint8_t> m, double now) {
     step.reply = Handshake(kSubIdCancel, 0);
     return step;
   }
-  bytesPerSample_ = SdsBytesPerSample(header_.bits);
   state_ = State::kReceiving;
   headerTaken_ = true;
   expected_ = 0;

@@ -90,7 +90,6 @@ class SdsReceiver {
   double deadline_ = 0;  // when the header or the next packet is late
   bool deadlineOn_ = false;
   SampleHeader header_;
-  uint16_t bytesPerSample_ = 0;
   uint8_t expected_ = 0;   // number of the packet awaited, 0 to 127
   int16_t lastStored_ = -1;  // number of the packet last stored, -1 before the first
   int32_t samplesReceived_ = 0;
