@@ -18,6 +18,11 @@ class SysexAssembler {
   // holds until the next call.
   bool Feed(uint8_t byte);
   std::span<const uint8_t> Message() const { return {bytes_, length_}; }
+  // The bytes of the message under way, 0xF0 first; empty between messages. Once the
+  // capacity is reached it stays full until the message ends.
+  std::span<const uint8_t> Partial() const {
+    return {bytes_, inMessage_ ? length_ : uint16_t{0}};
+  }
   // Forgets a message under way (after the caller stops listening for a while).
   void Reset() {
     inMessage_ = false;

@@ -18,35 +18,20 @@ constexpr double kSendSeconds = 2.0;
 // taken as they arrive, so that a reply is not held up.
 constexpr uint16_t kBatchedUpTo = 96;
 constexpr int kBatchMilliseconds = 4;
-constexpr uint16_t kSubIdPosition = 4;  // 0xF0 0x7E channel sub-ID, counted from 1
+constexpr uint16_t kSubIdAt = 3;  // 0xF0 0x7E channel sub-ID, counted from 0
 
-// Bytes of the message under way, 0xF0 counted; 0 between messages.
-class MessageCount {
- public:
-  void Add(int16_t byte) {
-    if (byte < 0 || byte >= 0xF8) return;  // real-time bytes are no part of a message
-    if (byte == 0xF0) {
-      count_ = 1;
-      dataPacket_ = true;  // until its sub-ID says otherwise
-    } else if (byte & 0x80) {  // the end, or a status byte that cuts the message off
-      count_ = 0;
-    } else if (count_ > 0) {
-      ++count_;
-      if (count_ == kSubIdPosition) dataPacket_ = byte == kSubIdDataPacket;
-    }
-  }
-  bool Early() const { return count_ > 0 && count_ < kBatchedUpTo && dataPacket_; }
-
- private:
-  uint16_t count_ = 0;
-  bool dataPacket_ = false;
-};
+// Early in a data packet (or in a message whose sub-ID has not come yet).
+bool Early(const SysexAssembler& assembler) {
+  const std::span<const uint8_t> partial = assembler.Partial();
+  return !partial.empty() && partial.size() < kBatchedUpTo &&
+         (partial.size() <= kSubIdAt || partial[kSubIdAt] == kSubIdDataPacket);
+}
 
 // The next received byte: early in a message after a short pause when none is waiting,
 // else as soon as one arrives (or the poll time has passed). Esc is looked for here,
 // between the waits, in both cases alike.
-int16_t NextByte(MidiPort& port, const MessageCount& message) {
-  if (message.Early()) {
+int16_t NextByte(MidiPort& port, const SysexAssembler& assembler) {
+  if (Early(assembler)) {
     int16_t byte = port.TakeWaitingMidiByte();
     if (byte >= 0 || port.Ports().Absent()) return byte;
     if (platform::BreakPending()) return MidiInterrupted;
@@ -96,15 +81,13 @@ LinkResult RunDumpLink(MidiPort& port, SdsReceiver& receiver, BlockSink& sink) {
   port.state.timeLimit = kPollSeconds;
   port.state.escapeOn = false;  // NextByte looks for Esc
   SysexAssembler assembler;
-  MessageCount message;
 
   int32_t sent = Send(port, receiver.Start(port.ClockSeconds()));
   if (UserEnded(sent)) return EndByUser(port, receiver);
   if (sent < 0) return {LinkEnd::kLinkFailed, ReceiveFailure::kNone, MidiErrorCode(sent, kCantSendMidi)};
 
   while (!receiver.Finished()) {
-    const int16_t byte = NextByte(port, message);
-    message.Add(byte);
+    const int16_t byte = NextByte(port, assembler);
     if (UserEnded(byte)) return EndByUser(port, receiver);
     if (byte == MidiTimedOut && port.Ports().Absent()) {
       return {LinkEnd::kLinkFailed, ReceiveFailure::kNone, kCantReceiveMidi};
