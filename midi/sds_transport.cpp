@@ -92,12 +92,6 @@ ErrorCode MidiTransport::GiveUp(ErrorCode code, uint32_t k) {
   return e != kOk ? e : code;
 }
 
-// A wait that ended without an answer: the device is gone (40), or the time is up.
-ErrorCode MidiTransport::WaitEnded(int16_t result) {
-  if (result == MidiTimedOut && port.Ports().Absent()) return kMidiTimeout;
-  return MidiErrorCode(result, kCantReceiveMidi);
-}
-
 // Open loop: the answers received while packets went out, taken without waiting.
 ErrorCode MidiTransport::CheckOpenLoopAnswers(uint32_t k) {
   HandshakeReply reply;
@@ -132,7 +126,7 @@ ErrorCode MidiTransport::SendClosedLoop(const FieldBuffer& packet, uint32_t k) {
         resend = true;
         continue;
       }
-      if (r < 0) return WaitEnded(r);
+      if (r < 0) return MidiErrorCode(r, kCantReceiveMidi);  // also a device that is gone
       if (reply.subId == kSubIdCancel) return kDumpCancelled;
       if (reply.subId == kSubIdWait) {
         waiting = true;
@@ -177,7 +171,7 @@ ErrorCode MidiTransport::SendSdsDumpHeader(const SampleHeader& header) {
       sds.figures.openLoop = OpenLoopReason::kNoAnswer;
       return kOk;
     }
-    if (r < 0) return WaitEnded(r);
+    if (r < 0) return MidiErrorCode(r, kCantReceiveMidi);  // also a device that is gone
     NoteReplyTime(sentAt);
     switch (reply.subId) {
       case kSubIdCancel:

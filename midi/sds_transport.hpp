@@ -101,7 +101,6 @@ class MidiTransport {
   uint8_t ChannelByte() const;
   void NoteReplyTime(double sentAt);
   ErrorCode GiveUp(ErrorCode code, uint32_t k);
-  ErrorCode WaitEnded(int16_t result);
   ErrorCode CheckOpenLoopAnswers(uint32_t k);
   ErrorCode SendClosedLoop(const FieldBuffer& packet, uint32_t k);
 };
