@@ -23,18 +23,11 @@ File::File(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
   buffer_ = new unsigned char[kBufferSize];
 }
 
+// Whoever needed the bytes has called Close and heard of a failure. Close never ends the
+// program (a failed write only marks the file), so the destructor never throws.
 File::~File() {
-  CloseQuietly();
+  Close();
   delete[] buffer_;
-}
-
-void File::CloseQuietly() noexcept {
-  if (fd_ < 0) return;
-  // Whoever needed the bytes has called Close and heard of a failure; here nothing may
-  // end the program, so a failed write only marks the file.
-  WriteOut(false);
-  ::close(fd_);
-  fd_ = -1;
 }
 
 File::File(File&& other) noexcept {
@@ -43,7 +36,7 @@ File::File(File&& other) noexcept {
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    CloseQuietly();
+    Close();
     delete[] buffer_;
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);

@@ -36,7 +36,8 @@ class File {
   bool AtEnd();
   // Writes out buffered bytes; false when some could not be written.
   bool Flush();
-  // Flushes and closes; false when buffered bytes were lost, whatever the reason.
+  // Flushes and closes; false when buffered bytes were lost, whatever the reason. Never
+  // ends the program.
   bool Close();
   // True once any write has come up short.
   bool WriteFailed() const { return writeFailed_; }
@@ -48,8 +49,6 @@ class File {
   // Writes out the buffer. With reportOtherFailures a failure other than a full disk
   // ends the program with the run-time error report; without, it only sets writeFailed_.
   bool WriteOut(bool reportOtherFailures);
-  // Close for the destructor and move assignment: never throws.
-  void CloseQuietly() noexcept;
   size_t RawRead(void* destination, size_t n, bool* hardwareFailure);
 
   static constexpr size_t kBufferSize = 1 << 16;
