@@ -1,6 +1,7 @@
 #include "cli/run_report.hpp"
 
 #include "platform/host.hpp"
+#include "platform/process.hpp"
 
 namespace kwm {
 
@@ -8,6 +9,11 @@ void ReportLine(std::string_view text) {
   auto& console = platform::TheConsole();
   console.Write(text);
   console.EndLine();
+}
+
+void EndAbortedByUser() {
+  ReportLine("Aborted.");
+  platform::ExitProgram(platform::kExitByUser);
 }
 
 std::string SummaryNumber(int64_t value) {

@@ -1,6 +1,6 @@
 #pragma once
-// Report lines both programs print at the end of a copy: the summary and the position
-// of a failed read.
+// Report lines the programs print at the end of a copy: the summary, the position of a
+// failed read, and the end of a run the user broke off.
 #include <cstdint>
 #include <string>
 
@@ -16,6 +16,9 @@ struct SummaryNumbers {
 
 // One line of a report on the console.
 void ReportLine(std::string_view text);
+
+// "Aborted." and exit status 1: the end of a run the user broke off.
+[[noreturn]] void EndAbortedByUser();
 
 // The value right-aligned in 8 columns, never cut.
 std::string SummaryNumber(int64_t value);

@@ -4,8 +4,6 @@
 #include "cli/run_report.hpp"
 #include "converter/destination_file.hpp"
 #include "platform/files.hpp"
-#include "platform/host.hpp"
-#include "platform/process.hpp"
 #include "samplelib/format_table.hpp"
 
 namespace kwm {
@@ -15,10 +13,7 @@ namespace {
 [[noreturn]] void EndAborted(ConverterRun& run) {
   run.source.Close();
   run.destination.Close();
-  auto& console = platform::TheConsole();
-  console.Write("Aborted.");
-  console.EndLine();
-  platform::ExitProgram(platform::kExitByUser);
+  EndAbortedByUser();
 }
 
 void FailWrite(const ConverterRun& run) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/fatal_error.hpp"
+#include "cli/run_report.hpp"
 #include "midi/port_driver.hpp"
 #include "midi/sds_receiver.hpp"
 #include "midi/sds_transport.hpp"
@@ -88,13 +89,6 @@ std::string FailureMessage(ReceiveFailure failure, const SampleHeader& header) {
   return ErrorMessage(kCantReceiveMidi, "");
 }
 
-[[noreturn]] void EndAborted() {
-  auto& console = platform::TheConsole();
-  console.Write("Aborted.");
-  console.EndLine();
-  platform::ExitProgram(platform::kExitByUser);
-}
-
 // The bar's cells back to plain at once: an ending dump does not wait for the closing
 // sweep, so that it ends within a second after its limit.
 void ClearProgressBar(ProgressBar& bar) {
@@ -110,7 +104,7 @@ void ClearProgressBar(ProgressBar& bar) {
   ClearProgressBar(run.bar);
   switch (result.end) {
     case LinkEnd::kAborted:
-      EndAborted();
+      EndAbortedByUser();
     case LinkEnd::kFailed:
       FatalError(FailureMessage(result.failure, receiver.Header()));
     case LinkEnd::kSinkFailed:
@@ -142,7 +136,7 @@ void RunReceiver(const ArgumentList& arguments, ReceiverRun& run) {
   if (result.end != LinkEnd::kComplete) EndFailed(run, result, receiver);
   FinishProgressBar(run.bar);
   // A break that came with the last packet still ends the run as a break.
-  if (platform::BreakPending()) EndAborted();
+  if (platform::BreakPending()) EndAbortedByUser();
 
   ReceiveSummary summary;
   summary.numberAsked = run.line.number;

@@ -74,10 +74,7 @@ void OpenTransport(SenderRun& run) {
   const ErrorCode code = run.transport->OpenSdsTransport(run.midiChannel, run.firstNumber);
   if (code == kMidiAbort) {
     // Esc while the interface did not answer: nothing went out yet.
-    auto& console = platform::TheConsole();
-    console.Write("Aborted.");
-    console.EndLine();
-    platform::ExitProgram(platform::kExitByUser);
+    EndAbortedByUser();
   }
   if (code != kOk) FatalError("Unable to reset MIDI.");
   GuardTransport(run);
