@@ -1,5 +1,6 @@
 #include "midi/sds_receiver.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "samplelib/sds.hpp"
@@ -7,7 +8,6 @@
 namespace kwm {
 namespace {
 
-constexpr uint8_t kSubIdDumpRequest = 0x03;
 constexpr uint8_t kPacketNumbers = 128;
 
 }  // namespace
@@ -144,13 +144,9 @@ ReceiveStep SdsReceiver::Fail(ReceiveFailure failure) {
 }
 
 std::span<const uint8_t> SdsReceiver::Handshake(uint8_t subId, uint8_t packetNumber) {
-  reply_[0] = kSysexStart;
-  reply_[1] = kNonRealtime;
-  reply_[2] = settings_.channel;
-  reply_[3] = subId;
-  reply_[4] = packetNumber;
-  reply_[5] = kSysexEnd;
-  return {reply_, 6};
+  const auto message = SdsHandshake(settings_.channel, subId, packetNumber);
+  std::copy(message.begin(), message.end(), reply_);
+  return {reply_, kHandshakeSize};
 }
 
 }  // namespace kwm

@@ -13,15 +13,7 @@ uint8_t MidiTransport::ChannelByte() const {
 }
 
 ErrorCode MidiTransport::SendHandshake(uint8_t subId, uint32_t k) {
-  FieldBuffer buffer;
-  ResetBuffer(buffer);
-  PutByte(buffer, kSysexStart);
-  PutByte(buffer, kNonRealtime);
-  PutByte(buffer, ChannelByte());
-  PutByte(buffer, subId);
-  PutByte(buffer, static_cast<uint8_t>(k % 128));
-  PutByte(buffer, kSysexEnd);
-  return SendSdsMessage(buffer);
+  return SendSdsMessage(SdsHandshake(ChannelByte(), subId, static_cast<uint8_t>(k % 128)));
 }
 
 ErrorCode MidiErrorCode(int32_t portResult, ErrorCode fallback) {
@@ -47,7 +39,11 @@ ErrorCode MidiTransport::OpenSdsTransport(uint16_t channel, uint16_t number) {
 }
 
 ErrorCode MidiTransport::SendSdsMessage(const FieldBuffer& buffer) {
-  int32_t r = port.SendMidiBytes(buffer.bytes, buffer.used);
+  return SendSdsMessage(std::span<const uint8_t>(buffer.bytes, buffer.used));
+}
+
+ErrorCode MidiTransport::SendSdsMessage(std::span<const uint8_t> message) {
+  int32_t r = port.SendMidiBytes(message.data(), static_cast<uint16_t>(message.size()));
   if (r < 0) return MidiErrorCode(r, kCantSendMidi);
   return kOk;
 }

@@ -3,6 +3,7 @@
 // closing the interface, the dump header that decides between handshake (closed loop)
 // and none (open loop), and the data packets with their resends.
 #include <cstdint>
+#include <span>
 
 #include "midi/handshake_reply.hpp"
 #include "midi/port_driver.hpp"
@@ -65,6 +66,7 @@ class MidiTransport {
   // key check is off afterwards. 0, or 31, 39, 40 (40 at once when no device is there).
   ErrorCode OpenSdsTransport(uint16_t channel, uint16_t number);
   ErrorCode SendSdsMessage(const FieldBuffer& buffer);
+  ErrorCode SendSdsMessage(std::span<const uint8_t> message);
   // ACK and CANCEL with packet number k mod 128.
   ErrorCode SendSdsAck(uint32_t k);
   ErrorCode SendSdsCancel(uint32_t k);

@@ -1,17 +1,17 @@
 #include "midi/sysex_assembler.hpp"
 
+#include "samplelib/sds.hpp"
+
 namespace kwm {
 namespace {
 
-constexpr uint8_t kStart = 0xF0;
-constexpr uint8_t kEnd = 0xF7;
 constexpr uint8_t kFirstRealtime = 0xF8;
 
 }  // namespace
 
 bool SysexAssembler::Feed(uint8_t byte) {
   if (byte >= kFirstRealtime) return false;
-  if (byte == kStart) {
+  if (byte == kSysexStart) {
     inMessage_ = true;
     overflowed_ = false;
     bytes_[0] = byte;
@@ -22,13 +22,13 @@ bool SysexAssembler::Feed(uint8_t byte) {
     length_ = 0;
     return false;
   }
-  if (byte & 0x80 && byte != kEnd) {  // a status byte cuts the message off
+  if (byte & 0x80 && byte != kSysexEnd) {  // a status byte cuts the message off
     Reset();
     return false;
   }
   if (length_ == kCapacity) overflowed_ = true;
   if (!overflowed_) bytes_[length_++] = byte;
-  if (byte != kEnd) return false;
+  if (byte != kSysexEnd) return false;
   inMessage_ = false;
   if (overflowed_) {
     Reset();

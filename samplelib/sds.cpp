@@ -229,6 +229,11 @@ uint8_t PacketChecksum(const PacketData& data, uint8_t channel, uint8_t packetNu
   return sum;
 }
 
+std::array<uint8_t, kHandshakeSize> SdsHandshake(uint8_t channelByte, uint8_t subId,
+                                                 uint8_t packetNumber) {
+  return {kSysexStart, kNonRealtime, channelByte, subId, packetNumber, kSysexEnd};
+}
+
 void BuildSdsDumpHeader(FieldBuffer& buffer, const SampleHeader& header, uint8_t channelByte,
                         uint16_t sampleNumber) {
   ResetBuffer(buffer);
