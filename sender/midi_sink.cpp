@@ -23,7 +23,6 @@ ErrorCode MidiSink::Begin(const SampleHeader& header) {
   twosComplement_ = IsTwosComplement(kTagMidi, header.bits);
   stepMoved_ = 0;
   stepBegan_ = 0.0;
-  sent_ = 0;
   return kOk;
 }
 
@@ -47,7 +46,6 @@ ErrorCode MidiSink::Take(SampleBlock& block) {
   ConvertBlockSignedness(block, twosComplement_);
   // No data go out after a break that came during the pause.
   if (platform::BreakPending()) return kMidiAbort;
-  sent_ += block.count;
   return transport_.SendSdsPackets(writer_, block);
 }
 

@@ -22,7 +22,7 @@ class MidiSink final : public BlockSink {
   // The last packet when samples are pending: never a packet past the sample's end.
   ErrorCode Finish() override;
 
-  int32_t SamplesSent() const { return sent_; }
+  int32_t SamplesSent() const { return static_cast<int32_t>(writer_.samplesWritten); }
 
  private:
   void StepPause();
@@ -33,7 +33,6 @@ class MidiSink final : public BlockSink {
   bool twosComplement_ = false;
   int32_t stepMoved_ = 0;   // samples of the current step sent so far
   double stepBegan_ = 0.0;  // clock seconds when the current step's pause ended
-  int32_t sent_ = 0;
 };
 
 }  // namespace kwm
