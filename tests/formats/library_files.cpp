@@ -4,7 +4,10 @@
 #include <memory>
 
 #include "platform/files.hpp"
+#include "samplelib/block_pump.hpp"
 #include "samplelib/codec.hpp"
+#include "samplelib/file_sink.hpp"
+#include "samplelib/file_source.hpp"
 #include "samplelib/format_table.hpp"
 #include "samplelib/formats.hpp"
 #include "samplelib/sds.hpp"
@@ -13,32 +16,31 @@
 namespace kwm::test {
 namespace {
 
-constexpr int32_t kFileBlockSamples = 5000;
+constexpr uint16_t kFileBlockSamples = 5000;
 
-ErrorCode ReadHeader(const FormatTag& tag, File& file, SampleHeader& header, SmpExtras& extras) {
+// The format that reads files of the tag, or nullptr.
+const FormatDescriptor* ReaderOf(const FormatTag& tag) {
   const FormatDescriptor* format = FindFormat(tag);
-  if (format == nullptr || !format->readable) return kIllegalFormat;
-  return format->readHeader(file, header, extras);
+  return format != nullptr && format->readable ? format : nullptr;
 }
 
-ErrorCode WriteHeader(const FormatTag& tag, File& file, const SampleHeader& header,
-                      const SmpExtras& extras) {
+// The format that writes files of the tag, or nullptr.
+const FormatDescriptor* WriterOf(const FormatTag& tag) {
   const FormatDescriptor* format = FindFormat(tag);
-  if (format == nullptr || format->writeHeader == nullptr) return kIllegalFormat;
-  return format->writeHeader(file, header, extras);
+  return format != nullptr && format->writeHeader != nullptr ? format : nullptr;
 }
 
-// The next block of the copy loop: one SDS packet's worth, or up to 5000 samples.
-ErrorCode ReadBlock(const FormatTag&, File& file, const SampleHeader& header, int32_t remaining,
-                    SampleBlock& block) {
-  if (header.stored.packets) {
-    uint16_t perSample = SdsBytesPerSample(header.bits);
-    int32_t want = std::min<int32_t>(kPacketDataSize / perSample, remaining);
-    return ReadSdsPacket(header, file, block, static_cast<uint16_t>(want * perSample));
-  }
-  int32_t want = std::min(kFileBlockSamples, remaining);
-  return ReadSampleBlock(file, block, header.stored, static_cast<uint16_t>(want));
+// Samples per step of the copy loop: one SDS packet's worth, or 5000.
+uint16_t StepSamples(const SampleHeader& header) {
+  if (!header.stored.packets) return kFileBlockSamples;
+  return static_cast<uint16_t>(kPacketDataSize / SdsBytesPerSample(header.bits));
 }
+
+// A copy nobody interrupts.
+class NoWatcher final : public PumpWatcher {
+ public:
+  bool Moved(int32_t) override { return false; }
+};
 
 // Everything one conversion holds, kept off the stack.
 struct Conversion {
@@ -46,7 +48,6 @@ struct Conversion {
   SampleHeader destination;
   SmpExtras extras;
   SampleBlock block;
-  SdsPacketWriter writer;
 };
 
 }  // namespace
@@ -63,21 +64,18 @@ ErrorCode WriteSampleFile(const std::string& path, const SampleHeader& header,
   InitSmpExtras(c->extras, header);
   File out = platform::CreateFile(path);
   if (!out.IsOpen()) return kCantWrite;
-  if (ErrorCode e = WriteHeader(tag, out, header, c->extras); e != kOk) return e;
-  if (tag == kTagSds) InitSdsPacketWriter(c->writer, header);
+  const FormatDescriptor* format = WriterOf(tag);
+  if (format == nullptr) return kIllegalFormat;
+  FileSink sink(out, *format, c->extras);
+  if (ErrorCode e = sink.Begin(header); e != kOk) return e;
+  // The words are already in the format's sign convention: the sink leaves them so.
+  SetBlockSignedness(c->block, tag, header.bits);
   for (size_t next = 0; next < words.size(); next += c->block.count) {
     c->block.count = static_cast<uint16_t>(std::min<size_t>(kMaxBlockSamples, words.size() - next));
     std::copy_n(words.begin() + static_cast<std::ptrdiff_t>(next), c->block.count, c->block.words);
-    ErrorCode e = tag == kTagSds ? WriteSdsPackets(c->writer, out, c->block)
-                                 : WriteSampleBlock(out, c->block, tag, header.bits);
-    if (e != kOk) return e;
+    if (ErrorCode e = sink.Take(c->block); e != kOk) return e;
   }
-  ErrorCode e = kOk;
-  if (tag == kTagSds) e = FlushSdsPacketWriter(c->writer, out);
-  const FormatDescriptor* format = FindFormat(tag);
-  if (tag != kTagSds && format->writeTrailer != nullptr) {
-    e = format->writeTrailer(out, header, c->extras);
-  }
+  ErrorCode e = sink.Finish();
   if (!out.Close() && e == kOk) e = kCantWrite;
   return e;
 }
@@ -88,10 +86,14 @@ ErrorCode ReadSampleFile(const std::string& path, SampleHeader& header,
   auto c = std::make_unique<Conversion>();
   File in = platform::OpenForReading(path);
   if (!in.IsOpen()) return kCantRead;
-  if (ErrorCode e = ReadHeader(tag, in, header, c->extras); e != kOk) return e;
+  const FormatDescriptor* format = ReaderOf(tag);
+  if (format == nullptr) return kIllegalFormat;
+  if (ErrorCode e = format->readHeader(in, header, c->extras); e != kOk) return e;
+  FileSource source(in, tag, header, StepSamples(header));
   words.clear();
   for (int32_t remaining = header.length; remaining > 0; remaining -= c->block.count) {
-    if (ErrorCode e = ReadBlock(tag, in, header, remaining, c->block); e != kOk) return e;
+    const auto n = static_cast<uint16_t>(std::min<int32_t>(source.StepSamples(), remaining));
+    if (ErrorCode e = source.Read(c->block, n); e != kOk) return e;
     words.insert(words.end(), c->block.words, c->block.words + c->block.count);
   }
   return kOk;
@@ -114,37 +116,35 @@ ErrorCode ConvertWithLibrary(const std::string& sourcePath, const std::string& d
 
   File in = platform::OpenForReading(sourcePath);
   if (!in.IsOpen()) return kCantRead;
-  if (ErrorCode e = ReadHeader(from, in, c->source, c->extras); e != kOk) return e;
+  const FormatDescriptor* reader = ReaderOf(from);
+  if (reader == nullptr) return kIllegalFormat;
+  if (ErrorCode e = reader->readHeader(in, c->source, c->extras); e != kOk) return e;
   if (from != kTagSmp) InitSmpExtras(c->extras, c->source);
 
   c->destination = c->source;
   if (newBits != 0) c->destination.bits = newBits;
-  const FormatDescriptor* format = FindFormat(to);
-  if (format != nullptr && format->settleHeader != nullptr) format->settleHeader(c->destination);
+  const FormatDescriptor* writer = WriterOf(to);
+  if (writer != nullptr && writer->settleHeader != nullptr) writer->settleHeader(c->destination);
 
   File out = platform::CreateFile(destinationPath);
   if (!out.IsOpen()) return kCantWrite;
-  if (ErrorCode e = WriteHeader(to, out, c->destination, c->extras); e != kOk) return e;
-  if (to == kTagSds) InitSdsPacketWriter(c->writer, c->destination);
+  if (writer == nullptr) return kIllegalFormat;
+  FileSink sink(out, *writer, c->extras);
+  if (ErrorCode e = sink.Begin(c->destination); e != kOk) return e;
 
-  const uint8_t sourceBits = c->source.bits;
-  const uint8_t targetBits = c->destination.bits;
-  for (int32_t remaining = c->source.length; remaining > 0; remaining -= c->block.count) {
-    ErrorCode e = ReadBlock(from, in, c->source, remaining, c->block);
-    if (e != kOk) return e;
-    SetBlockSignedness(c->block, from, sourceBits);
-    if (newBits != 0) ReduceBlockBits(c->block, newBits);
-    ConvertBlockSignedness(c->block, to, targetBits);
-    e = to == kTagSds ? WriteSdsPackets(c->writer, out, c->block)
-                      : WriteSampleBlock(out, c->block, LayoutOf(to, c->destination));
-    if (e != kOk) return e;
+  FileSource source(in, from, c->source, StepSamples(c->source));
+  NoWatcher watcher;
+  const PumpResult pumped =
+      PumpBlocks(source, sink, c->source.length, newBits, c->block, watcher);
+  if (pumped.end != PumpEnd::kDone) return pumped.code;
+  if (source.SamplesRead() < c->source.length) {
+    // The source ended early: the read that meets its end gives the reader's code.
+    const auto n = static_cast<uint16_t>(
+        std::min<int32_t>(source.StepSamples(), c->source.length - source.SamplesRead()));
+    if (ErrorCode e = source.Read(c->block, n); e != kOk) return e;
   }
 
-  ErrorCode e = kOk;
-  if (to == kTagSds) e = FlushSdsPacketWriter(c->writer, out);
-  if (to != kTagSds && format->writeTrailer != nullptr) {
-    e = format->writeTrailer(out, c->destination, c->extras);
-  }
+  ErrorCode e = sink.Finish();
   if (!out.Close() && e == kOk) e = kCantWrite;
   return e;
 }
