@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tests/support/pseudo_terminal.hpp"
+
 namespace kwm::bench {
 namespace {
 
@@ -31,14 +33,10 @@ double Now() {
 }
 
 bool ProgramOnLink::Open() {
-  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  char name[128];
-  if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0 &&
-      ::ptsname_r(master_, name, sizeof name) == 0) {
-    device_ = name;
-    // Held open so that the link never hangs up between the program's open and close.
-    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  }
+  test::PseudoTerminal link = test::OpenPseudoTerminal();
+  master_ = link.master;
+  slave_ = link.slave;
+  device_ = link.path;
   if (slave_ < 0) std::perror("pseudo-terminal");
   return slave_ >= 0;
 }

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "tests/support/pseudo_terminal.hpp"
+
 namespace kwm::test {
 
 ProgramProcess::ProgramProcess(const std::string& program, const std::vector<std::string>& args,
@@ -20,13 +22,10 @@ ProgramProcess::ProgramProcess(const std::string& program, const std::vector<std
   const bool hasTerminal = terminal != ProcessTerminal::kNone;
   const bool whole = terminal == ProcessTerminal::kWhole;
   if (hasTerminal) {
-    terminalMaster_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    char name[128];
-    if (terminalMaster_ < 0 || ::grantpt(terminalMaster_) != 0 ||
-        ::unlockpt(terminalMaster_) != 0 || ::ptsname_r(terminalMaster_, name, sizeof name) != 0)
-      throw std::runtime_error("no pseudo-terminal for the keyboard");
-    terminalSlave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminalSlave_ < 0) throw std::runtime_error("keyboard terminal does not open");
+    PseudoTerminal keyboard = OpenPseudoTerminal();
+    if (keyboard.master < 0) throw std::runtime_error("no pseudo-terminal for the keyboard");
+    terminalMaster_ = keyboard.master;
+    terminalSlave_ = keyboard.slave;
     struct winsize size {};
     size.ws_col = 80;
     size.ws_row = 60;

@@ -4,9 +4,7 @@
 // seconds on the monotonic clock since the link started. Shared by the sampler that
 // answers dumps and the one that sends them: Sampler takes Receive(byte, time), keeps
 // an `outgoing` queue of {due, byte} and may have Tick(time).
-#include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -22,21 +20,19 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/pseudo_terminal.hpp"
+
 namespace kwm::test {
 
 template <class Sampler>
 class PtyLink {
  public:
   explicit PtyLink(Sampler sampler) : sampler_(std::move(sampler)), start_(Steady()) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-      throw std::runtime_error("no pseudo-terminal");
-    char name[128];
-    if (::ptsname_r(master_, name, sizeof name) != 0) throw std::runtime_error("no pty name");
-    path_ = name;
-    // Held open so that the master never sees a hang-up while the interface is closed.
-    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave_ < 0) throw std::runtime_error("pty slave does not open");
+    PseudoTerminal terminal = OpenPseudoTerminal();
+    if (terminal.master < 0) throw std::runtime_error("no pseudo-terminal");
+    master_ = terminal.master;
+    slave_ = terminal.slave;
+    path_ = terminal.path;
     thread_ = std::thread([this] { Run(); });
   }
   ~PtyLink() {
