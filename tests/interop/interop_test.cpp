@@ -2,13 +2,10 @@
 // and files those tools write are read by the library. Each test is skipped when its
 // tool is not installed.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <sstream>
 
 #include "tests/formats/format_fixture.hpp"
 #include "tests/formats/library_files.hpp"
+#include "tests/interop/peers.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -16,6 +13,8 @@ namespace kwm {
 namespace {
 
 using test::FindTool;
+using test::Raw32;
+using test::RunTool;
 
 using test::ReadSampleFile;
 using test::SignalOf;
@@ -27,24 +26,6 @@ using test::WriteSampleFile;
 #define REQUIRE_TOOL(variable, program)           \
   const std::string variable = FindTool(program); \
   if (variable.empty()) GTEST_SKIP() << program << " is not installed"
-
-// Runs a tool; fails the test with its messages when it does not succeed.
-::testing::AssertionResult RunTool(const std::string& tool, const std::vector<std::string>& args) {
-  test::RunResult r = test::RunProgram(tool, args);
-  if (r.exitCode == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << tool << " failed (" << r.exitCode << "): " << r.err << r.out;
-}
-
-// The samples of a file as a tool decodes them, as signed 32-bit little-endian values,
-// taken from a raw file the tool wrote.
-std::vector<int32_t> Raw32(const std::string& raw) {
-  std::vector<unsigned char> bytes = test::ReadBytes(raw);
-  std::vector<int32_t> values(bytes.size() / 4);
-  for (size_t i = 0; i < values.size(); ++i)
-    values[i] = static_cast<int32_t>(test::LongAt(bytes, 4 * i));
-  return values;
-}
 
 std::vector<int32_t> DecodedBySox(const std::string& sox, const std::string& file,
                                   const std::string& raw) {

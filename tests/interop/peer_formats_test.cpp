@@ -7,11 +7,10 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "tests/formats/format_fixture.hpp"
+#include "tests/interop/peers.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -19,18 +18,11 @@ namespace kwm {
 namespace {
 
 using test::FindTool;
+using test::Raw32;
+using test::RunTool;
 
 using test::Bytes;
 using test::TempDir;
-
-bool RunTool(const std::string& tool, const std::vector<std::string>& args, const std::string& dir) {
-  test::RunOptions options;
-  options.directory = dir;
-  test::RunResult r = test::RunProgram(tool, args, options);
-  EXPECT_EQ(r.exitCode, 0) << tool << " " << (args.empty() ? "" : args.back()) << ": " << r.err
-                           << r.out;
-  return r.exitCode == 0;
-}
 
 // kwm's conversion; its messages must not hold an error.
 void Kwm(const std::vector<std::string>& args, const std::string& dir) {
@@ -38,13 +30,6 @@ void Kwm(const std::vector<std::string>& args, const std::string& dir) {
   options.directory = dir;
   test::RunResult r = test::RunProgram("kwm", args, options);
   EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
-}
-
-std::vector<int32_t> Ints(const std::string& raw) {
-  Bytes bytes = test::ReadBytes(raw);
-  std::vector<int32_t> values(bytes.size() / 4);
-  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int32_t>(test::LongAt(bytes, 4 * i));
-  return values;
 }
 
 // A file's samples as one decoder decodes them to signed 32-bit values.
@@ -73,15 +58,18 @@ std::vector<int32_t> Decoded(const Decoder& decoder, const std::string& dir, con
   const std::string tool = FindTool(decoder.tool);
   const std::string raw = file + "." + decoder.tool + ".raw";
   ::unlink((dir + "/" + raw).c_str());
-  if (!RunTool(tool, decoder.args(file, raw), dir)) return {};
-  return Ints(dir + "/" + raw);
+  const ::testing::AssertionResult ran = RunTool(tool, decoder.args(file, raw), dir);
+  EXPECT_TRUE(ran);
+  if (!ran) return {};
+  return Raw32(dir + "/" + raw);
 }
 
 // The 24-bit integers kwm makes of float samples, left-justified as 32-bit values.
 std::vector<int32_t> FloatsAs24(const std::string& dir, const std::string& file) {
   const std::string sox = FindTool("sox");
-  RunTool(sox, {"-D", "-V1", file, "-t", "raw", "-e", "floating-point", "-b", "64", "-L", "f.raw"},
-      dir);
+  EXPECT_TRUE(RunTool(
+      sox, {"-D", "-V1", file, "-t", "raw", "-e", "floating-point", "-b", "64", "-L", "f.raw"},
+      dir));
   Bytes bytes = test::ReadBytes(dir + "/f.raw");
   std::vector<int32_t> out;
   for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
