@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sending_sampler.hpp"
+
 namespace kwm::bench {
 
-inline constexpr double kByteSeconds = 10.0 / 31250.0;  // start bit, 8 data bits, stop bit
-inline constexpr double kReplyBytes = 6;                // an ACK, NAK or CANCEL message
+inline constexpr double kReplyBytes = 6;  // an ACK, NAK or CANCEL message
 
 // Seconds on the monotonic clock since the first call.
 double Now();
@@ -27,7 +28,7 @@ double Now();
 class Wire {
  public:
   double Carry(double writtenAt) {
-    freeAt_ = std::max(freeAt_, writtenAt) + kByteSeconds;
+    freeAt_ = std::max(freeAt_, writtenAt) + test::kMidiByteSeconds;
     return freeAt_;
   }
 

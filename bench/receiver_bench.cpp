@@ -31,7 +31,7 @@
 
 namespace {
 
-using kwm::bench::kByteSeconds;
+using kwm::test::kMidiByteSeconds;
 using kwm::bench::kReplyBytes;
 using kwm::bench::Now;
 
@@ -67,11 +67,9 @@ int main(int argc, char** argv) {
   using namespace kwm::test;
   const bool handshake = std::string(argv[3]) == "handshake";
   const bool traceTurns = std::getenv("RECEIVER_BENCH_TURNS") != nullptr;
-  DumpPlan plan;
-  plan.bits = 16;
-  plan.samples = PatternSamples(std::atoi(argv[2]), 16);
-  SendingSampler sampler(plan, handshake ? SendScript::kHandshake : SendScript::kOpenLoop);
-  sampler.byteSeconds = kByteSeconds;
+  SendingSampler sampler(PatternPlan(16, std::atoi(argv[2])),
+                         handshake ? SendScript::kHandshake : SendScript::kOpenLoop);
+  sampler.byteSeconds = kMidiByteSeconds;
   sampler.replyTimeout = 5;  // a late reply shows in the span, never as a skipped wait
 
   kwm::bench::ProgramOnLink link;
@@ -123,8 +121,8 @@ int main(int argc, char** argv) {
   }
   const double span = sampler.replies.back().time - sampler.replies.front().time;
   const size_t dumpBytes = 21 + static_cast<size_t>(packets) * 127;
-  const double wire = static_cast<double>(dumpBytes) * kByteSeconds;
-  const double floor = wire + (handshake ? (1 + packets) * kReplyBytes * kByteSeconds : 0);
+  const double wire = static_cast<double>(dumpBytes) * kMidiByteSeconds;
+  const double floor = wire + (handshake ? (1 + packets) * kReplyBytes * kMidiByteSeconds : 0);
   std::printf("%s|%d|%zu|%.3f|%.3f|%.3f|%.3f|%.4f\n", handshake ? "handshake" : "open loop",
               packets, dumpBytes, wire, span, floor, wall, link.CpuSeconds());
   if (traceTurns) ReportTurns(turns);

@@ -22,7 +22,7 @@
 
 namespace {
 
-using kwm::bench::kByteSeconds;
+using kwm::test::kMidiByteSeconds;
 using kwm::bench::kReplyBytes;
 using kwm::bench::Now;
 constexpr double kPauseSeconds = 0.050;
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   const double span = packets.back().times.back() - header.front().times.front();
   size_t dumpBytes = header.front().bytes.size();
   for (const auto& packet : packets) dumpBytes += packet.bytes.size();
-  const double wire = static_cast<double>(dumpBytes) * kByteSeconds;
+  const double wire = static_cast<double>(dumpBytes) * kMidiByteSeconds;
   const double cpu = link.CpuSeconds();
   if (std::getenv("SENDER_BENCH_GAPS") != nullptr) {
     // The dump header's own span, then from the arrival of each message's last byte to the
@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
   }
   double floor = 0;
   if (handshake) {
-    const double replies = static_cast<double>(1 + packets.size()) * kReplyBytes * kByteSeconds;
+    const double replies =
+        static_cast<double>(1 + packets.size()) * kReplyBytes * kMidiByteSeconds;
     floor = wire + replies + 2 * kPauseSeconds;
   }
   std::string source = argv[2];

@@ -23,12 +23,8 @@
 namespace kwm::test {
 namespace {
 
-constexpr double kByteSeconds = 10.0 / 31250;
-
 DumpPlan Plan(uint8_t bits, int samples) {
-  DumpPlan plan;
-  plan.bits = bits;
-  plan.samples = PatternSamples(samples, bits);
+  DumpPlan plan = PatternPlan(bits, samples);
   plan.loopStart = 5;
   plan.loopEnd = static_cast<uint32_t>(samples - 2);
   return plan;
@@ -192,7 +188,7 @@ TEST_F(ReceiverDriver, FailuresLeaveNoFile) {
     DumpPlan plan = Plan(16, 300);
     plan.bits = c.bits;
     SendingSampler sampler(plan, c.script);
-    sampler.byteSeconds = kByteSeconds;
+    sampler.byteSeconds = kMidiByteSeconds;
     EXPECT_EQ(Run(sampler, {dir / "F.WAV"}), 2);
     EXPECT_TRUE(Says(c.message + "\n")) << Out();
     EXPECT_LT(end - start, c.limit);
@@ -203,7 +199,7 @@ TEST_F(ReceiverDriver, FailuresLeaveNoFile) {
 
 TEST_F(ReceiverDriver, ADeviceThatGoesAwayEndsTheDumpAtOnce) {
   SendingSampler sampler(Plan(16, 2000));
-  sampler.byteSeconds = kByteSeconds;
+  sampler.byteSeconds = kMidiByteSeconds;
   vanishAt = host.clock.now + 0.5;
   EXPECT_EQ(Run(sampler, {dir / "V.WAV"}), 2);
   EXPECT_TRUE(Says("Error: Can't receive MIDI data.\n")) << Out();
@@ -258,7 +254,7 @@ TEST_F(ReceiverDriver, EscOrCtrlCSendsACancelForTheAwaitedPacket) {
     SCOPED_TRACE(c.name);
     host.console = FakeConsole{};
     SendingSampler sampler(Plan(16, 2000));
-    sampler.byteSeconds = kByteSeconds;
+    sampler.byteSeconds = kMidiByteSeconds;
     keyboard.taken = false;
     keyboard.breakInstead = c.ctrlC;
     keyboard.at = host.clock.now + c.escAt;
@@ -329,13 +325,13 @@ TEST_F(ReceiverDriver, ChannelAndPortOptions) {
 // packet's (its last bytes are taken as they come).
 TEST_F(ReceiverDriver, EveryReplyGoesOutAsSoonAsItsMessageHasArrived) {
   SendingSampler sampler(Plan(16, 200));
-  sampler.byteSeconds = kByteSeconds;
+  sampler.byteSeconds = kMidiByteSeconds;
   ASSERT_EQ(Run(sampler, {dir / "P.WAV"}), 0) << Out();
   const std::vector<ReceivedReply>& replies = sampler.replies;
   ASSERT_EQ(replies.size(), 2u + static_cast<size_t>(sampler.PacketCount()));
   for (size_t i = 1; i < replies.size(); ++i) {
     // The header (21 bytes) follows the request, each packet (127) the reply before it.
-    const double arrived = replies[i - 1].time + (i == 1 ? 21 : 127) * kByteSeconds;
+    const double arrived = replies[i - 1].time + (i == 1 ? 21 : 127) * kMidiByteSeconds;
     EXPECT_LT(replies[i].time - arrived, 0.002) << "reply " << i;
   }
 }

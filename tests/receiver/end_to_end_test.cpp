@@ -18,13 +18,6 @@
 namespace kwm::test {
 namespace {
 
-DumpPlan Plan(uint8_t bits, int samples) {
-  DumpPlan plan;
-  plan.bits = bits;
-  plan.samples = PatternSamples(samples, bits);
-  return plan;
-}
-
 RunResult Receive(PtySendingSampler& sampler, const TempDir& dir,
                   const std::vector<std::string>& args) {
   RunOptions options;
@@ -53,7 +46,7 @@ TEST(ReceiverEndToEnd, DumpsArriveWhateverTheSamplerDoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    SendingSampler plan(Plan(16, 2000), c.script);
+    SendingSampler plan(PatternPlan(16, 2000), c.script);
     plan.noise = c.noise;
     PtySendingSampler sampler(plan);
     const RunResult r = Receive(sampler, dir, {"sample.wav"});
@@ -88,7 +81,7 @@ TEST(ReceiverEndToEnd, FailedDumpsEndWithStatusTwoAndLeaveTheOldFile) {
     TempDir dir;
     const std::vector<unsigned char> old = {1, 2, 3, 4};
     WriteBytes(dir / "OLD.SDS", old);
-    PtySendingSampler sampler(SendingSampler(Plan(16, 2000), c.script));
+    PtySendingSampler sampler(SendingSampler(PatternPlan(16, 2000), c.script));
     const RunResult r = Receive(sampler, dir, {"old.sds!"});
     EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
     EXPECT_TRUE(Contains(r.out, c.message)) << r.out;
@@ -99,7 +92,7 @@ TEST(ReceiverEndToEnd, FailedDumpsEndWithStatusTwoAndLeaveTheOldFile) {
 
 TEST(ReceiverEndToEnd, ListenTakesADumpTheSamplerStarts) {
   TempDir dir;
-  SendingSampler plan(Plan(12, 500));
+  SendingSampler plan(PatternPlan(12, 500));
   plan.channel = 4;
   plan.startAt = 1.0;
   PtySendingSampler sampler(plan);
@@ -115,7 +108,7 @@ TEST(ReceiverEndToEnd, ListenTakesADumpTheSamplerStarts) {
 // /PORT through the built program: the interface at another base takes the dump alike.
 TEST(ReceiverEndToEnd, PortOptionTakesTheInterfaceAtAnotherBase) {
   TempDir dir;
-  PtySendingSampler sampler(SendingSampler(Plan(16, 300)));
+  PtySendingSampler sampler(SendingSampler(PatternPlan(16, 300)));
   const RunResult r = Receive(sampler, dir, {"/PORT", "$300", "P.WAV"});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_TRUE(Exists(dir / "P.WAV"));
@@ -144,8 +137,8 @@ TEST(ReceiverEndToEnd, EscAndCtrlCOnTheKeyboardEndTheRun) {
     const std::vector<unsigned char> old = {1, 2, 3, 4};
     WriteBytes(dir / "OLD.SDS", old);
     // A minute at MIDI speed: it is well under way, never over, when the user ends it.
-    SendingSampler plan(Plan(16, 60000));
-    plan.byteSeconds = 10.0 / 31250;
+    SendingSampler plan(PatternPlan(16, 60000));
+    plan.byteSeconds = kMidiByteSeconds;
     PtySendingSampler sampler(plan);
     std::vector<std::string> args = {"old.sds!"};
     if (c.listen) args.insert(args.begin(), "/LISTEN");

@@ -78,9 +78,7 @@ LinkOutcome RunLink(SendingSampler& sampler, const ReceiveSettings& settings, do
 }
 
 DumpPlan Plan(uint8_t bits, int samples) {
-  DumpPlan plan;
-  plan.bits = bits;
-  plan.samples = PatternSamples(samples, bits);
+  DumpPlan plan = PatternPlan(bits, samples);
   plan.loopStart = 10;
   plan.loopEnd = static_cast<uint32_t>(samples - 1);
   return plan;
@@ -170,7 +168,7 @@ TEST(ReceiverProtocol, SamplerBehaviours) {
     SCOPED_TRACE(c.name);
     SendingSampler sampler(Plan(16, 600), c.script);
     sampler.noise = c.noise;
-    sampler.byteSeconds = 10.0 / 31250;
+    sampler.byteSeconds = kMidiByteSeconds;
     const LinkOutcome out = RunLink(sampler, {});
     EXPECT_EQ(out.complete, c.complete);
     EXPECT_EQ(out.failure, c.failure);
@@ -300,7 +298,7 @@ TEST(ReceiverProtocol, UserCancelCarriesTheAwaitedPacket) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SendingSampler sampler(Plan(16, 40 * 20));
-    sampler.byteSeconds = 10.0 / 31250;
+    sampler.byteSeconds = kMidiByteSeconds;
     const LinkOutcome out = RunLink(sampler, {0, 0, c.listen}, c.escAt, /*listenStart=*/1);
     EXPECT_FALSE(out.complete);
     const auto replies = Replies(sampler);

@@ -32,6 +32,13 @@ std::vector<uint32_t> PatternSamples(int n, uint8_t bits) {
   return values;
 }
 
+DumpPlan PatternPlan(uint8_t bits, int n) {
+  DumpPlan plan;
+  plan.bits = bits;
+  plan.samples = PatternSamples(n, bits);
+  return plan;
+}
+
 // ---------------------------------------------------------------- SendingSampler
 
 SendingSampler::SendingSampler(DumpPlan plan, SendScript s) : script(s), plan_(std::move(plan)) {}

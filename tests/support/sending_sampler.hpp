@@ -153,5 +153,10 @@ class PtySendingSampler : public PtyLink<SendingSampler> {
 
 // Sample values of `bits` width, every bit pattern likely.
 std::vector<uint32_t> PatternSamples(int n, uint8_t bits);
+// A dump of n such samples without a loop: callers set their own loop points.
+DumpPlan PatternPlan(uint8_t bits, int n);
+
+// MIDI's time per byte: a start bit, 8 data bits and a stop bit at 31,250 baud.
+inline constexpr double kMidiByteSeconds = 10.0 / 31250;
 
 }  // namespace kwm::test

@@ -20,11 +20,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: kwm_serve_dump SAMPLES BITS (8 to 28)\n");
     return 2;
   }
-  DumpPlan plan;
-  plan.bits = static_cast<uint8_t>(bits);
-  plan.samples = PatternSamples(samples, plan.bits);
-  SendingSampler sampler(plan);
-  sampler.byteSeconds = 10.0 / 31250;
+  SendingSampler sampler(PatternPlan(static_cast<uint8_t>(bits), samples));
+  sampler.byteSeconds = kMidiByteSeconds;
   PtySendingSampler link(sampler);
   std::printf("%s\n", link.DevicePath().c_str());
   std::fflush(stdout);
