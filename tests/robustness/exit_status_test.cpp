@@ -7,27 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/robustness/run_kwm.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace kwm::test {
 namespace {
-
-// A canonical mono 16-bit WAV file of n silent samples.
-std::vector<uint8_t> SilentWav(uint32_t n) {
-  auto le = [](std::vector<uint8_t>& b, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  };
-  std::vector<uint8_t> b = {'R', 'I', 'F', 'F'};
-  le(b, 36 + 2 * n, 4);
-  for (char ch : std::string("WAVEfmt ")) b.push_back(static_cast<uint8_t>(ch));
-  le(b, 16, 4), le(b, 1, 2), le(b, 1, 2), le(b, 22050, 4), le(b, 44100, 4), le(b, 2, 2);
-  le(b, 16, 2);
-  for (char ch : std::string("data")) b.push_back(static_cast<uint8_t>(ch));
-  le(b, 2 * n, 4);
-  b.resize(b.size() + 2 * n, 0);
-  return b;
-}
 
 int ErrorLines(const std::string& out) {
   int count = 0;
@@ -73,7 +58,7 @@ TEST(ExitStatus, EveryProgramTellsSuccessFromError) {
     for (const auto& a : c.args) shown += " " + a;
     SCOPED_TRACE(shown);
     TempDir dir;
-    WriteBytes(dir / "a.wav", SilentWav(50));
+    WriteBytes(dir / "a.wav", SampleFileBytes(dir, "a.wav", 50));
     WriteBytes(dir / "a.txt", {1, 2, 3});
     // c.kwm is made by kwm itself, so that the edit has a real file.
     RunOptions options;
