@@ -5,13 +5,9 @@
 // real samplers and links by script. Bytes go out on a timeline (paced at the link's
 // byte time when set). It can sit behind an in-memory MPU-401 on the fake clock
 // (SendingSamplerPort) or on the master side of a pseudo-terminal (PtySendingSampler).
-#include <atomic>
 #include <cstdint>
 #include <deque>
-#include <functional>
-#include <mutex>
-#include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/port_io.hpp"

@@ -1,13 +1,6 @@
 #include "tests/support/simulated_sampler.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
-#include <stdexcept>
 
 #include "samplelib/sds.hpp"
 

@@ -5,13 +5,10 @@
 // for unit tests with the fake clock) or on the far side of a pseudo-terminal
 // (PtySampler, for tests through the emulated interface or the built kwmsend).
 #include <array>
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
-#include <mutex>
-#include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/port_io.hpp"
