@@ -18,15 +18,6 @@
 namespace kwm::test {
 namespace {
 
-RunResult Receive(PtySendingSampler& sampler, const TempDir& dir,
-                  const std::vector<std::string>& args) {
-  RunOptions options;
-  options.directory = dir.path();
-  options.env = {{"KWM_MIDI_DEVICE", sampler.DevicePath()}};
-  options.timeoutSeconds = 30;
-  return RunProgram("kwmrecv", args, options);
-}
-
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -49,7 +40,8 @@ TEST(ReceiverEndToEnd, DumpsArriveWhateverTheSamplerDoes) {
     SendingSampler plan(PatternPlan(16, 2000), c.script);
     plan.noise = c.noise;
     PtySendingSampler sampler(plan);
-    const RunResult r = Receive(sampler, dir, {"sample.wav"});
+    const RunResult r =
+        RunWithDevice("kwmrecv", {"sample.wav"}, dir.path(), sampler.DevicePath(), 30);
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_TRUE(Contains(r.out, "Received      2000 samples\n")) << r.out;
     SampleHeader header;
@@ -82,7 +74,8 @@ TEST(ReceiverEndToEnd, FailedDumpsEndWithStatusTwoAndLeaveTheOldFile) {
     const std::vector<unsigned char> old = {1, 2, 3, 4};
     WriteBytes(dir / "OLD.SDS", old);
     PtySendingSampler sampler(SendingSampler(PatternPlan(16, 2000), c.script));
-    const RunResult r = Receive(sampler, dir, {"old.sds!"});
+    const RunResult r =
+        RunWithDevice("kwmrecv", {"old.sds!"}, dir.path(), sampler.DevicePath(), 30);
     EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
     EXPECT_TRUE(Contains(r.out, c.message)) << r.out;
     EXPECT_EQ(ReadBytes(dir / "OLD.SDS"), old);
@@ -96,7 +89,8 @@ TEST(ReceiverEndToEnd, ListenTakesADumpTheSamplerStarts) {
   plan.channel = 4;
   plan.startAt = 1.0;
   PtySendingSampler sampler(plan);
-  const RunResult r = Receive(sampler, dir, {"/LISTEN", "/CHANNEL", "5", "L"});
+  const RunResult r = RunWithDevice("kwmrecv", {"/LISTEN", "/CHANNEL", "5", "L"}, dir.path(),
+                                      sampler.DevicePath(), 30);
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_TRUE(Exists(dir / "L.KWM"));
   sampler.With([](SendingSampler& s) {
@@ -109,7 +103,8 @@ TEST(ReceiverEndToEnd, ListenTakesADumpTheSamplerStarts) {
 TEST(ReceiverEndToEnd, PortOptionTakesTheInterfaceAtAnotherBase) {
   TempDir dir;
   PtySendingSampler sampler(SendingSampler(PatternPlan(16, 300)));
-  const RunResult r = Receive(sampler, dir, {"/PORT", "$300", "P.WAV"});
+  const RunResult r =
+      RunWithDevice("kwmrecv", {"/PORT", "$300", "P.WAV"}, dir.path(), sampler.DevicePath(), 30);
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_TRUE(Exists(dir / "P.WAV"));
 }
@@ -201,10 +196,7 @@ TEST(ReceiverEndToEnd, EscAndCtrlCOnTheKeyboardEndTheRun) {
 
 TEST(ReceiverEndToEnd, NoDeviceIsAnError) {
   TempDir dir;
-  RunOptions options;
-  options.directory = dir.path();
-  options.env = {{"KWM_MIDI_DEVICE", dir / "nothing-here"}};
-  const RunResult r = RunProgram("kwmrecv", {"X.WAV"}, options);
+  const RunResult r = RunWithDevice("kwmrecv", {"X.WAV"}, dir.path(), dir / "nothing-here");
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_TRUE(Contains(r.out, "┘\nError: Unable to reset MIDI.\n")) << r.out;
   EXPECT_TRUE(ListDir(dir.path()).empty());

@@ -9,8 +9,8 @@
 #include "cli/fatal_error.hpp"
 #include "midi/port_driver.hpp"
 #include "platform/process.hpp"
-#include "tests/sender/sender_process.hpp"
 #include "tests/support/fake_host.hpp"
+#include "tests/support/program_process.hpp"
 #include "tests/support/simulated_sampler.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -107,7 +107,7 @@ TEST(SenderCommandLine, HelpAndRefusalsEndBeforeAnythingIsSent) {
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
     SCOPED_TRACE(shown);
-    RunResult r = RunSender(c.args, dir.path(), sampler.DevicePath());
+    RunResult r = RunWithDevice("kwmsend", c.args, dir.path(), sampler.DevicePath());
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, c.out.find("Error: ") != std::string::npos ? 2 : 0);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/sender/sample_files.hpp"
-#include "tests/sender/sender_process.hpp"
+#include "tests/support/program_process.hpp"
 #include "tests/support/simulated_sampler.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -52,7 +52,7 @@ class SenderDump : public ::testing::Test {
  protected:
   // Runs kwmsend to its end and waits for the closing messages to arrive.
   RunResult Send(const std::vector<std::string>& args) {
-    RunResult r = RunSender(args, dir.path(), sampler.DevicePath());
+    RunResult r = RunWithDevice("kwmsend", args, dir.path(), sampler.DevicePath());
     sampler.WaitUntil([](const SimulatedSampler& s) { return s.Closed(); }, 5);
     return r;
   }
@@ -315,7 +315,7 @@ TEST_F(SenderDump, BadFilesRefuseTheRunBeforeAnythingIsSent) {
       WriteBytes(dir / c.file, c.bytes);
       std::vector<std::string> files = {c.file};
       if (afterAGoodOne) files.insert(files.begin(), "GOOD.KWM");
-      RunResult r = RunSender(files, dir.path(), sampler.DevicePath());
+      RunResult r = RunWithDevice("kwmsend", files, dir.path(), sampler.DevicePath());
       EXPECT_EQ(r.out, kBanner + c.error);
       EXPECT_EQ(r.exitCode, 2);
     }
@@ -362,7 +362,7 @@ TEST_F(SenderDump, MisbehavingSamplersEndToEnd) {
       s.pause = c.pause;
       s.realtime = c.realtime;
     });
-    RunResult r = RunSender({"SHORT.KWM"}, dir.path(), link.DevicePath());
+    RunResult r = RunWithDevice("kwmsend", {"SHORT.KWM"}, dir.path(), link.DevicePath());
     EXPECT_EQ(r.exitCode, c.exitCode);
     const size_t last = r.out.rfind('\n', r.out.size() - 2);
     EXPECT_EQ(r.out.substr(last + 1, c.line.size()), c.line) << r.out;
@@ -425,7 +425,8 @@ TEST_F(SenderDump, SamplerRefusalsEndWithTheirMessages) {
   WriteBytes(dir / "DRUM.KWM", KwmFile(KwmFields{}, Words(1010)));
   for (const Case& c : cases) {
     PtySampler refusing(c.script);
-    RunResult r = RunSender({"DRUM.KWM"}, dir.path(), refusing.DevicePath());
+    RunResult r =
+        RunWithDevice("kwmsend", {"DRUM.KWM"}, dir.path(), refusing.DevicePath());
     EXPECT_TRUE(refusing.WaitUntil([](const SimulatedSampler& s) { return s.Closed(); }, 5));
     EXPECT_EQ(r.out, kBanner + c.error);
     EXPECT_EQ(r.exitCode, 2);
@@ -439,7 +440,7 @@ TEST_F(SenderDump, SamplerRefusalsEndWithTheirMessages) {
 TEST(SenderWithoutDevice, EndsUnableToResetMidi) {
   TempDir dir;
   WriteBytes(dir / "DRUM.KWM", KwmFile(KwmFields{}, Words(10)));
-  RunResult r = RunSender({"DRUM.KWM"}, dir.path(), dir / "no-such-device");
+  RunResult r = RunWithDevice("kwmsend", {"DRUM.KWM"}, dir.path(), dir / "no-such-device");
   EXPECT_EQ(r.out, kBanner + "Error: Unable to reset MIDI.\n");
   EXPECT_EQ(r.exitCode, 2);
 }

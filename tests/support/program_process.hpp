@@ -46,4 +46,12 @@ class ProgramProcess {
   bool finished_ = false;
 };
 
+// The program run to its end in `directory` with no keyboard, its MIDI device set.
+inline RunResult RunWithDevice(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& directory, const std::string& device,
+                               double timeoutSeconds = 60) {
+  return ProgramProcess(program, args, directory, device, ProcessTerminal::kNone)
+      .Finish(timeoutSeconds);
+}
+
 }  // namespace kwm::test
