@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/paced_link.hpp"
+#include "samplelib/sds.hpp"
 #include "tests/support/sending_sampler.hpp"
 
 namespace {
@@ -120,7 +121,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double span = sampler.replies.back().time - sampler.replies.front().time;
-  const size_t dumpBytes = 21 + static_cast<size_t>(packets) * 127;
+  const size_t dumpBytes =
+      kwm::kDumpHeaderSize + static_cast<size_t>(packets) * kwm::kDataPacketSize;
   const double wire = static_cast<double>(dumpBytes) * kMidiByteSeconds;
   const double floor = wire + (handshake ? (1 + packets) * kReplyBytes * kMidiByteSeconds : 0);
   std::printf("%s|%d|%zu|%.3f|%.3f|%.3f|%.3f|%.4f\n", handshake ? "handshake" : "open loop",

@@ -148,12 +148,6 @@ TEST(KwmEdit, TemporaryNamesThatCannotBeUsed) {
   EXPECT_EQ(ReadBytes(dir / "a.kwm"), KwmFile("", "", 16, 41, kSamples));
 }
 
-}  // namespace
-}  // namespace kwm::test
-
-namespace kwm::test {
-namespace {
-
 // A version 1 KWM file of 24 bits, as earlier versions wrote it (two bytes a sample),
 // keeps its layout under a header edit and becomes version 2 when rewritten.
 TEST(KwmEdit, AnOldWideKwmFileKeepsItsLayoutInPlaceAndIsWidenedWhenRewritten) {

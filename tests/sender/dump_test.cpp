@@ -272,7 +272,7 @@ TEST_F(SenderDump, EmptySampleSendsTheHeaderOnly) {
                                      "Written          0 samples\n"
                                      "                 0 packets\n"
                                      "                21 bytes\n" +
-                                     "Transfer: closed loop, 0 resends, slowest answer N ms.\n");
+                                     kClosedLoop);
   sampler.With([&](SimulatedSampler& s) {
     EXPECT_TRUE(s.headerSeen);
     EXPECT_EQ(s.header.length, 0u);
@@ -324,8 +324,6 @@ TEST_F(SenderDump, BadFilesRefuseTheRunBeforeAnythingIsSent) {
   sampler.With([&](SimulatedSampler& s) { EXPECT_TRUE(s.messages.empty()); });
 }
 
-// Several files go out one after another with the sample numbers counting up, each with
-// its summary and report; the interface is opened and closed once.
 // Samplers and links that misbehave, through the emulated interface and the built program:
 // every sample exact and exit status 0, or an error, a CANCEL and exit status 2.
 TEST_F(SenderDump, MisbehavingSamplersEndToEnd) {
@@ -379,6 +377,8 @@ TEST_F(SenderDump, MisbehavingSamplersEndToEnd) {
   }
 }
 
+// Several files go out one after another with the sample numbers counting up, each with
+// its summary and report; the interface is opened and closed once.
 TEST_F(SenderDump, SeveralFilesInOneRun) {
   const std::vector<uint16_t> a = Words(100, 1), b = Words(50, 2);
   WriteBytes(dir / "A.KWM", KwmFile(KwmFields{}, a));
