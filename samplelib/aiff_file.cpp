@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "samplelib/chunk_walk.hpp"
+#include "samplelib/codec.hpp"
 #include "samplelib/field_buffer.hpp"
 #include "samplelib/format_table.hpp"
 #include "samplelib/formats.hpp"
@@ -140,7 +141,7 @@ ErrorCode TakeLayout(const Comm& comm, bool compressed, SampleHeader& header) {
     }
     if (comm.bits > kMaxAiffBits) return kIllegalFormat;
     layout.bigEndian = !(compressed && CompressionIs(comm, "sowt"));
-    layout.bytes = static_cast<uint8_t>((comm.bits + 7) / 8);
+    layout.bytes = ContainerBytes(static_cast<uint8_t>(comm.bits));
     header.bits = static_cast<uint8_t>(comm.bits);
   }
   layout.bits = header.bits;

@@ -209,14 +209,14 @@ ErrorCode WriteRaw(File& file, const SampleBlock& block, uint8_t rawBytes, bool 
   return file.Write(staging, n * rawBytes) == n * rawBytes ? kOk : kCantWrite;
 }
 
+}  // namespace
+
 DataLayout NarrowLayout(uint8_t bits) {
   DataLayout layout;
   layout.bytes = bits <= 8 ? 1 : 2;
   layout.bits = bits;
   return layout;
 }
-
-}  // namespace
 
 DataLayout LayoutOf(const FormatTag& tag, const SampleHeader& header) {
   const FormatDescriptor* format = FindFormat(tag);

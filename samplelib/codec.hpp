@@ -32,6 +32,15 @@ inline uint16_t LowBits(const SampleBlock& block, uint16_t i) {
 // The layout in which a format stores samples of header.bits (see format_table.hpp).
 DataLayout LayoutOf(const FormatTag& tag, const SampleHeader& header);
 
+// Mono, little-endian, offset binary samples of this width in 1 byte up to 8 bits, else 2:
+// the data of KWM version 1, SDS and (signed) SMP files.
+DataLayout NarrowLayout(uint8_t bits);
+
+// The whole bytes that hold samples of this width, 1 to 4: (bits + 7) / 8 for 1 to 32 bits.
+inline constexpr uint8_t ContainerBytes(uint8_t bits) {
+  return bits <= 8 ? 1 : bits <= 16 ? 2 : bits <= 24 ? 3 : 4;
+}
+
 // Bytes per sample of one channel in a format's raw data at this width.
 uint8_t RawBytesPerSample(const FormatTag& tag, uint8_t bits);
 

@@ -3,6 +3,7 @@
 // or 2 bytes (the top 16 bits of wider ones); version 2, written for samples of more
 // than 16 bits only, stores them in 3 (17 to 24 bits) or 4 bytes, so that every bit is
 // kept while every version 1 file reads as before.
+#include "samplelib/codec.hpp"
 #include "samplelib/field_buffer.hpp"
 #include "samplelib/format_table.hpp"
 #include "samplelib/formats.hpp"
@@ -16,11 +17,9 @@ constexpr uint8_t kWideVersion = 2;
 constexpr uint16_t kFixedGroupSize = 23;
 
 DataLayout KwmLayout(const SampleHeader& header) {
-  DataLayout layout;
-  layout.bits = header.bits;
-  layout.twosComplement = false;
+  DataLayout layout = NarrowLayout(header.bits);  // offset binary
   const bool wide = header.version >= kWideVersion && header.bits > 16;
-  layout.bytes = header.bits <= 8 ? 1 : !wide ? 2 : header.bits <= 24 ? 3 : 4;
+  if (wide) layout.bytes = ContainerBytes(header.bits);
   return layout;
 }
 

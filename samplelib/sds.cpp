@@ -27,11 +27,7 @@ uint16_t SamplesPerPacket(uint8_t bits) {
 }
 
 DataLayout OffsetBinaryLayout(const SampleHeader& header) {
-  DataLayout layout;
-  layout.bits = header.bits;
-  layout.bytes = header.bits <= 8 ? 1 : 2;
-  layout.twosComplement = false;
-  return layout;
+  return NarrowLayout(header.bits);
 }
 
 void SettleSdsHeader(SampleHeader& header) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "samplelib/codec.hpp"
 #include "samplelib/field_buffer.hpp"
 #include "samplelib/format_table.hpp"
 #include "samplelib/formats.hpp"
@@ -59,9 +60,7 @@ bool ReadExactly(File& file, void* destination, size_t n) {
 }
 
 DataLayout SmpLayout(const SampleHeader& header) {
-  DataLayout layout;
-  layout.bits = header.bits;
-  layout.bytes = header.bits <= 8 ? 1 : 2;
+  DataLayout layout = NarrowLayout(header.bits);
   layout.twosComplement = header.bits > 8;
   return layout;
 }

@@ -72,10 +72,6 @@ void ReadSamplerChunk(File& file, const ChunkHead& chunk, SampleHeader& header) 
   header.loopEnd = static_cast<int32_t>(Le32(loop + 12));
 }
 
-uint8_t PcmContainerBytes(uint8_t bits) {
-  return bits <= 8 ? 1 : bits <= 16 ? 2 : bits <= 24 ? 3 : 4;
-}
-
 // The header fields and data layout of a format chunk; 15 for encodings not handled.
 ErrorCode TakeFormat(const WavFormat& format, SampleHeader& header) {
   if (format.code != kPcmFormatCode && format.code != kFloatFormatCode) return kNotPcm;
@@ -95,8 +91,7 @@ ErrorCode TakeFormat(const WavFormat& format, SampleHeader& header) {
     if (format.bits > kMaxWavBits) return kIllegalFormat;
     const bool validGiven = format.validBits > 0 && format.validBits < format.bits;
     header.bits = static_cast<uint8_t>(validGiven ? format.validBits : format.bits);
-    layout.bytes = format.validBits > 0 ? static_cast<uint8_t>((format.bits + 7) / 8)
-                                        : PcmContainerBytes(static_cast<uint8_t>(format.bits));
+    layout.bytes = ContainerBytes(static_cast<uint8_t>(format.bits));
   }
   layout.bits = header.bits;
   layout.twosComplement = header.bits > 8 || layout.isFloat;
@@ -106,7 +101,7 @@ ErrorCode TakeFormat(const WavFormat& format, SampleHeader& header) {
 DataLayout WavLayout(const SampleHeader& header) {
   DataLayout layout;
   layout.bits = header.bits;
-  layout.bytes = PcmContainerBytes(header.bits);
+  layout.bytes = ContainerBytes(header.bits);
   layout.twosComplement = header.bits > 8;
   return layout;
 }
@@ -117,7 +112,7 @@ bool HasLoop(const SampleHeader& header) {
 
 uint32_t DataSize(const SampleHeader& header) {
   // The same bytes per sample as the codec writes, so the size matches the data.
-  return static_cast<uint32_t>(header.length) * PcmContainerBytes(header.bits);
+  return static_cast<uint32_t>(header.length) * ContainerBytes(header.bits);
 }
 
 ErrorCode ReadWav(File& file, SampleHeader& header, SmpExtras& extras) {
