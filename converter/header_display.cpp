@@ -144,8 +144,7 @@ void ShowHeader(const SampleHeader& header, const SmpExtras& extras, std::string
     Line("Length", Dotted(header.length), " samples");
     TimeLine(header);
     // Formats whose loop lives in an optional chunk show it when there is one.
-    const bool looped = header.loopType == LoopForward || header.loopType == LoopAlternating;
-    if (shows.loop || (shows.channels && looped)) {
+    if (shows.loop || (shows.channels && IsLooped(header))) {
       EmptyLine();
       Line("Loop start", Dotted(header.loopStart));
       Line("Loop end", Dotted(header.loopEnd));

@@ -29,7 +29,6 @@ constexpr uint16_t kForward = 1;
 constexpr uint16_t kForwardBackward = 2;
 constexpr uint16_t kLoopStartMarker = 1;
 constexpr uint16_t kLoopEndMarker = 2;
-constexpr uint8_t kDefaultBaseNote = 60;
 constexpr uint16_t kMaxMarkers = 64;  // markers looked at for the sustain loop
 
 // The 80-bit extended float of a rate, rounded to a whole number of hertz; 0 for values
@@ -160,16 +159,12 @@ DataLayout AiffLayout(const SampleHeader& header) {
   return layout;
 }
 
-bool HasLoop(const SampleHeader& header) {
-  return header.loopType == LoopForward || header.loopType == LoopAlternating;
-}
-
 uint32_t DataSize(const SampleHeader& header) {
   return static_cast<uint32_t>(header.length) * AiffLayout(header).bytes * header.channels;
 }
 
 ErrorCode WriteAiff(File& file, const SampleHeader& header, const SmpExtras&) {
-  const bool loop = HasLoop(header);
+  const bool loop = IsLooped(header);
   const uint32_t dataSize = DataSize(header);
   const uint32_t loopChunks = loop ? 8 + kMarkSize + 8 + kInstSize : 0;
   const uint32_t formSize =
@@ -197,8 +192,7 @@ ErrorCode WriteAiff(File& file, const SampleHeader& header, const SmpExtras&) {
     PutBigWord(buffer, 0);
     PutId(buffer, "INST");
     PutBigLong(buffer, kInstSize);
-    const bool noteKnown = header.midiNote >= 0 && header.midiNote <= 127;
-    PutByte(buffer, noteKnown ? static_cast<uint8_t>(header.midiNote) : kDefaultBaseNote);
+    PutByte(buffer, MidiNoteOr(header, kDefaultMidiNote));  // base note
     PutByte(buffer, 0);    // detune
     PutByte(buffer, 0);    // low note
     PutByte(buffer, 127);  // high note

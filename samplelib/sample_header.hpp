@@ -31,6 +31,9 @@ struct DataLayout {
 // DataLayout::take: the rounded average of all channels.
 inline constexpr uint8_t kMixChannels = 0;
 
+// The MIDI note written for a sample whose note is unknown: middle C.
+inline constexpr uint8_t kDefaultMidiNote = 60;
+
 struct SampleHeader {
   Text name;
   uint8_t version = 1;
@@ -48,6 +51,18 @@ struct SampleHeader {
   int16_t midiNote = -1;  // the MIDI note the sample plays at its own pitch; -1 unknown
   DataLayout stored;      // of the file the header was read from
 };
+
+// True when the sample has a loop (forward or alternating), false for LoopOff and codes
+// no format defines.
+inline bool IsLooped(const SampleHeader& header) {
+  return header.loopType == LoopForward || header.loopType == LoopAlternating;
+}
+
+// The header's MIDI note when it is one (0 to 127), else the fallback.
+inline uint8_t MidiNoteOr(const SampleHeader& header, uint8_t fallback) {
+  return header.midiNote >= 0 && header.midiNote <= 127 ? static_cast<uint8_t>(header.midiNote)
+                                                        : fallback;
+}
 
 struct SmpLoop {
   int32_t start = -1;

@@ -181,9 +181,7 @@ ErrorCode WriteSmpTrailer(File& file, const SampleHeader& header, const SmpExtra
     PutLong(buffer, static_cast<uint32_t>(marker.position));
   }
   // A note known from the source (a WAV unity note, an AIFF base note) is the playback note.
-  PutByte(buffer, header.midiNote >= 0 && header.midiNote <= 127
-                      ? static_cast<uint8_t>(header.midiNote)
-                      : extras.playbackNote);
+  PutByte(buffer, MidiNoteOr(header, extras.playbackNote));
   PutLong(buffer, static_cast<uint32_t>(header.rate));
   PutLong(buffer, static_cast<uint32_t>(extras.smpteOffset));
   PutLong(buffer, static_cast<uint32_t>(extras.cycleSize));

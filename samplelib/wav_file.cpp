@@ -29,7 +29,6 @@ constexpr uint32_t kSmplFieldsSize = 36;
 constexpr uint32_t kSmplLoopSize = 24;
 constexpr uint32_t kSmplChunkSize = kSmplFieldsSize + kSmplLoopSize;
 constexpr uint32_t kSmplAlternating = 1;
-constexpr uint8_t kDefaultUnityNote = 60;
 
 // The fmt chunk's fields as the file states them.
 struct WavFormat {
@@ -106,10 +105,6 @@ DataLayout WavLayout(const SampleHeader& header) {
   return layout;
 }
 
-bool HasLoop(const SampleHeader& header) {
-  return header.loopType == LoopForward || header.loopType == LoopAlternating;
-}
-
 uint32_t DataSize(const SampleHeader& header) {
   // The same bytes per sample as the codec writes, so the size matches the data.
   return static_cast<uint32_t>(header.length) * ContainerBytes(header.bits);
@@ -125,7 +120,7 @@ ErrorCode WriteWav(File& file, const SampleHeader& header, const SmpExtras&) {
 }
 
 ErrorCode WriteWavTrailer(File& file, const SampleHeader& header, const SmpExtras&) {
-  if (!HasLoop(header)) return kOk;
+  if (!IsLooped(header)) return kOk;
   FieldBuffer buffer;
   ResetBuffer(buffer);
   if (DataSize(header) & 1) PutByte(buffer, 0);  // the data chunk's pad byte
@@ -136,8 +131,7 @@ ErrorCode WriteWavTrailer(File& file, const SampleHeader& header, const SmpExtra
   PutLong(buffer, 0);  // manufacturer
   PutLong(buffer, 0);  // product
   PutLong(buffer, header.rate > 0 ? 1000000000u / static_cast<uint32_t>(header.rate) : 0);
-  const bool noteKnown = header.midiNote >= 0 && header.midiNote <= 127;
-  PutLong(buffer, noteKnown ? static_cast<uint32_t>(header.midiNote) : kDefaultUnityNote);
+  PutLong(buffer, MidiNoteOr(header, kDefaultMidiNote));  // unity note
   PutLong(buffer, 0);  // pitch fraction
   PutLong(buffer, 0);  // SMPTE format
   PutLong(buffer, 0);  // SMPTE offset
@@ -224,7 +218,7 @@ ErrorCode ReadWavHeader(File& file, SampleHeader& header) {
 
 ErrorCode WriteWavHeader(File& file, const SampleHeader& header) {
   const uint32_t dataSize = DataSize(header);
-  const uint32_t trailer = HasLoop(header) ? (dataSize & 1) + 8 + kSmplChunkSize : 0;
+  const uint32_t trailer = IsLooped(header) ? (dataSize & 1) + 8 + kSmplChunkSize : 0;
   int64_t byteRate = int64_t{header.rate} * header.channels * header.bits / 8;
   uint16_t blockAlign = static_cast<uint16_t>((header.bits * header.channels + 7) / 8);
   char id[4];
