@@ -24,7 +24,6 @@ constexpr uint32_t kMarkerSize = 8;  // id, position, empty name and its pad byt
 constexpr uint32_t kMarkSize = 2 + 2 * kMarkerSize;
 constexpr uint32_t kSoundFieldsSize = 8;  // offset, block size
 constexpr uint8_t kMaxAiffBits = 32;
-constexpr uint8_t kFloatIntegerBits = 24;
 constexpr uint16_t kForward = 1;
 constexpr uint16_t kForwardBackward = 2;
 constexpr uint16_t kLoopStartMarker = 1;

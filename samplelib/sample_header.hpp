@@ -28,6 +28,9 @@ struct DataLayout {
   bool packets = false;          // SDS dump packets, read packet by packet
 };
 
+// The width in bits of the integers that float samples become.
+inline constexpr uint8_t kFloatIntegerBits = 24;
+
 // DataLayout::take: the rounded average of all channels.
 inline constexpr uint8_t kMixChannels = 0;
 

@@ -23,7 +23,6 @@ constexpr uint32_t kExtensibleFormatFieldsSize = 40;
 constexpr uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr uint8_t kMaxWavBits = 32;
-constexpr uint8_t kFloatIntegerBits = 24;  // the width float samples become
 // smpl: 36 bytes of fields, then 24 bytes per loop.
 constexpr uint32_t kSmplFieldsSize = 36;
 constexpr uint32_t kSmplLoopSize = 24;
