@@ -9,8 +9,4 @@ void ApplyWidthRules(const FormatTag& tag, SampleHeader& header) {
   if (format != nullptr && format->settleHeader != nullptr) format->settleHeader(header);
 }
 
-int64_t KwmHeaderSize(const SampleHeader& header) {
-  return kKwmFormat.headerSize(header);
-}
-
 }  // namespace kwm

@@ -1,5 +1,5 @@
 #pragma once
-// The destination header: the widths a destination kind demands, and the KWM header size.
+// The destination header: the widths a destination kind demands.
 #include "cli/options.hpp"
 #include "samplelib/sample_header.hpp"
 
@@ -8,8 +8,5 @@ namespace kwm {
 // The destination format's rules: SDS holds at least 8 bits, SMP exactly 16, KWM
 // takes the version of its data layout.
 void ApplyWidthRules(const FormatTag& tag, SampleHeader& header);
-
-// Length of the KWM header that WriteKwmHeader makes for this header.
-int64_t KwmHeaderSize(const SampleHeader& header);
 
 }  // namespace kwm

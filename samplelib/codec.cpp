@@ -224,12 +224,6 @@ DataLayout LayoutOf(const FormatTag& tag, const SampleHeader& header) {
   return format->layout(header);
 }
 
-uint8_t RawBytesPerSample(const FormatTag& tag, uint8_t bits) {
-  SampleHeader header;
-  header.bits = bits;
-  return LayoutOf(tag, header).bytes;
-}
-
 ErrorCode ReadSampleBlock(File& file, SampleBlock& block, const DataLayout& layout, uint16_t n) {
   if (n > kMaxBlockSamples) n = kMaxBlockSamples;
   if (layout.channels == 1 && !layout.isFloat && layout.bytes <= 2 &&

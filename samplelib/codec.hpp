@@ -41,9 +41,6 @@ inline constexpr uint8_t ContainerBytes(uint8_t bits) {
   return bits <= 8 ? 1 : bits <= 16 ? 2 : bits <= 24 ? 3 : 4;
 }
 
-// Bytes per sample of one channel in a format's raw data at this width.
-uint8_t RawBytesPerSample(const FormatTag& tag, uint8_t bits);
-
 // Reads n frames (n at most 6000) of raw data in the layout, keeping one channel (or the
 // mix) of each; 22 when fewer came, with count set to the frames that did. Float data
 // become integers of layout.bits, rounded to nearest and clipped at full scale.

@@ -30,8 +30,6 @@ inline constexpr uint16_t kPacketDataSize = 120;
 inline constexpr uint16_t kHandshakeSize = 6;
 // Widest sample an SDS dump can describe (4 bytes of 7-bit groups).
 inline constexpr uint8_t kMaxSdsBits = 28;
-// Most samples a dump header's 21-bit length field can state.
-inline constexpr int32_t kMaxSdsLength = (1 << 21) - 1;
 
 struct PacketData {
   uint16_t count = 0;  // meaningful bytes at the start of bytes
