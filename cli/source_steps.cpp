@@ -18,7 +18,7 @@ uint16_t ReadSourceHeader(const FormatTag& sourceTag, platform::File& source,
 
   if (!format->packets) return rawBlockSize;
   if (sourceHeader.bits > kMaxSdsBits) FatalError(ErrorMessage(kIllegalFormat, sourceName));
-  return kPacketDataSize / SdsBytesPerSample(sourceHeader.bits);
+  return SamplesPerPacket(sourceHeader.bits);
 }
 
 void SettleSource(const Options& options, const FormatTag& sourceTag, SampleHeader& sourceHeader,

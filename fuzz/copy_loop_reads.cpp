@@ -9,6 +9,7 @@ namespace kwm::fuzz {
 namespace {
 
 constexpr uint16_t kRawBlockSamples = 5000;
+const FormatTag kTagAiff = "AIFF";
 
 // Takes every block as the programs' sinks would: checks what the source promised, then
 // narrows it and converts it to the sign of every destination kind.
@@ -21,10 +22,9 @@ class CheckingSink final : public BlockSink {
     FUZZ_CHECK(block.count >= 1 && block.count <= most_);
     FUZZ_CHECK((block.signedData != 0) == sourceSigned_);
     ReduceBlockBits(block, 8);
-    for (const FormatTag* destination : {&kTagSds, &kTagKwm, &kTagWav, &kTagSmp}) {
+    for (const FormatTag* destination : {&kTagSds, &kTagKwm, &kTagWav, &kTagSmp, &kTagAiff}) {
       ConvertBlockSignedness(block, *destination, bits_);
     }
-    ConvertBlockSignedness(block, "AIFF", bits_);
     return kOk;
   }
   ErrorCode Finish() override { return kOk; }
@@ -66,8 +66,7 @@ void ReadRawSamples(platform::File& file, const SampleHeader& header, const Form
 void ReadSdsSamples(platform::File& file, const SampleHeader& header) {
   // The reader refuses wider samples: no packet layout holds them.
   FUZZ_CHECK(header.bits <= kMaxSdsBits);
-  const auto perPacket = static_cast<uint16_t>(kPacketDataSize / SdsBytesPerSample(header.bits));
-  const ErrorCode code = Pump(file, header, kTagSds, perPacket);
+  const ErrorCode code = Pump(file, header, kTagSds, SamplesPerPacket(header.bits));
   FUZZ_CHECK(code == kOk || code == kNotSysexFile || code == kNotSdsFile ||
              code == kSdsMessageCut || code == kMissingEox);
 }

@@ -1,20 +1,9 @@
 #pragma once
 // After a header was read, the samples run through the programs' copy pipeline (the file
-// source step by step into a sink), and what each step promises is checked. A broken promise aborts, which libFuzzer
-// reports as a crash with its input.
-#include <cstdio>
-#include <cstdlib>
-
+// source step by step into a sink), and what each step promises is checked.
+#include "fuzz/fuzz_check.hpp"
 #include "platform/file.hpp"
 #include "samplelib/sample_header.hpp"
-
-#define FUZZ_CHECK(condition)                                      \
-  do {                                                             \
-    if (!(condition)) {                                            \
-      std::fprintf(stderr, "fuzz check failed: %s\n", #condition); \
-      std::abort();                                                \
-    }                                                              \
-  } while (0)
 
 namespace kwm::fuzz {
 

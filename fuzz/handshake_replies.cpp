@@ -4,21 +4,13 @@
 // assembler drops), so that every time limit runs. Checks what the sender promises: it
 // ends, never sends a packet more than six times, never sends a packet before the one
 // before it was answered, and reports success only for answers that name the packet.
-#include <cstdio>
-#include <cstdlib>
-
+#include "fuzz/fuzz_check.hpp"
 #include "midi/port_driver.hpp"
 #include "midi/sds_transport.hpp"
 #include "platform/port_io.hpp"
 #include "tests/support/fake_host.hpp"
 
 namespace {
-
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "fuzz check failed: %s\n", what);
-  std::abort();
-}
 
 constexpr uint16_t kBase = 0x330;
 
@@ -53,10 +45,10 @@ class StreamPort final : public kwm::platform::PortIo {
     if (written_ == 3 && value == kwm::kSubIdDataPacket) packetStarted_ = true;
     if (written_ == 4 && packetStarted_) {
       packetStarted_ = false;
-      Check(value <= lastNumber_ + 1, "a packet only after the one before it");
+      FUZZ_CHECK(value <= lastNumber_ + 1);  // a packet only after the one before it
       if (value == lastNumber_) ++sends_;
       if (value > lastNumber_) sends_ = 1;
-      Check(sends_ <= 6, "six sends of a packet at most");
+      FUZZ_CHECK(sends_ <= 6);  // six sends of a packet at most
       lastNumber_ = value;
     }
     ++written_;
@@ -95,12 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The header's answer decides the loop; then four packets.
   ErrorCode e = transport.SendSdsDumpHeader(header);
   for (uint32_t k = 0; k < 4 && e == kOk; ++k) e = transport.SendSdsPacket(header, block, k);
-  Check(e == kOk || e == kHeaderRefused || e == kDumpCancelled || e == kNoAnswer ||
-            e == kPacketRejected,
-        "a known result");
+  // a known result
+  FUZZ_CHECK(e == kOk || e == kHeaderRefused || e == kDumpCancelled || e == kNoAnswer ||
+             e == kPacketRejected);
   // Each wait is bounded: 30 s after a WAIT, 2 s per send, plus the seconds of 0xF9.
   double extra = 0;
   for (size_t i = 0; i < size; ++i) extra += data[i] == 0xF9 ? 1.0 : 0.0;
-  Check(host.clock.now - start < 40.0 * (size + 5) + extra, "the waits end");
+  FUZZ_CHECK(host.clock.now - start < 40.0 * (size + 5) + extra);  // the waits end
   return 0;
 }

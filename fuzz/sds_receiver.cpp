@@ -4,29 +4,22 @@
 // so the time limits run too. Checks what the receiver promises: replies are well-formed
 // handshake messages, no more samples than the header states, nothing after the end, and
 // a complete dump only with every sample of a storable header.
-#include <cstdio>
-#include <cstdlib>
-
+#include "fuzz/fuzz_check.hpp"
 #include "midi/sds_receiver.hpp"
 #include "midi/sysex_assembler.hpp"
 #include "samplelib/sds.hpp"
 
 namespace {
 
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "fuzz check failed: %s\n", what);
-  std::abort();
-}
-
 void CheckReply(std::span<const uint8_t> reply, uint8_t channel) {
   if (reply.empty()) return;
-  Check(reply.size() == 6, "a reply is 6 bytes");
-  Check(reply[0] == 0xF0 && reply[1] == 0x7E && reply[2] == channel && reply[5] == 0xF7,
-        "a reply is a non-real-time message on our channel");
-  Check(reply[3] == kwm::kSubIdAck || reply[3] == kwm::kSubIdNak || reply[3] == kwm::kSubIdCancel,
-        "a reply is ACK, NAK or CANCEL");
-  Check(reply[4] < 128, "a packet number has 7 bits");
+  FUZZ_CHECK(reply.size() == 6);  // a reply is 6 bytes
+  // a reply is a non-real-time message on our channel
+  FUZZ_CHECK(reply[0] == 0xF0 && reply[1] == 0x7E && reply[2] == channel && reply[5] == 0xF7);
+  // a reply is ACK, NAK or CANCEL
+  FUZZ_CHECK(reply[3] == kwm::kSubIdAck || reply[3] == kwm::kSubIdNak ||
+             reply[3] == kwm::kSubIdCancel);
+  FUZZ_CHECK(reply[4] < 128);  // a packet number has 7 bits
 }
 
 }  // namespace
@@ -39,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SysexAssembler assembler;
   double now = 0;
   const auto request = receiver.Start(now);
-  Check(settings.listen == request.empty(), "a request unless listening");
+  FUZZ_CHECK(settings.listen == request.empty());  // a request unless listening
   int64_t samples = 0;
   bool complete = false;
   for (size_t i = 0; i < size; ++i) {
@@ -48,25 +41,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReceiveStep step = assembler.Feed(data[i]) ? receiver.Take(assembler.Message(), now)
                                                : receiver.Tick(now);
     if (finishedBefore) {
-      Check(step.reply.empty() && step.samples == 0 && !step.complete, "nothing after the end");
+      // nothing after the end
+      FUZZ_CHECK(step.reply.empty() && step.samples == 0 && !step.complete);
     }
     CheckReply(step.reply, settings.channel);
     samples += step.samples;
-    Check(step.samples <= receiver.Samples().count, "stored samples are in the block");
+    FUZZ_CHECK(step.samples <= receiver.Samples().count);  // stored samples are in the block
     if (receiver.HeaderTaken()) {
-      Check(samples <= receiver.Header().length, "no sample past the header's length");
+      FUZZ_CHECK(samples <= receiver.Header().length);  // no sample past the header's length
     }
     if (step.complete) {
       complete = true;
       const SampleHeader& header = receiver.Header();
-      Check(samples == header.length, "a complete dump holds every sample");
-      Check(header.bits >= 1 && header.bits <= kMaxSdsBits && header.length > 0,
-            "a complete dump has a storable header");
+      FUZZ_CHECK(samples == header.length);  // a complete dump holds every sample
+      // a complete dump has a storable header
+      FUZZ_CHECK(header.bits >= 1 && header.bits <= kMaxSdsBits && header.length > 0);
     }
   }
-  Check(complete == (receiver.HeaderTaken() && receiver.Finished() &&
-                     samples == receiver.Header().length && samples > 0),
-        "complete exactly when every sample arrived");
+  // complete exactly when every sample arrived
+  FUZZ_CHECK(complete == (receiver.HeaderTaken() && receiver.Finished() &&
+                          samples == receiver.Header().length && samples > 0));
   CheckReply(receiver.Cancel(), settings.channel);
   return 0;
 }

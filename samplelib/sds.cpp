@@ -21,11 +21,6 @@ int32_t RateFromPeriod(uint32_t period) {
   return period > 0 ? static_cast<int32_t>(kNanosecondsPerSecond / period) : 0;
 }
 
-// Samples of one packet's worth that fit into 120 data bytes at this width.
-uint16_t SamplesPerPacket(uint8_t bits) {
-  return kPacketDataSize / SdsBytesPerSample(bits);
-}
-
 DataLayout OffsetBinaryLayout(const SampleHeader& header) {
   return NarrowLayout(header.bits);
 }
@@ -80,6 +75,10 @@ const FormatDescriptor kMidiFormat = [] {
   f.holds.loop = true;
   return f;
 }();
+
+uint16_t SamplesPerPacket(uint8_t bits) {
+  return kPacketDataSize / SdsBytesPerSample(bits);
+}
 
 uint8_t SdsBytesPerSample(uint8_t bits) {
   return bits < 8 ? 1 : bits < 15 ? 2 : bits < 22 ? 3 : 4;

@@ -38,6 +38,8 @@ struct PacketData {
 
 // 1 for 0-7 bits, 2 for 8-14, 3 for 15-21, 4 for 22-28 (and, defensively, above).
 uint8_t SdsBytesPerSample(uint8_t bits);
+// The samples of one data packet at this width: as many as fit into its 120 data bytes.
+uint16_t SamplesPerPacket(uint8_t bits);
 
 void PutSevenBit14(FieldBuffer& buffer, uint16_t value);
 void PutSevenBit21(FieldBuffer& buffer, uint32_t value);
