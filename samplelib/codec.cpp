@@ -209,6 +209,13 @@ ErrorCode WriteRaw(File& file, const SampleBlock& block, uint8_t rawBytes, bool 
   return file.Write(staging, n * rawBytes) == n * rawBytes ? kOk : kCantWrite;
 }
 
+// The format's layout for samples of this width, other header fields at their defaults.
+DataLayout LayoutOfWidth(const FormatTag& tag, uint8_t bits) {
+  SampleHeader header;
+  header.bits = bits;
+  return LayoutOf(tag, header);
+}
+
 }  // namespace
 
 DataLayout NarrowLayout(uint8_t bits) {
@@ -236,9 +243,7 @@ ErrorCode ReadSampleBlock(File& file, SampleBlock& block, const DataLayout& layo
 
 ErrorCode ReadSampleBlock(File& file, SampleBlock& block, const FormatTag& tag, uint8_t bits,
                           uint16_t n) {
-  SampleHeader header;
-  header.bits = bits;
-  return ReadSampleBlock(file, block, LayoutOf(tag, header), n);
+  return ReadSampleBlock(file, block, LayoutOfWidth(tag, bits), n);
 }
 
 ErrorCode ReadSampleBlock(File& file, SampleBlock& block, uint8_t bits, uint16_t n) {
@@ -251,9 +256,7 @@ ErrorCode WriteSampleBlock(File& file, const SampleBlock& block, const DataLayou
 
 ErrorCode WriteSampleBlock(File& file, const SampleBlock& block, const FormatTag& tag,
                            uint8_t bits) {
-  SampleHeader header;
-  header.bits = bits;
-  return WriteSampleBlock(file, block, LayoutOf(tag, header));
+  return WriteSampleBlock(file, block, LayoutOfWidth(tag, bits));
 }
 
 ErrorCode WriteSampleBlock(File& file, const SampleBlock& block, uint8_t bits) {
@@ -261,9 +264,7 @@ ErrorCode WriteSampleBlock(File& file, const SampleBlock& block, uint8_t bits) {
 }
 
 bool IsTwosComplement(const FormatTag& tag, uint8_t bits) {
-  SampleHeader header;
-  header.bits = bits;
-  return LayoutOf(tag, header).twosComplement;
+  return LayoutOfWidth(tag, bits).twosComplement;
 }
 
 void SetBlockSignedness(SampleBlock& block, const FormatTag& tag, uint8_t bits) {
