@@ -3,8 +3,6 @@
 #include "cli/fatal_error.hpp"
 #include "cli/run_report.hpp"
 #include "converter/destination_file.hpp"
-#include "platform/files.hpp"
-#include "samplelib/format_table.hpp"
 
 namespace kwm {
 namespace {
@@ -29,7 +27,7 @@ void CompleteCopy(ConverterRun& run, FileSink& sink) {
   SummaryNumbers numbers;
   numbers.converted = run.converted;
   numbers.written = run.written;
-  numbers.showPackets = FindFormat(run.destinationTag)->packets;
+  numbers.showPackets = sink.WritesPackets();
   numbers.packets = sink.PacketsWritten();
   numbers.bytes = run.destination.Size();
   run.source.Close();

@@ -58,7 +58,7 @@ void CopySampleData(ConverterRun& run, FileSink& sink) {
       run.options.formatGiven && run.sourceHeader.bits > run.options.values.bits
           ? run.options.values.bits
           : 0;
-  FileSource source(run.source, run.sourceTag, run.sourceHeader, run.blockSize);
+  FileSource source(run.source, run.sourceHeader, run.blockSize);
   CopyWatcher watcher(run.bar);
   const PumpResult result =
       PumpBlocks(source, sink, run.destinationHeader.length, keepBits, run.block, watcher);

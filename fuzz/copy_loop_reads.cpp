@@ -41,10 +41,9 @@ class NeverStop final : public PumpWatcher {
 };
 
 // Runs the file's samples through the copy pipeline; gives the code of a failed read.
-ErrorCode Pump(platform::File& file, const SampleHeader& header, const FormatTag& tag,
-               uint16_t step) {
-  FileSource source(file, tag, header, step);
-  CheckingSink sink(step, header.bits, IsTwosComplement(tag, header.bits));
+ErrorCode Pump(platform::File& file, const SampleHeader& header, uint16_t step) {
+  FileSource source(file, header, step);
+  CheckingSink sink(step, header.bits, header.stored.twosComplement);
   NeverStop watcher;
   SampleBlock block;
   const PumpResult result = PumpBlocks(source, sink, header.length, 0, block, watcher);
@@ -55,18 +54,18 @@ ErrorCode Pump(platform::File& file, const SampleHeader& header, const FormatTag
 
 }  // namespace
 
-void ReadRawSamples(platform::File& file, const SampleHeader& header, const FormatTag& tag) {
+void ReadRawSamples(platform::File& file, const SampleHeader& header) {
   SampleHeader source = header;
   // Of several channels, inputs of odd length take the mix, the others the first channel.
   if (source.stored.channels > 1 && (source.length & 1) != 0) source.stored.take = kMixChannels;
-  const ErrorCode code = Pump(file, source, tag, kRawBlockSamples);
+  const ErrorCode code = Pump(file, source, kRawBlockSamples);
   FUZZ_CHECK(code == kOk || code == kCantRead);
 }
 
 void ReadSdsSamples(platform::File& file, const SampleHeader& header) {
   // The reader refuses wider samples: no packet layout holds them.
   FUZZ_CHECK(header.bits <= kMaxSdsBits);
-  const ErrorCode code = Pump(file, header, kTagSds, SamplesPerPacket(header.bits));
+  const ErrorCode code = Pump(file, header, SamplesPerPacket(header.bits));
   FUZZ_CHECK(code == kOk || code == kNotSysexFile || code == kNotSdsFile ||
              code == kSdsMessageCut || code == kMissingEox);
 }

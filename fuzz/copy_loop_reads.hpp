@@ -9,7 +9,7 @@ namespace kwm::fuzz {
 
 // KWM, WAV, SMP and AIFF data: blocks of 5000 frames through the codec, in the layout
 // the header reader found; of several channels the first or the mix.
-void ReadRawSamples(platform::File& file, const SampleHeader& header, const FormatTag& tag);
+void ReadRawSamples(platform::File& file, const SampleHeader& header);
 // SDS data: one packet's worth per step.
 void ReadSdsSamples(platform::File& file, const SampleHeader& header);
 

@@ -11,6 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ErrorCode code = ReadKwmHeader(file, header);
   FUZZ_CHECK(code == kOk || code == kCantRead || code == kNotKwmFile || code == kUnknownKwmVersion ||
              code == kIllegalFormat);
-  if (code == kOk) fuzz::ReadRawSamples(file, header, kTagKwm);
+  if (code == kOk) fuzz::ReadRawSamples(file, header);
   return 0;
 }

@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(code == kOk || code == kCantRead || code == kNotSmpFile || code == kUnknownSmpVersion);
   if (code != kOk) return 0;
   FUZZ_CHECK(file.Position() == kSmpHeaderSize);
-  fuzz::ReadRawSamples(file, header, kTagSmp);
+  fuzz::ReadRawSamples(file, header);
   return 0;
 }

@@ -8,7 +8,7 @@ FileSink::FileSink(platform::File& file, const FormatDescriptor& format, const S
 
 ErrorCode FileSink::Begin(const SampleHeader& header) {
   header_ = header;
-  layout_ = format_.layout != nullptr ? format_.layout(header) : DataLayout{};
+  layout_ = format_.layout(header);
   written_ = 0;
   if (format_.packets) InitSdsPacketWriter(packetWriter_, header);
   return format_.writeHeader(file_, header, extras_);

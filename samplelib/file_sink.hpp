@@ -18,7 +18,8 @@ enum class SdsFileEnd : uint8_t {
 
 class FileSink final : public BlockSink {
  public:
-  // The file is open for writing at its start; format must be writable. The extras (SMP)
+  // The file is open for writing at its start; format must be writable (every writable
+  // format has a header writer and a layout). The extras (SMP)
   // are read when the header and the trailer are written.
   FileSink(platform::File& file, const FormatDescriptor& format, const SmpExtras& extras,
            SdsFileEnd sdsEnd = SdsFileEnd::kClosingPacket);
@@ -28,6 +29,7 @@ class FileSink final : public BlockSink {
   // The last packet or the trailer, then every buffered byte: 21 when the disk took less.
   ErrorCode Finish() override;
 
+  bool WritesPackets() const { return format_.packets; }
   int32_t SamplesWritten() const { return written_; }
   uint32_t PacketsWritten() const { return packetWriter_.packetsWritten; }
 

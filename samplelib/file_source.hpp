@@ -10,17 +10,16 @@
 
 namespace kwm {
 
-// Where a failed read happened: for an SDS source the file offset of the packet that
-// failed (21-byte dump header, 127 bytes a packet, stepSamples samples a packet); for any
-// other source the samples read before it.
-int64_t FailedReadPosition(const FormatTag& tag, int32_t samplesRead, uint16_t stepSamples);
+// Where a failed read happened: for a source of SDS packets the file offset of the packet
+// that failed (21-byte dump header, 127 bytes a packet, stepSamples samples a packet); for
+// any other source the samples read before it.
+int64_t FailedReadPosition(bool packets, int32_t samplesRead, uint16_t stepSamples);
 
 class FileSource {
  public:
   // The file positioned at its sample data; header as the reader and the options settled
-  // it (its stored layout says how the data are read).
-  FileSource(platform::File& file, const FormatTag& tag, const SampleHeader& header,
-             uint16_t stepSamples);
+  // it (its stored layout says how the data are read, and in which sign convention).
+  FileSource(platform::File& file, const SampleHeader& header, uint16_t stepSamples);
 
   uint16_t StepSamples() const { return stepSamples_; }
   bool AtEnd() { return file_.AtEnd(); }
@@ -32,10 +31,8 @@ class FileSource {
 
  private:
   platform::File& file_;
-  const FormatTag& tag_;
   const SampleHeader& header_;
   uint16_t stepSamples_;
-  bool twosComplement_;
   int32_t samplesRead_ = 0;
 };
 

@@ -33,7 +33,7 @@ void SendSampleData(SenderRun& run, MidiSink& sink) {
   const uint8_t formatBits = run.options.values.bits;
   const bool narrowed = run.options.rewriteEdit && run.options.formatGiven;
   const uint8_t keepBits = narrowed && run.sourceHeader.bits > formatBits ? formatBits : 0;
-  FileSource source(run.source, run.sourceTag, run.sourceHeader, run.blockSize);
+  FileSource source(run.source, run.sourceHeader, run.blockSize);
   SendWatcher watcher(run.bar, run.transport->port);
   const PumpResult result =
       PumpBlocks(source, sink, run.destinationHeader.length, keepBits, run.block, watcher);

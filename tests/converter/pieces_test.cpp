@@ -107,9 +107,9 @@ TEST(HeaderEdits, WidthRulesOfTheDestinationKind) {
 TEST(CopyLoop, PositionOfAFailedRead) {
   for (uint16_t blockSize : {120, 60, 40, 30}) {
     // two packets read, the third failed
-    EXPECT_EQ(FailedReadPosition(kTagSds, 2 * blockSize, blockSize), 275);
+    EXPECT_EQ(FailedReadPosition(true, 2 * blockSize, blockSize), 275);
   }
-  EXPECT_EQ(FailedReadPosition(kTagWav, 10000, 5000), 10000);
+  EXPECT_EQ(FailedReadPosition(false, 10000, 5000), 10000);
 }
 
 TEST(TemporaryFile, FirstFreeNumberInTheEditedFilesDirectory) {

@@ -96,7 +96,7 @@ TEST(BlockPump, MovesStepByStepAndTellsHowItEnded) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     RawSource raw(c.inFile);
-    FileSource source(raw.file, kTagKwm, raw.header, 100);
+    FileSource source(raw.file, raw.header, 100);
     RecordingSink sink;
     sink.refuseAt = c.refuseAt;
     StopAfter watcher(c.stopAfter);
