@@ -89,7 +89,7 @@ ErrorCode ReadSampleFile(const std::string& path, SampleHeader& header,
   const FormatDescriptor* format = ReaderOf(tag);
   if (format == nullptr) return kIllegalFormat;
   if (ErrorCode e = format->readHeader(in, header, c->extras); e != kOk) return e;
-  FileSource source(in, tag, header, StepSamples(header));
+  FileSource source(in, header, StepSamples(header));
   words.clear();
   for (int32_t remaining = header.length; remaining > 0; remaining -= c->block.count) {
     const auto n = static_cast<uint16_t>(std::min<int32_t>(source.StepSamples(), remaining));
@@ -132,7 +132,7 @@ ErrorCode ConvertWithLibrary(const std::string& sourcePath, const std::string& d
   FileSink sink(out, *writer, c->extras);
   if (ErrorCode e = sink.Begin(c->destination); e != kOk) return e;
 
-  FileSource source(in, from, c->source, StepSamples(c->source));
+  FileSource source(in, c->source, StepSamples(c->source));
   NoWatcher watcher;
   const PumpResult pumped =
       PumpBlocks(source, sink, c->source.length, newBits, c->block, watcher);
