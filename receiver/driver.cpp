@@ -54,10 +54,7 @@ class ReceivingSink final : public BlockSink {
       : run_(run),
         file_(run.file, *FindFormat(run.tag), run.extras, SdsFileEnd::kExactPackets) {}
   ErrorCode Begin(const SampleHeader& dumpHeader) override {
-    auto& console = platform::TheConsole();
-    // Light grey on red, as for every transfer over MIDI.
-    progressAttribute = console.IsMonochrome() ? platform::kAttrBarReverse : platform::kAttrBarRed;
-    InitProgressBar(run_.bar, dumpHeader.length, 2, 78, run_.titleRow);
+    StartMidiProgressBar(run_.bar, dumpHeader.length, run_.titleRow);
     return file_.Begin(DestinationHeaderOf(run_, dumpHeader));
   }
   ErrorCode Take(SampleBlock& block) override {
@@ -89,18 +86,9 @@ std::string FailureMessage(ReceiveFailure failure, const SampleHeader& header) {
   return ErrorMessage(kCantReceiveMidi, "");
 }
 
-// The bar's cells back to plain at once: an ending dump does not wait for the closing
-// sweep, so that it ends within a second after its limit.
-void ClearProgressBar(ProgressBar& bar) {
-  if (bar.lastColumn == 0) return;  // no header came: the bar never started
-  platform::TheConsole().SetCellAttributes(bar.row, bar.firstColumn,
-                                           bar.lastColumn - bar.firstColumn + 1,
-                                           platform::kAttrNormal);
-  InitProgressBar(bar, 0, 0, 0, 0);
-}
-
 [[noreturn]] void EndFailed(ReceiverRun& run, const LinkResult& result,
                             const SdsReceiver& receiver) {
+  // No closing sweep: the run ends within a second after its limit.
   ClearProgressBar(run.bar);
   switch (result.end) {
     case LinkEnd::kAborted:

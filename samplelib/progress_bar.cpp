@@ -42,4 +42,18 @@ void FinishProgressBar(ProgressBar& bar) {
   InitProgressBar(bar, 0, 0, 0, 0);
 }
 
+void StartMidiProgressBar(ProgressBar& bar, int32_t total, uint8_t titleRow) {
+  auto& console = platform::TheConsole();
+  progressAttribute = console.IsMonochrome() ? platform::kAttrBarReverse : platform::kAttrBarRed;
+  InitProgressBar(bar, total, 2, 78, titleRow);
+}
+
+void ClearProgressBar(ProgressBar& bar) {
+  if (bar.lastColumn == 0) return;
+  platform::TheConsole().SetCellAttributes(bar.row, bar.firstColumn,
+                                           bar.lastColumn - bar.firstColumn + 1,
+                                           platform::kAttrNormal);
+  InitProgressBar(bar, 0, 0, 0, 0);
+}
+
 }  // namespace kwm

@@ -20,5 +20,11 @@ void InitProgressBar(ProgressBar& bar, int32_t total, uint8_t firstColumn, uint8
                      uint8_t row);
 void UpdateProgressBar(ProgressBar& bar, int32_t value);
 void FinishProgressBar(ProgressBar& bar);
+// The bar of a transfer over MIDI, on columns 2 to 78 of the banner's title line: light
+// grey on red, reverse video on a monochrome screen.
+void StartMidiProgressBar(ProgressBar& bar, int32_t total, uint8_t titleRow);
+// The bar's cells back to plain at once, without the closing sweep (nothing for a bar
+// that never started).
+void ClearProgressBar(ProgressBar& bar);
 
 }  // namespace kwm

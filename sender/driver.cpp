@@ -87,13 +87,6 @@ void PrepareDestinationHeader(SenderRun& run) {
   ApplyOptionEdits(run.options, run.destinationHeader);
 }
 
-void StartProgressBar(SenderRun& run) {
-  auto& console = platform::TheConsole();
-  // Light grey on red, as for every transfer to MIDI; reverse video on a monochrome screen.
-  progressAttribute = console.IsMonochrome() ? platform::kAttrBarReverse : platform::kAttrBarRed;
-  InitProgressBar(run.bar, run.destinationHeader.length, 2, 78, run.titleRow);
-}
-
 // Reads the current file's header and settles what its dump header will say; ends the
 // run when the file cannot be sent.
 void ReadAndCheckHeader(SenderRun& run) {
@@ -153,7 +146,7 @@ void SendFile(SenderRun& run, size_t i) {
   MidiSink sink(*run.transport, run.packetWriter, run.stepDelay);
   CheckDumpResult(run, sink.Begin(run.destinationHeader));
 
-  StartProgressBar(run);
+  StartMidiProgressBar(run.bar, run.destinationHeader.length, run.titleRow);
   SendSampleData(run, sink);
   FinishProgressBar(run.bar);
   if (run.aborted) EndAborted(run);
