@@ -92,7 +92,9 @@ ErrorCode TakeFormat(const WavFormat& format, SampleHeader& header) {
     layout.bytes = ContainerBytes(static_cast<uint8_t>(format.bits));
   }
   layout.bits = header.bits;
-  layout.twosComplement = header.bits > 8 || layout.isFloat;
+  // Only 1-byte containers hold unsigned data; wider ones are signed whatever the valid
+  // bits (an extensible chunk may state 8 or fewer in a 16-bit container).
+  layout.twosComplement = layout.bytes > 1 || layout.isFloat;
   return kOk;
 }
 
@@ -100,7 +102,7 @@ DataLayout WavLayout(const SampleHeader& header) {
   DataLayout layout;
   layout.bits = header.bits;
   layout.bytes = ContainerBytes(header.bits);
-  layout.twosComplement = header.bits > 8;
+  layout.twosComplement = layout.bytes > 1;
   return layout;
 }
 
