@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/fatal_error.hpp"
+#include "cli/option_rules.hpp"
 #include "samplelib/format_table.hpp"
 
 namespace kwm {
@@ -16,6 +17,11 @@ void CheckOptionsForTag(const Options& options, const FormatTag& tag) {
       ((options.loopStartGiven || options.loopEndGiven || options.loopTypeGiven) && !holds.loop);
   if (refused) {
     FatalError("Option don't match filetype.  '" + programName.str() + " ?E'  for help.");
+  }
+  // A name without extension becomes a KWM file, which keeps every width /FORMAT takes.
+  const uint8_t maxBits = format != nullptr ? format->maxBits : kMaxFormatBits;
+  if (options.formatGiven && options.values.bits > maxBits) {
+    FatalError("Value in option /FORMAT must be in range 1 to " + std::to_string(maxBits) + ".");
   }
 }
 

@@ -32,8 +32,11 @@ inline constexpr OptionRule kChannelOption{"/CHANNEL", OptionGroup::kHeader, Val
                                            16,         StoreChannel};
 inline constexpr OptionRule kNumberOption{"/NUMBER", OptionGroup::kHeader, ValueKind::kNumber, 0,
                                           65535,     StoreNumber};
+// The widest /FORMAT of any destination; each destination holds it to its own width
+// (FormatDescriptor::maxBits).
+inline constexpr int32_t kMaxFormatBits = 32;
 inline constexpr OptionRule kFormatOption{
-    "/FORMAT", OptionGroup::kRewrite, ValueKind::kNumber, 1, 21, StoreFormat};
+    "/FORMAT", OptionGroup::kRewrite, ValueKind::kNumber, 1, kMaxFormatBits, StoreFormat};
 inline constexpr OptionRule kLoopStartOption{
     "/LOOPSTART", OptionGroup::kHeader, ValueKind::kNumber, 0, kMaxLong, StoreLoopStart};
 inline constexpr OptionRule kLoopEndOption{"/LOOPEND", OptionGroup::kHeader, ValueKind::kNumber, 0,

@@ -102,12 +102,33 @@ ErrorCode MidiTransport::CheckOpenLoopAnswers(uint32_t k) {
   return kOk;
 }
 
+// The header's ACK and packet 0's both carry number 0, and so may a repeated ACK of the
+// last dump's last packet: a reply that began to arrive before a message went out is no
+// answer to it. Whatever was received is passed over, a partly arrived message included;
+// only a CANCEL still ends the transfer.
+ErrorCode MidiTransport::DiscardEarlierReplies() {
+  HandshakeReply reply;
+  while (TakeWaitingHandshakeReply(reply)) {
+    if (reply.subId == kSubIdCancel) return kDumpCancelled;
+  }
+  sds.input.Reset();
+  return kOk;
+}
+
+ErrorCode MidiTransport::SendPacketBytes(const FieldBuffer& packet, uint32_t k) {
+  const ErrorCode e = SendSdsMessage(packet);
+  if (e == kOk && sds.packetsSent <= k) sds.packetsSent = k + 1;
+  return e;
+}
+
 ErrorCode MidiTransport::SendClosedLoop(const FieldBuffer& packet, uint32_t k) {
   const uint8_t number = static_cast<uint8_t>(k % 128);
   const uint8_t next = static_cast<uint8_t>((k + 1) % 128);
   for (int send = 1;; ++send) {
+    ErrorCode e = DiscardEarlierReplies();
+    if (e != kOk) return e;
     port.state.messageDelay = 0;  // the answer paces the packets
-    ErrorCode e = SendSdsMessage(packet);
+    e = SendPacketBytes(packet, k);
     port.state.messageDelay = kHandshakeMessageDelay;
     if (e != kOk) return e;
     const double sentAt = port.ClockSeconds();
@@ -152,8 +173,10 @@ ErrorCode MidiTransport::SendSdsDumpHeader(const SampleHeader& header) {
   FieldBuffer message;
   BuildSdsDumpHeader(message, header, ChannelByte(), sds.transportNumber);
   sds.figures = TransferFigures{};
-  sds.input.Reset();
-  ErrorCode e = SendSdsMessage(message);
+  sds.packetsSent = 0;
+  ErrorCode e = DiscardEarlierReplies();
+  if (e != kOk) return e;
+  e = SendSdsMessage(message);
   if (e != kOk) return e;
   const double sentAt = port.ClockSeconds();
   double deadline = sentAt + kHeaderAnswerLimit;
@@ -196,7 +219,7 @@ ErrorCode MidiTransport::SendSdsPacket(const SampleHeader& header, const SampleB
     if (e != kOk) return e;
   }
   if (sds.handshake) return SendClosedLoop(packet, k);
-  return SendSdsMessage(packet);
+  return SendPacketBytes(packet, k);
 }
 
 ErrorCode MidiTransport::SendSdsPackets(SdsPacketWriter& writer, const SampleBlock& block) {

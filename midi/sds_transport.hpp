@@ -44,6 +44,7 @@ struct SdsTransportState {
   uint16_t transportNumber = 0;   // sample number of the dump header
   bool handshake = false;         // the receiver acknowledged the dump header
   uint32_t closingPacket = 0;     // packet counter of the closing ACK and CANCEL
+  uint32_t packetsSent = 0;       // packets of the current dump that went out whole
   SysexAssembler input;           // the sampler's bytes, whole messages at a time
   TransferFigures figures;        // of the current dump
 };
@@ -79,11 +80,14 @@ class MidiTransport {
   bool TakeWaitingHandshakeReply(HandshakeReply& reply);
 
   // Sends the dump header and settles handshake from the answer (figures start afresh):
+  // replies that came before it went out are no answer to it (a CANCEL among them ends
+  // the transfer);
   // an ACK within 3 s means closed loop, a NAK or silence open loop, a WAIT gives 30 s
   // more. 0, or 31, 36 (CANCEL), 39 (Esc, break), 40 (device gone), 41 (silence after
   // WAIT; the sampler then gets a CANCEL).
   ErrorCode SendSdsDumpHeader(const SampleHeader& header);
-  // Sends one data packet with counter k. Closed loop: waits for the answer that names
+  // Sends one data packet with counter k. Closed loop: replies that came before a send are
+  // discarded (a CANCEL among them ends the dump), then it waits for the answer that names
   // this packet (an ACK, or a NAK of the next one, which says this one arrived); a NAK of
   // it or 2 s without answer resend it, a WAIT gives 30 s more; 6 sends at most, then the
   // sampler gets a CANCEL. Open loop: answers that came meanwhile are looked at without
@@ -104,6 +108,8 @@ class MidiTransport {
   void NoteReplyTime(double sentAt);
   ErrorCode GiveUp(ErrorCode code, uint32_t k);
   ErrorCode CheckOpenLoopAnswers(uint32_t k);
+  ErrorCode DiscardEarlierReplies();
+  ErrorCode SendPacketBytes(const FieldBuffer& packet, uint32_t k);
   ErrorCode SendClosedLoop(const FieldBuffer& packet, uint32_t k);
 };
 

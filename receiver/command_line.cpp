@@ -7,6 +7,7 @@
 #include "cli/option_rules.hpp"
 #include "midi/port_driver.hpp"
 #include "receiver/banner.hpp"
+#include "samplelib/sds.hpp"
 
 namespace kwm {
 namespace {
@@ -41,7 +42,7 @@ const OptionRule kReceiverOptions[4] = {
     kPortOption,
     kChannelOption,
     // The sample number travels in two 7-bit groups, as in the sender's dump header.
-    {"/NUMBER", OptionGroup::kHeader, ValueKind::kNumber, 0, 16383, StoreNumber},
+    {"/NUMBER", OptionGroup::kHeader, ValueKind::kNumber, 0, kMaxSdsNumber, StoreNumber},
     {"/LISTEN", OptionGroup::kNone, ValueKind::kNone, 0, 0, StoreListen},
 };
 

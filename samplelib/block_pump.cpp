@@ -6,7 +6,10 @@ PumpResult PumpBlocks(FileSource& source, BlockSink& sink, int32_t length, uint8
                       SampleBlock& block, PumpWatcher& watcher) {
   const uint16_t step = source.StepSamples();
   int32_t remaining = length;
-  while (remaining > 0 && !source.AtEnd()) {
+  while (remaining > 0) {
+    // A source that ends before the length its header states is cut short, also when it
+    // ends between two steps.
+    if (source.AtEnd()) return {PumpEnd::kSourceFailed, kCantRead};
     const auto n = static_cast<uint16_t>(remaining < step ? remaining : step);
     ErrorCode code = source.Read(block, n);
     if (code != kOk) return {PumpEnd::kSourceFailed, code};

@@ -17,9 +17,9 @@ class PumpWatcher {
 };
 
 enum class PumpEnd : uint8_t {
-  kDone,          // every sample, or the source ended first
+  kDone,          // every sample
   kStopped,       // the watcher stopped it
-  kSourceFailed,  // a read failed (code; the source knows where)
+  kSourceFailed,  // a read failed or the source ended first (code; the source knows where)
   kSinkFailed,    // the sink refused a block (code)
 };
 
@@ -28,7 +28,7 @@ struct PumpResult {
   ErrorCode code = kOk;
 };
 
-// Moves length samples (fewer when the source ends first) from the source into the begun
+// Moves length samples from the source into the begun
 // sink through block, clearing the bits below the top keepBits of each sample when
 // keepBits is not 0. The sink is left for the driver to finish.
 PumpResult PumpBlocks(FileSource& source, BlockSink& sink, int32_t length, uint8_t keepBits,

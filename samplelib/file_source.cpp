@@ -9,6 +9,19 @@ int64_t FailedReadPosition(bool packets, int32_t samplesRead, uint16_t stepSampl
   return kDumpHeaderSize + int64_t{kDataPacketSize} * (samplesRead / stepSamples);
 }
 
+int64_t StatedDataBytes(const SampleHeader& header) {
+  const int64_t length = header.length > 0 ? header.length : 0;
+  if (header.stored.packets) {
+    const int64_t perPacket = SamplesPerPacket(header.bits);
+    return (length + perPacket - 1) / perPacket * kDataPacketSize;
+  }
+  return length * header.stored.channels * header.stored.bytes;
+}
+
+bool HoldsStatedData(platform::File& file, const SampleHeader& header) {
+  return file.Size() - file.Position() >= StatedDataBytes(header);
+}
+
 FileSource::FileSource(platform::File& file, const SampleHeader& header, uint16_t stepSamples)
     : file_(file), header_(header), stepSamples_(stepSamples) {}
 

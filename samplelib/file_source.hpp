@@ -15,6 +15,14 @@ namespace kwm {
 // any other source the samples read before it.
 int64_t FailedReadPosition(bool packets, int32_t samplesRead, uint16_t stepSamples);
 
+// Bytes of sample data the header states: whole packets for a source of SDS packets,
+// frames of every stored channel for raw data.
+int64_t StatedDataBytes(const SampleHeader& header);
+
+// True when the file, positioned at its sample data, holds every byte the header states.
+// A cut file fails, and so does a data chunk that states more than the file holds.
+bool HoldsStatedData(platform::File& file, const SampleHeader& header);
+
 class FileSource {
  public:
   // The file positioned at its sample data; header as the reader and the options settled

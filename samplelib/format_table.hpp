@@ -49,6 +49,7 @@ struct FormatDescriptor {
   DataLayout (*layout)(const SampleHeader&) = nullptr;
   FormatFields holds;
   FormatDisplay shows;
+  uint8_t maxBits = 32;  // the widest samples the format keeps (/FORMAT's limit)
 };
 
 extern const FormatDescriptor kSdsFormat;

@@ -30,6 +30,8 @@ inline constexpr uint16_t kPacketDataSize = 120;
 inline constexpr uint16_t kHandshakeSize = 6;
 // Widest sample an SDS dump can describe (4 bytes of 7-bit groups).
 inline constexpr uint8_t kMaxSdsBits = 28;
+// Largest sample number a dump header carries (two 7-bit groups).
+inline constexpr int32_t kMaxSdsNumber = 16383;
 
 struct PacketData {
   uint16_t count = 0;  // meaningful bytes at the start of bytes

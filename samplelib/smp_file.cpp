@@ -93,6 +93,7 @@ const FormatDescriptor kSmpFormat = [] {
   f.settleHeader = SettleSmpHeader;
   f.writeLoopInPlace = WriteSmpFirstLoop;
   f.layout = SmpLayout;
+  f.maxBits = 16;
   f.holds.texts = true;
   f.holds.midiFields = false;
   f.holds.loop = true;

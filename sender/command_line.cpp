@@ -6,6 +6,7 @@
 #include "cli/fatal_error.hpp"
 #include "cli/option_rules.hpp"
 #include "midi/port_driver.hpp"
+#include "samplelib/sds.hpp"
 #include "sender/help_page.hpp"
 
 namespace kwm {
@@ -45,8 +46,9 @@ const OptionRule kSenderOptions[9] = {
     kChannelOption,
     // A dump header carries the sample number in two 7-bit groups: 16383 is the largest
     // number that reaches a sampler intact.
-    {"/NUMBER", OptionGroup::kHeader, ValueKind::kNumber, 0, 16383, StoreNumber},
-    kFormatOption,
+    {"/NUMBER", OptionGroup::kHeader, ValueKind::kNumber, 0, kMaxSdsNumber, StoreNumber},
+    // Dumps carry up to 28 bits.
+    {"/FORMAT", OptionGroup::kRewrite, ValueKind::kNumber, 1, kMaxSdsBits, StoreFormat},
     kLoopStartOption,
     kLoopEndOption,
     kLoopTypeOption,

@@ -42,8 +42,13 @@ void SendSampleData(SenderRun& run, MidiSink& sink) {
   run.aborted = result.end == PumpEnd::kStopped;
   if (result.end == PumpEnd::kSourceFailed) {
     EndOnBreak();
+    // The sampler holds a dump it must not keep: it is called off at the packet awaited.
+    run.transport->SendSdsCancel(run.transport->sds.packetsSent);
     ReportLine("Position: " + std::to_string(source.FailedPosition()));
-    FatalError(ErrorMessage(result.code, run.sourceName));
+    // The headers were checked whole before the dump: data that end inside a packet now
+    // are a file cut under us.
+    const ErrorCode code = result.code == kSdsMessageCut ? ErrorCode{kCantRead} : result.code;
+    FatalError(ErrorMessage(code, run.sourceName));
   }
   if (result.end == PumpEnd::kSinkFailed) CheckDumpResult(run, result.code);
 }

@@ -11,7 +11,9 @@
 #include "platform/host.hpp"
 #include "platform/port_io.hpp"
 #include "platform/process.hpp"
+#include "samplelib/file_source.hpp"
 #include "samplelib/format_table.hpp"
+#include "samplelib/sds.hpp"
 #include "sender/banner.hpp"
 #include "sender/command_line.hpp"
 #include "sender/copy_loop.hpp"
@@ -92,14 +94,33 @@ void PrepareDestinationHeader(SenderRun& run) {
 void ReadAndCheckHeader(SenderRun& run) {
   run.blockSize = ReadSourceHeader(run.sourceTag, run.source, run.sourceHeader, run.extras,
                                    kRawBlockSize, run.sourceName);
+  // A dump states its length before the data: a source without all of them is refused
+  // before anything goes out, never sent as if it were whole. (A pipe's length is not
+  // known before it is read; its reads still fail the dump if it ends early.)
+  if (platform::IsRegularFile(run.sourceName.view()) &&
+      !HoldsStatedData(run.source, run.sourceHeader)) {
+    FatalError(ErrorMessage(kCantRead, run.sourceName));
+  }
   SettleSource(run.options, run.sourceTag, run.sourceHeader, run.sourceName);
   PrepareDestinationHeader(run);
   CheckDumpLimits(run.destinationHeader, run.midiNumber, run.sourceName);
 }
 
+// Later files count the number up: each must still be one a dump header carries.
+void CheckSampleNumbers(const SenderRun& run) {
+  for (size_t i = 0; i < run.sourceNames.size(); ++i) {
+    const int64_t number = static_cast<int64_t>(run.firstNumber) + static_cast<int64_t>(i);
+    if (number > kMaxSdsNumber) {
+      FatalError("Sample number " + std::to_string(number) + " (" + run.sourceNames[i].str() +
+                 ") is above " + std::to_string(kMaxSdsNumber) + ". Nothing was sent.");
+    }
+  }
+}
+
 // Every file is opened and its header checked before anything is sent, so that a bad
 // file refuses the whole run.
 void CheckEveryFile(SenderRun& run) {
+  CheckSampleNumbers(run);
   for (size_t i = 0; i < run.sourceNames.size(); ++i) {
     SelectFile(run, i);
     CheckSourceName(run);

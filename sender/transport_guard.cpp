@@ -15,7 +15,8 @@ namespace {
 ErrorCode CancelAborted(SenderRun& run) {
   MidiTransport& transport = *run.transport;
   transport.port.Clock().WaitMilliseconds(10);
-  const uint32_t sent = run.packetWriter.packetsWritten;
+  // A break in an open-loop pause can keep the packet the writer counted from going out.
+  const uint32_t sent = transport.sds.packetsSent;
   const ErrorCode code = transport.SendSdsCancel(sent > 0 ? sent - 1 : 0);
   auto& console = platform::TheConsole();
   console.Write("Aborted.");

@@ -114,6 +114,34 @@ Options Given(const char* which) {
   return o;
 }
 
+// /FORMAT takes what the destination keeps: 28 bits in a dump or an SDS file, 16 in SMP,
+// 32 in the others and in a name without extension (a KWM file).
+TEST(CheckOptionsForTag, FormatWidthUpToWhatTheDestinationKeeps) {
+  const struct {
+    const char* tag;
+    int widest;
+  } cases[] = {{"SDS", 28}, {"MIDI", 28}, {"SMP", 16}, {"KWM", 32}, {"WAV", 32}, {"AIF", 32},
+               {"", 32}};
+  for (const auto& c : cases) {
+    for (int bits : {c.widest, c.widest + 1}) {
+      FakeHost host;
+      Options options = Given("format");
+      options.values.bits = static_cast<uint8_t>(bits);
+      bool refused = false;
+      try {
+        CheckOptionsForTag(options, c.tag);
+      } catch (const platform::ProgramExit&) {
+        refused = true;
+      }
+      EXPECT_EQ(refused, bits > c.widest) << c.tag << " " << bits;
+      if (refused) {
+        EXPECT_EQ(host.console.Text(), "Error: Value in option /FORMAT must be in range 1 to " +
+                                           std::to_string(c.widest) + ".\n");
+      }
+    }
+  }
+}
+
 TEST(CheckOptionsForTag, RefusesWhatTheKindCannotHold) {
   programName = "KWM";
   const std::vector<std::string> tags = {"SDS", "KWM", "WAV", "SMP", "MIDI", ""};

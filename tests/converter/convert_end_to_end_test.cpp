@@ -179,6 +179,17 @@ TEST(KwmConvert, ReadFailuresShowThePosition) {
       // A WAV file whose data end inside the first block.
       {"t.wav", WavFile(16, 1, 22050, Words(Ramp(75)), 200),
        "Position: 0\nError: Can't read file (T.WAV). File may be truncated.\n"},
+      // Sources that end where a step would begin are cut all the same: the header states
+      // 6000 samples, 5000 are there; an SDS file stops after two whole packets.
+      {"t.wav", WavFile(16, 1, 22050, Words(Ramp(5000)), 12000),
+       "Position: 5000\nError: Can't read file (T.WAV). File may be truncated.\n"},
+      {"c.sds",
+       [] {
+         Bytes b = SdsFile(16, 100, 3);
+         b.resize(21 + 2 * 127);
+         return b;
+       }(),
+       "Position: 275\nError: Can't read file (C.SDS). File may be truncated.\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -227,15 +238,6 @@ TEST(KwmConvert, FailuresKeepAnExistingDestinationAndLeaveNoJunk) {
       EXPECT_GT(ReadBytes(dir / "NEW.KWM").size(), 2u * 40 * 2);  // two packets
     }
   }
-}
-
-TEST(KwmConvert, ASourceEndingAtABlockBoundaryEndsTheCopyQuietly) {
-  TempDir dir;
-  // The header announces 6000 samples; 5000 are there.
-  WriteBytes(dir / "t.wav", WavFile(16, 1, 22050, Words(Ramp(5000)), 12000));
-  RunResult run = Kwm(dir, {"t.wav", "out.wav"});
-  EXPECT_EQ(run.out, Banner() + "\nWritten       5000 samples\n             10044 bytes\n");
-  EXPECT_EQ(ReadBytes(dir / "OUT.WAV").size(), 10044u);
 }
 
 TEST(KwmConvert, AnEmptySampleGetsItsHeaderAndASummary) {

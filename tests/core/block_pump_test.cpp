@@ -87,7 +87,7 @@ TEST(BlockPump, MovesStepByStepAndTellsHowItEnded) {
       {"whole file", 250, 250, 0, 0, 0, PumpEnd::kDone, {100, 100, 50}},
       {"shorter length", 250, 120, 0, 0, 0, PumpEnd::kDone, {100, 20}},
       {"narrowed", 250, 250, 4, 0, 0, PumpEnd::kDone, {100, 100, 50}},
-      {"source ends at a step", 200, 250, 0, 0, 0, PumpEnd::kDone, {100, 100}},
+      {"source ends at a step", 200, 250, 0, 0, 0, PumpEnd::kSourceFailed, {100, 100}},
       {"source cut in a step", 230, 250, 0, 0, 0, PumpEnd::kSourceFailed, {100, 100}},
       {"stopped by the user", 250, 250, 0, 2, 0, PumpEnd::kStopped, {100, 100}},
       {"sink refuses", 250, 250, 0, 0, 2, PumpEnd::kSinkFailed, {100}},

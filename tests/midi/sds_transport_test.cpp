@@ -358,6 +358,15 @@ TEST_F(SdsTransport, ScriptedSamplers) {
        {1, 1, 1}},
       {"other messages first", SamplerScript::kUnrelatedAtStart, 1, 0, kOk, kOk, true, once},
       {"answer cut short by a new one", SamplerScript::kCutByNewStart, 1, 0, kOk, kOk, true, once},
+      // The header's second ACK came before packet 0 went out: no answer to it.
+      {"every ACK twice, NAK of the first packet",
+       SamplerScript::kRepeatedAcks,
+       0,
+       0,
+       kOk,
+       kOk,
+       true,
+       {2, 1, 1, 1, 1, 1, 1}},
   };
   const std::vector<uint16_t> words = Words(250);
   for (const ScriptCase& c : cases) {
@@ -457,7 +466,8 @@ TEST_F(SdsTransport, HandshakePacketsHaveNoPausesAndWaitForTheirReply) {
   EXPECT_GE(afterEnd[0], 4.99);
   // Packet 1 (counted from 0) got WAIT and its ACK 5 s later; packet 2 waited for it.
   EXPECT_GE(afterEnd[2], 4.99);
-  for (size_t i : {1u, 3u, 4u, 5u, 6u}) EXPECT_LT(afterEnd[i], 1e-6);
+  // No pause: at most the one look at the interface for replies that came too early.
+  for (size_t i : {1u, 3u, 4u, 5u, 6u}) EXPECT_LE(afterEnd[i], port.idleTick + 1e-6);
 }
 
 TEST_F(SdsTransport, OpenLoopPausesAfterEveryStartAndEnd) {

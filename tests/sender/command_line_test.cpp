@@ -86,7 +86,7 @@ TEST(SenderCommandLine, HelpAndRefusalsEndBeforeAnythingIsSent) {
        "Error: Value in option /DELAY must be in range 0 to 1000.\n"},
       {{"/channel", "17", "DRUM.SDS"},
        "Error: Value in option /channel must be in range 1 to 16.\n"},
-      {{"/FORMAT", "22", "DRUM.SDS"}, "Error: Value in option /FORMAT must be in range 1 to 21.\n"},
+      {{"/FORMAT", "29", "DRUM.SDS"}, "Error: Value in option /FORMAT must be in range 1 to 28.\n"},
       {{"/NUMBER", "16384", "DRUM.SDS"},
        "Error: Value in option /NUMBER must be in range 0 to 16383.\n"},
       {{"/LOOPTYPE", "off", "DRUM.SDS"}, "Error: Illegal loop type. Must be FWD, ALT or NO.\n"},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -64,6 +65,22 @@ TEST_F(SenderDriver, EscBeforeTheFirstPacketCancelsPacketZero) {
   EXPECT_NE(host.console.Text().find("\nAborted.\n"), std::string::npos);
   EXPECT_TRUE(sampler.arrivals.empty());  // the partly filled packet is not sent
   const Handshakes expected = {{kCancel, 0}, {kAck, 0}, {kCancel, 0}};
+  EXPECT_EQ(sampler.handshakes, expected);
+}
+
+// A break in the pause after an open-loop packet keeps the next one from going out: the
+// CANCEL names the last packet that did.
+TEST_F(SenderDriver, BreakInAnOpenLoopPauseCancelsTheLastPacketSent) {
+  const std::string file = Kwm("DRUM.KWM", 1010);
+  sampler = SimulatedSampler(SamplerScript::kSilent);
+  bool raised = false;
+  host.clock.onWait = [&](int) {
+    if (sampler.arrivals.size() == 3 && !raised) raised = ::raise(SIGINT) == 0;
+  };
+  EXPECT_EQ(Run({file}), 1);
+  host.clock.onWait = nullptr;
+  EXPECT_EQ(sampler.arrivals.size(), 3u);
+  const Handshakes expected = {{kCancel, 2}, {kAck, 0}, {kCancel, 0}};
   EXPECT_EQ(sampler.handshakes, expected);
 }
 
@@ -149,6 +166,8 @@ TEST_F(SenderDriver, SamplerThatStopsAnsweringEndsTheRun) {
 // One pause per step of 600 samples, from a raw source and from an SDS source alike (an
 // SDS source is read one packet's worth at a time); /DELAY sets its length.
 TEST_F(SenderDriver, OnePausePerStepOf600SamplesWhateverTheSource) {
+  // Answers come at once: polling the interface must not eat into the pauses counted.
+  port.idleTick = 1e-6;
   Kwm("DRUM.KWM", 1810);
   WriteSdsFile(dir / "DRUM.SDS", 16, Words(1810));
   const struct {
@@ -184,6 +203,7 @@ TEST_F(SenderDriver, TheAnswerWaitCountsTowardTheStepPause) {
   sampler = SimulatedSampler(SamplerScript::kWaitThenAck);
   sampler.targetPacket = 14;  // the last of the first step
   sampler.pause = 0.030;
+  port.idleTick = 1e-6;  // the WAIT alone takes the time
   host.clock.waits.clear();
   EXPECT_EQ(Run({"/DELAY", "50", file}), 0);
   // Steps 1, 3 and 4 pause in full (the header's and the close's message pauses too).
@@ -221,45 +241,50 @@ TEST_F(SenderDriver, PortOptionReachesTheInterfaceThere) {
   EXPECT_TRUE(sampler.Closed());
 }
 
-// A source that ends inside a block: the position, then the read error; the exit steps
-// still close the transport.
-TEST_F(SenderDriver, ReadFailuresShowThePosition) {
-  struct Case {
-    std::string name;
-    std::vector<unsigned char> bytes;
-    std::string lines;
-  };
+// A source that holds fewer samples than its header states is refused before the
+// interface is opened, also when it ends where a step would begin.
+TEST_F(SenderDriver, ShortSourcesAreRefusedBeforeAnythingIsSent) {
   std::vector<unsigned char> kwm = KwmFile(KwmFields{}, Words(1010));
-  kwm.resize(kwm.size() - 100);  // the second block comes up short
-  const std::string sdsPath = dir / "CUT.SDS";
-  WriteSdsFile(sdsPath, 16, Words(200));
-  std::vector<unsigned char> sds = ReadBytes(sdsPath);
-  sds.resize(21 + 2 * 127 + 60);  // the third data packet is cut
-  const std::vector<Case> cases = {
-      {"CUT.KWM", kwm, "Position: 600\nError: Can't read file ("},
-      {"CUT.SDS", sds, "Position: 275\nError: "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    sampler = SimulatedSampler(SamplerScript::kAckAll);
-    host.console = FakeConsole();
-    WriteBytes(dir / c.name, c.bytes);
-    EXPECT_EQ(Run({dir / c.name}), 2);
-    EXPECT_NE(host.console.Text().find(c.lines), std::string::npos) << host.console.Text();
-    EXPECT_TRUE(sampler.Closed());
-  }
+  kwm.resize(kwm.size() - 410 * 2);
+  WriteBytes(dir / "SHORT.KWM", kwm);
+  EXPECT_EQ(Run({dir / "SHORT.KWM"}), 2);
+  EXPECT_EQ(host.console.FinishedLines().back(),
+            "Error: Can't read file (" + UpperCase(dir / "SHORT.KWM") + "). File may be truncated.");
+  EXPECT_TRUE(port.sent.empty());
 }
 
-// A file that ends exactly where a block would begin ends the copy there.
-TEST_F(SenderDriver, SourceEndingAtABlockStopsTheCopy) {
-  std::vector<unsigned char> bytes = KwmFile(KwmFields{}, Words(1010));
-  bytes.resize(bytes.size() - 410 * 2);
-  WriteBytes(dir / "SHORT.KWM", bytes);
-  EXPECT_EQ(Run({dir / "SHORT.KWM"}), 0);
-  EXPECT_NE(host.console.Text().find("Written        600 samples\n"), std::string::npos)
-      << host.console.Text();
-  EXPECT_EQ(sampler.arrivals.size(), 15u);  // 15 full packets, nothing pending
-  EXPECT_EQ(sampler.header.length, 1010u);
+// A source cut while it is sent (the file changed under us): the position, the read
+// error and exit status 2, after a CANCEL for the packet awaited and the closing pair.
+TEST_F(SenderDriver, ASourceCutDuringTheDumpIsCancelled) {
+  // Larger than the file layer's read-ahead, so that the cut is seen.
+  constexpr int kSamples = 60000;
+  std::vector<unsigned char> kwm = KwmFile(KwmFields{}, Words(kSamples));
+  const std::string kwmPath = dir / "LONG.KWM";
+  const std::string sdsPath = dir / "LONG.SDS";
+  WriteSdsFile(sdsPath, 16, Words(kSamples));
+  for (const std::string& path : {kwmPath, sdsPath}) {
+    SCOPED_TRACE(path);
+    if (path == kwmPath) WriteBytes(path, kwm);
+    const std::vector<unsigned char> whole = ReadBytes(path);
+    sampler = SimulatedSampler(SamplerScript::kAckAll);
+    host.console = FakeConsole();
+    bool cut = false;
+    host.clock.onWait = [&](int) {
+      if (cut || sampler.arrivals.size() < 15) return;
+      cut = ::truncate(path.c_str(), static_cast<off_t>(whole.size() / 2)) == 0;
+    };
+    EXPECT_EQ(Run({path}), 2);
+    host.clock.onWait = nullptr;
+    const std::vector<std::string> lines = host.console.FinishedLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].rfind("Position: ", 0), 0u);
+    EXPECT_EQ(lines.back(), "Error: Can't read file (" + UpperCase(path) + "). File may be truncated.");
+    const size_t sent = sampler.arrivals.size();
+    EXPECT_LT(sent, static_cast<size_t>(kSamples / 40));
+    const Handshakes expected = {
+        {kCancel, static_cast<uint8_t>(sent % 128)}, {kAck, 0}, {kCancel, 0}};
+    EXPECT_EQ(sampler.handshakes, expected);
+  }
 }
 
 }  // namespace

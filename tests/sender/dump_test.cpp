@@ -293,7 +293,20 @@ TEST_F(SenderDump, BadFilesRefuseTheRunBeforeAnythingIsSent) {
   twoChannels.channels = 2;
   KwmFields wide;
   wide.bits = 32;
+  // Files that hold fewer samples than their headers state: cut after 1200 of 4410 samples
+  // (two whole steps), or a WAV data chunk that states 10 more than the file holds.
+  std::vector<unsigned char> cutKwm = KwmFile(KwmFields{}, Words(4410));
+  cutKwm.resize(cutKwm.size() - 3210 * 2);
+  WriteSdsFile(dir / "FULL.SDS", 16, Words(4410));
+  std::vector<unsigned char> cutSds = ReadBytes(dir / "FULL.SDS");
+  cutSds.resize(21 + 30 * 127);
+  std::vector<unsigned char> longWav = WavFile(16, 1, Words(100));
+  longWav.resize(longWav.size() - 20);
+  const std::string cut = "). File may be truncated.\n";
   const std::vector<Case> cases = {
+      {"CUT.KWM", cutKwm, "Error: Can't read file (CUT.KWM" + cut},
+      {"CUT.SDS", cutSds, "Error: Can't read file (CUT.SDS" + cut},
+      {"LONG.WAV", longWav, "Error: Can't read file (LONG.WAV" + cut},
       {"STEREO.WAV", WavFile(16, 2, Words(100)),
        "Error: Sorry, this version handles only mono samples. Choose a channel with /MONO.\n"},
       {"STEREO.KWM", KwmFile(twoChannels, Words(100)),
@@ -320,6 +333,19 @@ TEST_F(SenderDump, BadFilesRefuseTheRunBeforeAnythingIsSent) {
       EXPECT_EQ(r.exitCode, 2);
     }
   }
+  ::usleep(50000);
+  sampler.With([&](SimulatedSampler& s) { EXPECT_TRUE(s.messages.empty()); });
+}
+
+// Later files count the sample number up; one past what a dump header carries refuses
+// the run before anything is sent, with a message that says so.
+TEST_F(SenderDump, NumbersCountedPastTheLargestRefuseTheRun) {
+  WriteBytes(dir / "A.KWM", KwmFile(KwmFields{}, Words(100)));
+  WriteBytes(dir / "B.KWM", KwmFile(KwmFields{}, Words(100)));
+  RunResult r = RunWithDevice("kwmsend", {"/NUMBER", "16383", "A.KWM", "B.KWM"}, dir.path(),
+                              sampler.DevicePath());
+  EXPECT_EQ(r.out, kBanner + "Error: Sample number 16384 (B.KWM) is above 16383. Nothing was sent.\n");
+  EXPECT_EQ(r.exitCode, 2);
   ::usleep(50000);
   sampler.With([&](SimulatedSampler& s) { EXPECT_TRUE(s.messages.empty()); });
 }
@@ -406,6 +432,37 @@ TEST_F(SenderDump, SeveralFilesInOneRun) {
   });
 }
 
+// A sampler that answers every message twice: the repeat of the last packet's ACK comes
+// before the next dump header, the repeat of the header's ACK before packet 0. Neither is
+// taken as an answer, so the NAK of packet 0 in each dump gets it sent again.
+TEST_F(SenderDump, RepeatedAnswersAreNoAnswerToTheNextMessage) {
+  PtySampler echoing(SamplerScript::kRepeatedAcks);
+  const std::vector<uint16_t> a = Words(100, 1), b = Words(50, 2);
+  WriteBytes(dir / "A.KWM", KwmFile(KwmFields{}, a));
+  WriteBytes(dir / "B.KWM", KwmFile(KwmFields{}, b));
+  RunResult r = RunWithDevice("kwmsend", {"A.KWM", "B.KWM"}, dir.path(), echoing.DevicePath());
+  ASSERT_TRUE(echoing.WaitUntil([](const SimulatedSampler& s) { return s.Closed(); }, 5));
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  const std::string resent = "Transfer: closed loop, 1 resend, slowest answer N ms.\n";
+  EXPECT_EQ(SteadyOutput(r.out), kBanner +
+                                     "Sample 0: A.KWM\n"
+                                     "Written        100 samples\n"
+                                     "                 3 packets\n"
+                                     "               402 bytes\n" +
+                                     resent +
+                                     "Sample 1: B.KWM\n"
+                                     "Written         50 samples\n"
+                                     "                 2 packets\n"
+                                     "               275 bytes\n" +
+                                     resent);
+  echoing.With([&](SimulatedSampler& s) {
+    ASSERT_EQ(s.earlierDumps.size(), 1u);
+    EXPECT_EQ(s.earlierDumps[0], a);
+    EXPECT_EQ(s.Samples(), b);
+    EXPECT_EQ(s.arrivals, std::vector<int>({2, 1}));
+  });
+}
+
 TEST_F(SenderDump, SamplerRefusalsEndWithTheirMessages) {
   struct Case {
     SamplerScript script;
@@ -481,12 +538,10 @@ TEST_F(InterruptedDump, SignalsEndWithCodeOneAfterClosing) {
     receiver.With([&](SimulatedSampler& s) {
       const size_t sent = s.arrivals.size();
       EXPECT_LT(sent, static_cast<size_t>(kSamples / 40));
-      // A CANCEL for the packet in progress (the break may have kept it from going out),
-      // then the closing pair.
+      // A CANCEL for the last packet that went out, then the closing pair.
       ASSERT_EQ(s.handshakes.size(), 3u);
       EXPECT_EQ(s.handshakes[0].first, kCancel);
-      EXPECT_TRUE(s.handshakes[0].second == (sent - 1) % 128 ||
-                  s.handshakes[0].second == sent % 128);
+      EXPECT_EQ(s.handshakes[0].second, (sent - 1) % 128);
       EXPECT_EQ(Handshakes(s.handshakes.begin() + 1, s.handshakes.end()), kClosing);
       EXPECT_EQ(s.malformed, 0);
     });

@@ -1,6 +1,7 @@
 #pragma once
 // In-memory console, keyboard and clock for unit tests.
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,11 +70,13 @@ class FakeClock final : public platform::Clock {
   void WaitMilliseconds(int ms) override {
     waits.push_back(ms);
     now += ms / 1000.0;
+    if (onWait) onWait(ms);
   }
   double Seconds() override { return now; }
   platform::Date Today() override { return today; }
   double now = 1000.0;
   std::vector<int> waits;
+  std::function<void(int)> onWait;  // called after each wait, e.g. to raise a break in it
   platform::Date today{1994, 3, 5};
 };
 

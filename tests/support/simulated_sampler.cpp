@@ -20,6 +20,7 @@ uint32_t Seven21(const std::vector<uint8_t>& b, size_t at) {
 SimulatedSampler::SimulatedSampler(SamplerScript s) : script(s) {
   targetPacket = s == SamplerScript::kNakPacketThrice                                       ? 2
                  : s == SamplerScript::kCancelPacket || s == SamplerScript::kCancelOpenLoop ? 4
+                 : s == SamplerScript::kRepeatedAcks                                        ? 0
                                                                                             : 1;
 }
 
@@ -85,6 +86,7 @@ void SimulatedSampler::Complete(ReceivedMessage& message) {
 
 void SimulatedSampler::TakeHeader(const ReceivedMessage& message) {
   const std::vector<uint8_t>& b = message.bytes;
+  if (headerSeen) earlierDumps.push_back(Samples());
   headerSeen = true;
   header.channel = b[2];
   header.number = static_cast<uint16_t>(b[4] | (b[5] << 7));
@@ -159,6 +161,9 @@ void SimulatedSampler::AnswerHeader(uint8_t channel, double t) {
     case SamplerScript::kWaitThenAck:
       Reply(kSubIdWait, channel, 0, t);
       return Reply(kSubIdAck, channel, 0, t + pause);
+    case SamplerScript::kRepeatedAcks:
+      Reply(kSubIdAck, channel, 0, t);
+      break;
     default:
       break;
   }
@@ -231,6 +236,13 @@ void SimulatedSampler::AnswerPacket(int index, uint8_t channel, uint8_t number, 
       return;
     case SamplerScript::kCutByNewStart:
       if (target && first) Send({kSysexStart, kNonRealtime, channel, kSubIdAck}, t);
+      break;
+    case SamplerScript::kRepeatedAcks:
+      if (target && first) {
+        packets_[index].fill(0);
+        return Reply(kSubIdNak, channel, number, t);
+      }
+      Reply(kSubIdAck, channel, number, t);
       break;
     case SamplerScript::kAckAll:
     case SamplerScript::kLateHeaderAck:

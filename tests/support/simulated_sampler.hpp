@@ -40,6 +40,8 @@ enum class SamplerScript {
   kCancelOpenLoop,    // silent to the header, CANCEL to the target packet
   kUnrelatedAtStart,  // other messages before the header's ACK
   kCutByNewStart,     // first reply to the target packet cut short by a whole new reply
+  kRepeatedAcks,      // every ACK twice; the target packet's first copy (default the
+                      // first packet) gets a NAK and its data are dropped
 };
 
 // One System Exclusive message as it arrived, with the arrival time of every byte.
@@ -94,6 +96,8 @@ class SimulatedSampler {
   int malformed = 0;       // a message of the wrong length for its kind
   // Handshake messages from the sender: sub-ID and packet number.
   std::vector<std::pair<uint8_t, uint8_t>> handshakes;
+  // Samples() of every dump before the last one, in order.
+  std::vector<std::vector<uint16_t>> earlierDumps;
 
   // The messages that arrived, by sub-ID, in order.
   std::vector<ReceivedMessage> MessagesWithSubId(uint8_t subId) const;
