@@ -24,7 +24,7 @@ size_t BytesTheDiskTakes(size_t n) {
   DiskFault* fault = CurrentHost().diskFault;
   if (fault == nullptr || fault->failAt < 0) return n;
   const int64_t room = fault->failAt - fault->written;
-  if (static_cast<int64_t>(n) < room) {
+  if (static_cast<int64_t>(n) <= room) {
     fault->written += static_cast<int64_t>(n);
     return n;
   }
