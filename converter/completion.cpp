@@ -39,7 +39,7 @@ void CompleteCopy(ConverterRun& run, FileSink& sink) {
 
   // The edited copy replaces the source in one step; should that fail, the source is as
   // it was and the copy stays in the temporary file.
-  if (run.throughTemporary && !FinishPendingFile(*run.pending, true)) {
+  if (run.throughTemporary && FinishPendingFile(*run.pending, true) != platform::Renamed::kDone) {
     run.pending->finished = true;
     FatalError("Error renaming temporary file.");
   }

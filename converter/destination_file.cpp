@@ -3,6 +3,7 @@
 #include "cli/fatal_error.hpp"
 #include "converter/temporary_file.hpp"
 #include "platform/files.hpp"
+#include "samplelib/errors.hpp"
 
 namespace kwm {
 
@@ -21,13 +22,26 @@ platform::File OpenDestinationFile(const Text& name, std::shared_ptr<PendingFile
   return file;
 }
 
-void NameFinishedDestination(PendingFile* pending, const Text& name, bool overwrite) {
-  if (pending == nullptr || FinishPendingFile(*pending, overwrite)) return;
+std::string NameFinishedCopy(PendingFile* pending, const Text& name, bool overwrite) {
+  if (pending == nullptr) return {};
+  switch (FinishPendingFile(*pending, overwrite)) {
+    case platform::Renamed::kDone:
+      return {};
+    case platform::Renamed::kDiskFull:
+      return ErrorMessage(kCantWrite, name.view());
+    case platform::Renamed::kFailed:
+      break;
+  }
   // Only a file that appeared during the run stops a rename that may not replace.
   if (!overwrite && platform::FileExists(name)) {
-    FatalError("Destination file exist. Use '!' to overwrite.");
+    return "Destination file exist. Use '!' to overwrite.";
   }
-  FatalError("Unable to create file " + name.str() + ".");
+  return "Unable to create file " + name.str() + ".";
+}
+
+void NameFinishedDestination(PendingFile* pending, const Text& name, bool overwrite) {
+  const std::string failure = NameFinishedCopy(pending, name, overwrite);
+  if (!failure.empty()) FatalError(failure);
 }
 
 }  // namespace kwm

@@ -2,6 +2,7 @@
 // The file a copy into a named destination writes, for kwm's conversions and kwmrecv's
 // dumps alike: never the destination itself while the copy is unfinished.
 #include <memory>
+#include <string>
 
 #include "converter/pending_file.hpp"
 #include "platform/file.hpp"
@@ -15,8 +16,10 @@ namespace kwm {
 platform::File OpenDestinationFile(const Text& name, std::shared_ptr<PendingFile>& pending);
 
 // Gives the finished and closed copy the destination's name (replacing an existing file
-// only with overwrite); ends the run with the fitting message when that fails. Nothing
-// to do without a pending copy.
+// only with overwrite); gives the fitting message when that fails, empty when the copy
+// has its name. Nothing to do without a pending copy.
+std::string NameFinishedCopy(PendingFile* pending, const Text& name, bool overwrite);
+// As NameFinishedCopy, ending the run with the message of a failure.
 void NameFinishedDestination(PendingFile* pending, const Text& name, bool overwrite);
 
 }  // namespace kwm

@@ -1,11 +1,50 @@
 #include "converter/in_place_edit.hpp"
 
+#include <vector>
+
 #include "cli/fatal_error.hpp"
 #include "converter/destination_header.hpp"
 #include "converter/header_edits.hpp"
+#include "platform/files.hpp"
 #include "samplelib/format_table.hpp"
 
 namespace kwm {
+namespace {
+
+// Bytes of the file that the edit is about to overwrite, read before it does.
+struct OverwrittenBytes {
+  int64_t at = 0;
+  std::vector<unsigned char> bytes;
+};
+
+OverwrittenBytes ReadOldBytes(platform::File& source, int64_t from, int64_t to) {
+  OverwrittenBytes old;
+  old.at = from;
+  if (to <= from || !source.Seek(from)) return old;
+  old.bytes.resize(static_cast<size_t>(to - from));
+  old.bytes.resize(source.Read(old.bytes.data(), old.bytes.size()));
+  return old;
+}
+
+// Where the sample data end and the trailer begins.
+int64_t DataEnd(const ConverterRun& run, int64_t headerEnd) {
+  const DataLayout& stored = run.sourceHeader.stored;
+  return headerEnd + int64_t{run.sourceHeader.length} * stored.bytes * stored.channels;
+}
+
+// A write that failed part-way left some new bytes and some old ones: the old ones go
+// back. They take no new room, lying where they were; should even that fail, nothing is
+// left to try.
+void PutBack(const Text& name, const OverwrittenBytes (&parts)[2]) {
+  platform::File file = platform::OpenForReadingAndWriting(name);
+  if (!file.IsOpen()) return;
+  for (const OverwrittenBytes& old : parts) {
+    if (!old.bytes.empty() && file.Seek(old.at)) file.Write(old.bytes.data(), old.bytes.size());
+  }
+  file.Close();
+}
+
+}  // namespace
 
 bool InPlaceHeaderFits(const ConverterRun& run) {
   const FormatDescriptor* format = FindFormat(run.sourceTag);
@@ -20,12 +59,25 @@ void EditInPlace(ConverterRun& run) {
   // Writing an unchanged header could only do harm: a WAV file's own header may hold more
   // chunks than the canonical one that would replace it.
   if (options.headerEdit) {
-    WriteDestinationHeader(run);
+    const FormatDescriptor& format = DestinationFormat(run);
     const bool loopEdit = options.loopStartGiven || options.loopEndGiven || options.loopTypeGiven;
-    const FormatDescriptor* format = FindFormat(run.destinationTag);
-    if (format->writeLoopInPlace != nullptr && loopEdit) {
-      ErrorCode code = format->writeLoopInPlace(run.destination, run.destinationHeader);
-      if (code != kOk) FatalError(ErrorMessage(code, run.destinationName));
+    const bool loopInTrailer = format.writeLoopInPlace != nullptr && loopEdit;
+    // The source has been read up to the end of its header, the room the new one takes.
+    const int64_t headerEnd = run.source.Position();
+    const OverwrittenBytes old[2] = {
+        ReadOldBytes(run.source, 0, headerEnd),
+        loopInTrailer ? ReadOldBytes(run.source, DataEnd(run, headerEnd), run.source.Size())
+                      : OverwrittenBytes{}};
+
+    ErrorCode code = format.writeHeader(run.destination, run.destinationHeader, run.extras);
+    if (code == kOk && loopInTrailer) {
+      code = format.writeLoopInPlace(run.destination, run.destinationHeader);
+    }
+    if (code == kOk && !run.destination.Close()) code = kCantWrite;
+    if (code != kOk) {
+      run.destination.Close();
+      PutBack(run.destinationName, old);
+      FatalError(ErrorMessage(code, run.destinationName));
     }
   }
   run.source.Close();

@@ -10,7 +10,8 @@ void Dispose(PendingFile& pending) {
   if (pending.finished) return;
   pending.finished = true;
   const bool salvage = pending.readingSource && pending.samplesWritten > 0 && !pending.finalExisted;
-  if (salvage && platform::RenameWithoutReplacing(pending.temporaryName, pending.finalName)) {
+  if (salvage && platform::RenameWithoutReplacing(pending.temporaryName, pending.finalName) ==
+                     platform::Renamed::kDone) {
     return;
   }
   platform::EraseFile(pending.temporaryName);
@@ -28,13 +29,13 @@ std::shared_ptr<PendingFile> WatchPendingFile(std::string temporaryName, std::st
   return pending;
 }
 
-bool FinishPendingFile(PendingFile& pending, bool replace) {
+platform::Renamed FinishPendingFile(PendingFile& pending, bool replace) {
   // A replaced file keeps its permissions; a new one gets the usual ones.
   if (pending.finalExisted) platform::CopyPermissions(pending.finalName, pending.temporaryName);
-  const bool renamed = replace ? platform::RenameFile(pending.temporaryName, pending.finalName)
-                               : platform::RenameWithoutReplacing(pending.temporaryName,
-                                                                  pending.finalName);
-  if (renamed) pending.finished = true;
+  const platform::Renamed renamed =
+      replace ? platform::RenameFile(pending.temporaryName, pending.finalName)
+              : platform::RenameWithoutReplacing(pending.temporaryName, pending.finalName);
+  if (renamed == platform::Renamed::kDone) pending.finished = true;
   return renamed;
 }
 

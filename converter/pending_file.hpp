@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/files.hpp"
+
 namespace kwm {
 
 struct PendingFile {
@@ -24,8 +26,8 @@ std::shared_ptr<PendingFile> WatchPendingFile(std::string temporaryName, std::st
                                               bool finalExisted);
 
 // Gives the closed, complete copy its real name (replacing an existing file only when
-// replace is set); false when the rename failed, and the copy is still pending (set
-// finished to keep it under its temporary name).
-bool FinishPendingFile(PendingFile& pending, bool replace);
+// replace is set). When the rename failed, the copy is still pending (set finished to
+// keep it under its temporary name).
+platform::Renamed FinishPendingFile(PendingFile& pending, bool replace);
 
 }  // namespace kwm

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/host.hpp"
 #include "platform/process.hpp"
 
 namespace kwm::platform {
@@ -15,6 +16,21 @@ namespace {
 
 bool IsDiskFull(int error) {
   return error == ENOSPC || error == EFBIG || error == EDQUOT;
+}
+
+// Of a write of n bytes, the ones the disk takes: all of them, unless the host's disk
+// fault cuts this write.
+size_t BytesTheDiskTakes(size_t n) {
+  DiskFault* fault = CurrentHost().diskFault;
+  if (fault == nullptr || fault->failAt < 0) return n;
+  const int64_t room = fault->failAt - fault->written;
+  if (static_cast<int64_t>(n) <= room) {
+    fault->written += static_cast<int64_t>(n);
+    return n;
+  }
+  fault->failAt = -1;
+  fault->written += room;
+  return static_cast<size_t>(room);
 }
 
 }  // namespace
@@ -145,10 +161,14 @@ bool File::WriteOut(bool reportOtherFailures) {
   if (fd_ < 0 || writeCount_ == 0) return !writeFailed_;
   size_t done = 0;
   while (done < writeCount_) {
-    ssize_t r = ::write(fd_, buffer_ + done, writeCount_ - done);
+    const size_t wanted = writeCount_ - done;
+    const size_t taken = BytesTheDiskTakes(wanted);
+    ssize_t r = taken > 0 ? ::write(fd_, buffer_ + done, taken) : 0;
     if (r > 0) {
       done += static_cast<size_t>(r);
-      continue;
+      // A write the disk fault cut is a full disk from its last byte on.
+      if (taken == wanted || static_cast<size_t>(r) < taken) continue;
+      r = 0;
     }
     if (r < 0 && errno == EINTR) continue;
     if (r == 0 || IsDiskFull(errno) || !reportOtherFailures) {

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/host.hpp"
+
 namespace kwm::platform {
 namespace {
 
@@ -49,6 +51,16 @@ std::string MatchInDirectory(const std::string& dir, std::string_view component)
   }
   ::closedir(d);
   return found;
+}
+
+Renamed FailedRename(int error) {
+  return error == ENOSPC || error == EDQUOT ? Renamed::kDiskFull : Renamed::kFailed;
+}
+
+// A test's disk fault that lets no rename through.
+bool RenameFailsForTheHost() {
+  const DiskFault* fault = CurrentHost().diskFault;
+  return fault != nullptr && fault->renameFails;
 }
 
 File OpenWith(std::string_view name, int flags) {
@@ -138,24 +150,27 @@ bool EraseFile(std::string_view name) {
   return ::unlink(path.c_str()) == 0;
 }
 
-bool RenameFile(std::string_view from, std::string_view to) {
+Renamed RenameFile(std::string_view from, std::string_view to) {
+  if (RenameFailsForTheHost()) return Renamed::kDiskFull;
   std::string source = ResolvePath(from);
   std::string target = ResolvePath(to);
-  return std::rename(source.c_str(), target.c_str()) == 0;
+  if (std::rename(source.c_str(), target.c_str()) == 0) return Renamed::kDone;
+  return FailedRename(errno);
 }
 
-bool RenameWithoutReplacing(std::string_view from, std::string_view to) {
+Renamed RenameWithoutReplacing(std::string_view from, std::string_view to) {
+  if (RenameFailsForTheHost()) return Renamed::kDiskFull;
   std::string source = ResolvePath(from);
   std::string target = ResolvePath(to);
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-    return true;
+    return Renamed::kDone;
   }
-  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (errno != EINVAL && errno != ENOSYS) return FailedRename(errno);
   // A file system without the no-replace rename: a hard link fails on an existing name
   // just as well.
-  if (::link(source.c_str(), target.c_str()) != 0) return false;
+  if (::link(source.c_str(), target.c_str()) != 0) return FailedRename(errno);
   ::unlink(source.c_str());
-  return true;
+  return Renamed::kDone;
 }
 
 bool IsRegularFile(std::string_view name) {

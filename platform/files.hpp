@@ -1,6 +1,7 @@
 #pragma once
 // File-system operations. Names are looked up without regard to case, component by
 // component (the exact spelling wins when it exists).
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,11 +22,16 @@ File CreateNewFile(std::string_view name);             // fails when the name ex
 bool EraseFile(std::string_view name);
 // True when both names exist and lead to the same file (another spelling, a link).
 bool SameFile(std::string_view a, std::string_view b);
+enum class Renamed : uint8_t {
+  kDone,
+  kDiskFull,  // the file system had no room for the new entry
+  kFailed,    // any other reason (for RenameWithoutReplacing, the name may be taken)
+};
 // Atomically replaces `to` with `from`.
-bool RenameFile(std::string_view from, std::string_view to);
+Renamed RenameFile(std::string_view from, std::string_view to);
 // Gives `from` the name `to` only when no entry of that name exists (checked and done in
 // one step, so a file that appeared in the meantime is never replaced).
-bool RenameWithoutReplacing(std::string_view from, std::string_view to);
+Renamed RenameWithoutReplacing(std::string_view from, std::string_view to);
 // True when the name leads to a regular file (not a device, FIFO or directory).
 bool IsRegularFile(std::string_view name);
 // Gives `name` the permission bits of `model`; false when either cannot be reached.

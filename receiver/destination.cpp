@@ -53,13 +53,12 @@ SampleHeader DestinationHeaderOf(ReceiverRun& run, const SampleHeader& dumpHeade
   return header;
 }
 
-int64_t CompleteDestination(ReceiverRun& run, BlockSink& sink) {
+std::string CompleteDestination(ReceiverRun& run, BlockSink& sink) {
   const ErrorCode code = sink.Finish();
-  if (code != kOk) FatalError(ErrorMessage(code, run.destinationName));
-  const int64_t size = run.file.Size();
-  if (!run.file.Close()) FatalError(ErrorMessage(kCantWrite, run.destinationName));
-  NameFinishedDestination(run.pending.get(), run.destinationName, run.overwrite);
-  return size;
+  if (code != kOk) return ErrorMessage(code, run.destinationName);
+  run.bytesWritten = run.file.Size();
+  if (!run.file.Close()) return ErrorMessage(kCantWrite, run.destinationName);
+  return NameFinishedCopy(run.pending.get(), run.destinationName, run.overwrite);
 }
 
 }  // namespace kwm

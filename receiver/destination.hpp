@@ -4,6 +4,7 @@
 // that a dump that fails leaves nothing behind and an existing file given with "!" stays
 // as it was until then.
 #include <cstdint>
+#include <string>
 
 #include "receiver/run_state.hpp"
 #include "samplelib/block_sink.hpp"
@@ -21,7 +22,8 @@ void OpenTemporaryDestination(ReceiverRun& run);
 // adjusted to the format's widths; the SMP extras to match.
 SampleHeader DestinationHeaderOf(ReceiverRun& run, const SampleHeader& dumpHeader);
 // Finishes the file through its sink (last SDS packet, SMP trailer), closes it and
-// renames it to the destination. Gives the file's size; a failure ends the run.
-int64_t CompleteDestination(ReceiverRun& run, BlockSink& sink);
+// renames it to the destination, keeping its size in run.bytesWritten. Gives the message
+// of a failure (the exit step then erases the file), empty once the file has its name.
+std::string CompleteDestination(ReceiverRun& run, BlockSink& sink);
 
 }  // namespace kwm

@@ -62,11 +62,20 @@ class ReceivingSink final : public BlockSink {
     UpdateProgressBar(run_.bar, file_.SamplesWritten());
     return code;
   }
-  ErrorCode Finish() override { return file_.Finish(); }
+  // The whole file: its end written, closed and given its name.
+  ErrorCode Finish() override {
+    failure_ = CompleteDestination(run_, file_);
+    return failure_.empty() ? kOk : kCantWrite;
+  }
+  // What to report for a failure the sink gave `code` for.
+  std::string FailureMessage(ErrorCode code) const {
+    return failure_.empty() ? ErrorMessage(code, run_.destinationName) : failure_;
+  }
 
  private:
   ReceiverRun& run_;
   FileSink file_;
+  std::string failure_;  // of Finish
 };
 
 std::string FailureMessage(ReceiveFailure failure, const SampleHeader& header) {
@@ -87,7 +96,7 @@ std::string FailureMessage(ReceiveFailure failure, const SampleHeader& header) {
 }
 
 [[noreturn]] void EndFailed(ReceiverRun& run, const LinkResult& result,
-                            const SdsReceiver& receiver) {
+                            const SdsReceiver& receiver, const ReceivingSink& sink) {
   // No closing sweep: the run ends within a second after its limit.
   ClearProgressBar(run.bar);
   switch (result.end) {
@@ -96,7 +105,7 @@ std::string FailureMessage(ReceiveFailure failure, const SampleHeader& header) {
     case LinkEnd::kFailed:
       FatalError(FailureMessage(result.failure, receiver.Header()));
     case LinkEnd::kSinkFailed:
-      FatalError(ErrorMessage(result.code, run.destinationName));
+      FatalError(sink.FailureMessage(result.code));
     default:
       FatalError(ErrorMessage(result.code, ""));
   }
@@ -121,10 +130,8 @@ void RunReceiver(const ArgumentList& arguments, ReceiverRun& run) {
   SdsReceiver receiver({run.line.channel, run.line.number, run.line.listen});
   ReceivingSink sink(run);
   const LinkResult result = RunDumpLink(run.transport->port, receiver, sink);
-  if (result.end != LinkEnd::kComplete) EndFailed(run, result, receiver);
+  if (result.end != LinkEnd::kComplete) EndFailed(run, result, receiver, sink);
   FinishProgressBar(run.bar);
-  // A break that came with the last packet still ends the run as a break.
-  if (platform::BreakPending()) EndAbortedByUser();
 
   ReceiveSummary summary;
   summary.numberAsked = run.line.number;
@@ -133,7 +140,7 @@ void RunReceiver(const ArgumentList& arguments, ReceiverRun& run) {
   summary.samples = receiver.SamplesReceived();
   summary.packets = receiver.PacketsReceived();
   summary.resends = receiver.ResendsAsked();
-  summary.bytes = CompleteDestination(run, sink);
+  summary.bytes = run.bytesWritten;
   summary.fileName = run.destinationName;
   WriteReceiveSummary(summary);
 }

@@ -3,6 +3,7 @@
 #include "midi/sds_transport.hpp"
 #include "midi/sysex_assembler.hpp"
 #include "platform/process.hpp"
+#include "samplelib/sds.hpp"
 
 namespace kwm {
 namespace {
@@ -71,6 +72,30 @@ LinkResult CancelForSink(MidiPort& port, SdsReceiver& receiver, ErrorCode code) 
   return {LinkEnd::kSinkFailed, ReceiveFailure::kNone, code};
 }
 
+// The last packet's ACK waits until the sink has its samples and is finished: a sampler
+// that hears it takes the sample for saved. Should the sink fail (or a break come with the
+// packet), the sampler hears a CANCEL for that packet instead.
+LinkResult CompleteDump(MidiPort& port, SdsReceiver& receiver, BlockSink& sink,
+                        std::span<const uint8_t> lastAck, uint16_t samples) {
+  const auto cancel = SdsHandshake(lastAck[2], kSubIdCancel, lastAck[4]);
+  port.state.escapeOn = false;
+  ErrorCode code = kOk;
+  if (samples > 0) code = sink.Take(receiver.Samples());
+  if (code == kOk && platform::BreakPending()) {
+    platform::ClearBreak();
+    Send(port, cancel);
+    return {LinkEnd::kAborted, ReceiveFailure::kNone, kMidiAbort};
+  }
+  if (code == kOk) code = sink.Finish();
+  if (code != kOk) {
+    Send(port, cancel);
+    return {LinkEnd::kSinkFailed, ReceiveFailure::kNone, code};
+  }
+  // The sample is saved whatever becomes of the ACK.
+  Send(port, lastAck);
+  return {};
+}
+
 }  // namespace
 
 LinkResult RunDumpLink(MidiPort& port, SdsReceiver& receiver, BlockSink& sink) {
@@ -99,6 +124,7 @@ LinkResult RunDumpLink(MidiPort& port, SdsReceiver& receiver, BlockSink& sink) {
     } else {
       step = receiver.Tick(now);
     }
+    if (step.complete) return CompleteDump(port, receiver, sink, step.reply, step.samples);
     sent = Send(port, step.reply);
     if (UserEnded(sent)) return EndByUser(port, receiver);
     if (sent < 0) {
@@ -113,7 +139,6 @@ LinkResult RunDumpLink(MidiPort& port, SdsReceiver& receiver, BlockSink& sink) {
       const ErrorCode code = sink.Take(receiver.Samples());
       if (code != kOk) return CancelForSink(port, receiver, code);
     }
-    if (step.complete) return {};
   }
   return {LinkEnd::kFailed, ReceiveFailure::kNone, kOk};
 }

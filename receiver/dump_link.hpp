@@ -1,9 +1,10 @@
 #pragma once
 // Runs the receiving state machine over the MIDI interface: bytes from the port go
 // through the SysEx assembler into the receiver, its replies go out at once, and the
-// sink is begun with the dump header and takes the samples of every packet stored (the
-// driver finishes it once the dump is complete). The interface behind `port` must be open
-// in UART mode; the link sets the port's waits for itself.
+// sink is begun with the dump header and takes the samples of every packet stored. Once
+// the last packet has come the sink is finished before that packet's ACK goes out, so that
+// a sink that fails there still reaches the sampler as a CANCEL. The interface behind
+// `port` must be open in UART mode; the link sets the port's waits for itself.
 #include <cstdint>
 
 #include "midi/port_driver.hpp"

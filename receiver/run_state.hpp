@@ -24,6 +24,7 @@ struct ReceiverRun {
 
   platform::File file;                   // under a temporary name until the dump is complete
   std::shared_ptr<PendingFile> pending;  // that temporary name; none for a device
+  int64_t bytesWritten = 0;              // the file's size once it is complete
 
   SmpExtras extras;  // of an SMP destination, settled with its header
   ProgressBar bar;

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "cli/fatal_error.hpp"
 #include "platform/process.hpp"
+#include "samplelib/errors.hpp"
 #include "samplelib/progress_bar.hpp"
 #include "tests/converter/fixtures.hpp"
 #include "tests/support/fake_host.hpp"
@@ -28,6 +31,12 @@ class DriverRun {
     int code = platform::RunProgram([&] { RunConverter(arguments); });
     EXPECT_EQ(::chdir(saved), 0);
     return code;
+  }
+
+  // The last line written.
+  std::string LastLine() const {
+    const auto& lines = host.console.lines;
+    return lines.size() < 2 ? std::string() : lines[lines.size() - 2];
   }
 
   FakeHost host;
@@ -112,6 +121,87 @@ TEST(Driver, SamplesWithoutANoteGetTheDateOfTheRun) {
   const std::string note = "Converted by KWM: Mar 5 1994";
   ASSERT_GT(kwm.size(), 7 + note.size());
   EXPECT_EQ(std::string(kwm.begin() + 7, kwm.begin() + 7 + kwm[6]), note);
+}
+
+// A disk that fills up part-way through a conversion over an existing destination: at the
+// first header byte, inside the data (after more than one buffer of the file), at the last
+// byte (the trailer or the closing packet) or at the rename. Each is a failed write that
+// keeps the old destination as it was and leaves no temporary file.
+TEST(Driver, AConversionCutByAFullDiskKeepsTheOldDestination) {
+  TempDir dir;
+  WriteBytes(dir / "a.wav", Wav16(Ramp(40000)));
+  const Bytes old = {1, 2, 3};
+  for (const std::string extension : {"SDS", "KWM", "WAV", "SMP"}) {
+    const std::string name = "OUT." + extension;
+    DriverRun whole(dir);
+    ASSERT_EQ(whole.Run({"a.wav", name}), 0);
+    const auto size = static_cast<int64_t>(ReadBytes(dir / name).size());
+    const struct {
+      const char* where;
+      int64_t failAt;
+      bool renameFails;
+    } cases[] = {
+        {"first header byte", 0, false},
+        {"inside the data", size / 2, false},
+        {"last byte", size - 1, false},
+        {"rename", -1, true},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(name + ", " + c.where);
+      WriteBytes(dir / name, old);
+      DriverRun driver(dir);
+      driver.host.disk.failAt = c.failAt;
+      driver.host.disk.renameFails = c.renameFails;
+      EXPECT_EQ(driver.Run({"a.wav", name + "!"}), 2);
+      EXPECT_EQ(driver.LastLine(), "Error: " + ErrorMessage(kCantWrite, name));
+      EXPECT_EQ(ReadBytes(dir / name), old);
+      EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{name, "a.wav"}));
+    }
+    std::filesystem::remove(dir / name);
+  }
+}
+
+// A header edit in place that the disk cuts, in the header or in the trailer that holds an
+// SMP file's loop, puts back what it overwrote.
+TEST(Driver, AnEditInPlaceCutByAFullDiskLeavesTheFileAsItWas) {
+  TempDir dir;
+  WriteBytes(dir / "a.wav", Wav16(Ramp(41)));
+  DriverRun convert(dir);
+  ASSERT_EQ(convert.Run({"a.wav", "a.smp"}), 0);
+  std::filesystem::remove(dir / "a.wav");
+  WriteBytes(dir / "A.KWM", KwmFile("Piano", "a note", 16, 41, Words(Ramp(41))));
+  WriteBytes(dir / "A.SDS", SdsFile(16, 41, 2));
+  const std::vector<std::string> number = {"/NUMBER", "5"};
+  const std::vector<std::string> loop = {"/LOOPSTART", "3", "/LOOPEND", "$10"};
+  const size_t smpTrailer = 116 + 2 * 41;
+  const struct {
+    std::string file;
+    const std::vector<std::string>& edit;
+    int64_t failAt;  // counted over the bytes the edit writes
+  } cases[] = {
+      {"A.KWM", number, 0},  {"A.KWM", number, 9},    // the first header byte, inside it
+      {"A.SDS", number, 0},  {"A.SDS", number, 10},
+      {"A.SMP", loop, 0},    {"A.SMP", loop, 60},
+      {"A.SMP", loop, 116},  {"A.SMP", loop, 120},  // the loop in the trailer, inside it
+  };
+  const Bytes smp = ReadBytes(dir / "A.SMP");
+  ASSERT_EQ(smp.size(), smpTrailer + 215);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + " at " + std::to_string(c.failAt));
+    const Bytes before = ReadBytes(dir / c.file);
+    DriverRun driver(dir);
+    driver.host.disk.failAt = c.failAt;
+    std::vector<std::string> args = {"-E", c.file};
+    args.insert(args.end(), c.edit.begin(), c.edit.end());
+    EXPECT_EQ(driver.Run(ArgumentList(args)), 2);
+    EXPECT_EQ(driver.LastLine(), "Error: " + ErrorMessage(kCantWrite, c.file));
+    EXPECT_EQ(ReadBytes(dir / c.file), before);
+    EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"A.KWM", "A.SDS", "A.SMP"}));
+  }
+  // Undisturbed, the same edit reaches the trailer.
+  DriverRun driver(dir);
+  ASSERT_EQ(driver.Run({"-E", "a.smp", "/LOOPSTART", "3", "/LOOPEND", "$10"}), 0);
+  EXPECT_NE(ReadBytes(dir / "A.SMP"), smp);
 }
 
 }  // namespace

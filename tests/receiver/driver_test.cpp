@@ -72,7 +72,7 @@ class ReceiverDriver : public ::testing::Test {
     port.base = base;
     port.vanishAt = vanishAt;
     platform::ScopedPorts ports(port);
-    platform::ScopedHost keys(platform::Host{&host.console, &keyboard, &host.clock});
+    platform::ScopedHost keys(platform::Host{&host.console, &keyboard, &host.clock, &host.disk});
     start = host.clock.now;
     run = std::make_unique<ReceiverRun>();
     const int code = platform::RunProgram([&] { RunReceiver(ArgumentList(args), *run); });
@@ -224,6 +224,54 @@ TEST_F(ReceiverDriver, AnExistingFileIsRefusedWithoutTheMarkAndKeptWhenTheDumpFa
   EXPECT_EQ(Run(good, {dir / "keep.wav!"}), 0) << Out();
   EXPECT_EQ(ReadBytes(dir / "KEEP.WAV").size(), 644u + 68);  // with the loop's smpl chunk
   EXPECT_EQ(ListDir(dir.path()).size(), 1u);
+}
+
+// A disk that fills up part-way through a dump into an existing file: at the first header
+// byte (seen when the first buffer of the file goes out, mid-dump), inside the data, at
+// the last byte (the trailer or the last packet, written once every sample is in) or at
+// the rename. Each keeps the old file as it was, leaves no temporary file and ends the
+// dump for the sampler with a CANCEL, whose number is the packet awaited or, at the end,
+// the last packet, which then never gets its ACK.
+TEST_F(ReceiverDriver, ADumpCutByAFullDiskKeepsTheOldFileAndCancels) {
+  const std::vector<unsigned char> old = {'o', 'l', 'd'};
+  for (const std::string extension : {"SDS", "KWM", "WAV", "SMP"}) {
+    const std::string name = "KEEP." + extension;
+    SendingSampler whole(Plan(16, 40000));  // more than one buffer of the file
+    ASSERT_EQ(Run(whole, {dir / name}), 0) << Out();
+    const auto size = static_cast<int64_t>(ReadBytes(dir / name).size());
+    const struct {
+      const char* where;
+      int64_t failAt;
+      bool renameFails;
+    } cases[] = {
+        {"first header byte", 0, false},
+        {"inside the data", size / 2, false},
+        {"last byte", size - 1, false},
+        {"rename", -1, true},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(name + ", " + c.where);
+      host.console = FakeConsole{};
+      WriteBytes(dir / name, old);
+      host.disk = platform::DiskFault{c.failAt, c.renameFails};
+      SendingSampler sampler(Plan(16, 40000));
+      EXPECT_EQ(Run(sampler, {dir / (name + "!")}), 2);
+      EXPECT_TRUE(Says("Error: Can't write file (")) << Out();
+      EXPECT_TRUE(Says("/" + name + "). Disk full?\n")) << Out();
+      EXPECT_EQ(ReadBytes(dir / name), old);
+      EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{name});
+      ASSERT_FALSE(sampler.replies.empty());
+      const ReceivedReply& cancel = sampler.replies.back();
+      EXPECT_EQ(cancel.SubId(), kSubIdCancel);
+      int packetAcks = -1;  // the first ACK is the header's
+      for (const ReceivedReply& r : sampler.replies) packetAcks += r.SubId() == kSubIdAck;
+      const bool atTheEnd = packetAcks + 1 == sampler.PacketCount();
+      EXPECT_EQ(atTheEnd, c.failAt != 0 && c.failAt != size / 2);
+      EXPECT_EQ(cancel.Number(), packetAcks % 128);
+    }
+    host.disk = platform::DiskFault{};
+    std::filesystem::remove(dir / name);
+  }
 }
 
 TEST_F(ReceiverDriver, FormatsThatCannotBeWrittenAreRefusedBeforeAnythingIsSent) {

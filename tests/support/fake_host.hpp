@@ -80,13 +80,15 @@ class FakeClock final : public platform::Clock {
   platform::Date today{1994, 3, 5};
 };
 
-// Installs the three fakes for the lifetime of the object.
+// Installs the three fakes, and a disk that fills up when a test sets its fault, for the
+// lifetime of the object.
 class FakeHost {
  public:
-  FakeHost() : scope_(platform::Host{&console, &keyboard, &clock}) {}
+  FakeHost() : scope_(platform::Host{&console, &keyboard, &clock, &disk}) {}
   FakeConsole console;
   FakeKeyboard keyboard;
   FakeClock clock;
+  platform::DiskFault disk;
 
  private:
   platform::ScopedHost scope_;
