@@ -217,6 +217,6 @@ $('play').addEventListener('click', () => play(false));
 $('play-loop').addEventListener('click', () => play(true));
 $('stop').addEventListener('click', stop);
 
-// A received dump opens like a file, from its own copy.
-await startMidi((folder, name) => openBytes(name, readFile(`${folder}/${name}`)));
 document.body.dataset.ready = 'true';
+// A received dump opens like a file, from its own copy.
+startMidi((folder, name) => openBytes(name, readFile(`${folder}/${name}`)));

@@ -42,6 +42,7 @@ export function freshFolder(path) {
 
 export function removeFolder(path) {
   if (!FS.analyzePath(path).exists) return;
+  FS.chdir('/');  // a folder in use cannot go
   for (const name of FS.readdir(path)) {
     if (name !== '.' && name !== '..') FS.unlink(`${path}/${name}`);
   }
