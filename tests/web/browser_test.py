@@ -246,7 +246,6 @@ def test_receive(driver, kwm, folder):
 
 def screenshot(driver, folder, path):
     open_file(driver, os.path.join(folder, 'LOOPED.WAV'))
-    driver.execute_script("document.getElementById('zoom-in').click()")
     driver.save_screenshot(path)
 
 

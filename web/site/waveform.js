@@ -89,14 +89,20 @@ export class WaveView {
     const { width, height } = this.canvas;
     g.clearRect(0, 0, width, height);
     if (this.length === 0) return;
-    const pairs = overview(this.first, this.count, width);
+    // Fewer samples than pixels: one column a sample, stretched over the pixels.
+    const columns = Math.min(width, this.count);
+    const pairs = overview(this.first, this.count, columns);
     const y = (v) => (1 - v) * height / 2;
     g.fillStyle = '#7fd1ff';
-    const columns = Math.min(width, this.count);
+    let previous = (pairs[0] + pairs[1]) / 2;
     for (let c = 0; c < width; c++) {
       const at = Math.floor((c * columns) / width);
-      const top = y(pairs[2 * at + 1]);
-      g.fillRect(c, top, 1, Math.max(1, y(pairs[2 * at]) - top));
+      // Each column reaches the one before, so that the trace has no gaps.
+      const low = Math.min(pairs[2 * at], previous);
+      const high = Math.max(pairs[2 * at + 1], previous);
+      previous = (pairs[2 * at] + pairs[2 * at + 1]) / 2;
+      const top = y(high);
+      g.fillRect(c, top, 1, Math.max(1, y(low) - top));
     }
     if (this.loop) {
       g.fillStyle = 'rgba(255, 210, 80, 0.12)';
