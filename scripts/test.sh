@@ -21,3 +21,9 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKWM_SANITIZE=ON -DKWM_BU
 cmake --build build-sanitize -j"$jobs"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs")
 ./fuzz/run.sh 10  # a short pass of every libFuzzer harness
+
+# The browser page: its WebAssembly build, then the page in headless Chromium against the
+# kwm built above.
+ensure_packages chromium chromium-driver python3-selenium
+./scripts/web.sh --build
+/usr/bin/python3 tests/web/browser_test.py --kwm build/kwm

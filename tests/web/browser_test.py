@@ -1,0 +1,284 @@
+#!/usr/bin/python3
+"""The page in headless Chromium against the built kwm: opening each format shows what
+`kwm -D` shows, saving gives the bytes kwm writes, a refused file shows kwm's message,
+a dump from a stand-in sampler over Web MIDI arrives exactly, and Cancel and Esc send the
+CANCEL. Saves a screenshot of a looped sample to docs/web-page.png.
+
+    tests/web/browser_test.py [--site build-web/site] [--kwm build/kwm]
+"""
+import argparse
+import base64
+import functools
+import http.server
+import math
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+FIELD_OF_LABEL = {
+    'Sample name': 'name', 'MIDI channel': 'channel', 'Sample number': 'number',
+    'Format': 'bits', 'Rate': 'rate', 'Length': 'length', 'Loop start': 'loopstart',
+    'Loop end': 'loopend', 'Loop type': 'looptype', 'Channels': 'channels',
+}
+FORMATS = ['SDS', 'WAV', 'AIFF', 'SMP', 'KWM']
+failures = []
+
+
+def check(ok, what):
+    print(('ok   ' if ok else 'FAIL ') + what)
+    if not ok:
+        failures.append(what)
+
+
+def wav_bytes(frames, channels, rate, loop=None):
+    """16-bit PCM WAV; loop (start, end) as a smpl chunk with inclusive frames."""
+    data = b''.join(struct.pack('<' + 'h' * channels, *frame) for frame in frames)
+    chunks = b'fmt ' + struct.pack('<IHHIIHH', 16, 1, channels, rate, rate * 2 * channels,
+                                   2 * channels, 16)
+    chunks += b'data' + struct.pack('<I', len(data)) + data
+    if loop:
+        smpl = struct.pack('<9I', 0, 0, 0, 60, 0, 0, 0, 1, 0)
+        smpl += struct.pack('<6I', 0, 0, loop[0], loop[1], 0, 0)
+        chunks += b'smpl' + struct.pack('<I', len(smpl)) + smpl
+    return b'RIFF' + struct.pack('<I', 4 + len(chunks)) + b'WAVE' + chunks
+
+
+def make_fixtures(kwm, folder):
+    tone = [(round(12000 * math.sin(i / 9.0) + 3000 * math.sin(i / 2.3)),) for i in range(3000)]
+    with open(os.path.join(folder, 'LOOPED.WAV'), 'wb') as f:
+        f.write(wav_bytes(tone, 1, 22050, loop=(700, 2499)))
+    stereo = [(round(9000 * math.sin(i / 7.0)), round(-5000 * math.sin(i / 3.0))) for i in range(1200)]
+    with open(os.path.join(folder, 'STEREO.WAV'), 'wb') as f:
+        f.write(wav_bytes(stereo, 2, 44100))
+    with open(os.path.join(folder, 'BAD.WAV'), 'wb') as f:
+        f.write(b'RIFF\x0c\x00\x00\x00WAVEjunk\x00\x00\x00\x00')
+    for ext in ['SDS', 'AIF', 'SMP', 'KWM']:
+        kwm_run(kwm, folder, ['LOOPED.WAV', 'LOOPED.' + ext])
+    return ['LOOPED.WAV', 'LOOPED.SDS', 'LOOPED.AIF', 'LOOPED.SMP', 'LOOPED.KWM', 'STEREO.WAV']
+
+
+def kwm_run(kwm, folder, args):
+    return subprocess.run([kwm] + args, cwd=folder, capture_output=True, text=True)
+
+
+def display_fields(output):
+    fields = {}
+    for line in output.split('\n'):
+        label = line[:14].strip()
+        if line[14:16] == ': ' and label in FIELD_OF_LABEL:
+            fields[FIELD_OF_LABEL[label]] = line[16:]
+    return fields
+
+
+def error_line(output):
+    return next(line for line in output.split('\n') if line.startswith('Error: '))
+
+
+def serve(site):
+    class QuietHandler(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):  # the checks are the output
+            pass
+    handler = functools.partial(QuietHandler, directory=site)
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def start_browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = '/usr/bin/chromium'
+    for flag in ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                 '--user-data-dir=' + profile, '--window-size=1100,1400']:
+        options.add_argument(flag)
+    driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+    with open(os.path.join(ROOT, 'tests/web/stand_in_midi.js')) as f:
+        driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': f.read()})
+    return driver
+
+
+def wait_for(driver, script, what, seconds=15):
+    end = time.time() + seconds
+    while time.time() < end:
+        value = driver.execute_script(script)
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError('timed out waiting for ' + what)
+
+
+def open_file(driver, path):
+    """Opens the file; gives the page's message (empty when it opened)."""
+    before = driver.execute_script('return window.kwmPage.opened')
+    driver.execute_script("document.getElementById('message').textContent = 'waiting'")
+    driver.find_element(By.ID, 'open').send_keys(path)
+    wait_for(driver, "return window.kwmPage.opened > %d || document.getElementById('message')"
+             ".textContent !== 'waiting'" % before, 'the file to open')
+    driver.execute_script("document.getElementById('open').value = ''")
+    return text_of(driver, 'message')
+
+
+def text_of(driver, id):
+    # textContent: the element's text with every blank, as kwm wrote it
+    return driver.execute_script('return document.getElementById(arguments[0]).textContent', id)
+
+
+def page_fields(driver):
+    return driver.execute_script(
+        "const f = {}; document.querySelectorAll('[data-field]').forEach("
+        "(e) => { f[e.dataset.field] = e.textContent; }); return f;")
+
+
+def save(driver, fmt, edits=None):
+    """Saves in the format after the edits (id: value); gives the bytes, or the message."""
+    driver.execute_script(
+        "window.kwmPage.saved = null;"
+        "for (const [id, value] of Object.entries(arguments[0])) {"
+        "  const e = document.getElementById(id); e.value = value;"
+        "  e.dispatchEvent(new Event('change')); }"
+        "document.getElementById('save').click();", dict(edits or {}, **{'save-format': fmt}))
+    encoded = driver.execute_script(
+        "const s = window.kwmPage.saved; if (!s) return null; let t = '';"
+        "for (let i = 0; i < s.bytes.length; i += 8192) t += String.fromCharCode(...s.bytes.subarray(i, i + 8192));"
+        "return btoa(t);")
+    if encoded is None:
+        return text_of(driver, 'message')
+    return base64.b64decode(encoded)
+
+
+def native_save(kwm, folder, source, fmt, options=()):
+    out = tempfile.mkdtemp(dir=folder)
+    destination = os.path.join(out, os.path.splitext(source)[0] + '.' + fmt)
+    run = kwm_run(kwm, folder, list(options) + [source, destination])
+    if run.returncode != 0:
+        return error_line(run.stdout)
+    with open(os.path.join(out, os.listdir(out)[0]), 'rb') as f:
+        return f.read()
+
+
+def sysex_messages(data):
+    messages, start = [], 0
+    for i, byte in enumerate(data):
+        if byte == 0xF7:
+            messages.append(list(data[start:i + 1]))
+            start = i + 1
+    return messages
+
+
+def test_open_and_save(driver, kwm, folder, fixtures):
+    for name in fixtures:
+        message = open_file(driver, os.path.join(folder, name))
+        shown = display_fields(kwm_run(kwm, folder, ['-D', name]).stdout)
+        fields = page_fields(driver)
+        check(message == '' and fields == shown, f'{name} shows the fields of kwm -D')
+        options = ['/MONO', 'MIX'] if name == 'STEREO.WAV' else []
+        edits = {'edit-mono': 'MIX'} if options else {}
+        for fmt in FORMATS:
+            ours = save(driver, fmt, edits)
+            theirs = native_save(kwm, folder, name, fmt, options)
+            check(ours == theirs, f'{name} saved as {fmt} is what kwm writes')
+
+
+# Edits as the page takes them and the options kwm takes for them; one refused.
+EDIT_CASES = [
+    ('SDS', {'edit-number': '77', 'edit-channel': '5', 'edit-loopstart': '100',
+             'edit-loopend': '1999'}, ['/NUMBER', '77', '/CHANNEL', '5', '/LOOPSTART', '100',
+                                       '/LOOPEND', '1999']),
+    ('KWM', {'edit-name': 'Grand Piano', 'edit-looptype': 'ALT', 'edit-bits': '12'},
+     ['/NAME', "'Grand Piano'", '/LOOPTYPE', 'ALT', '/FORMAT', '12']),
+    ('WAV', {'edit-number': '$10'}, ['/NUMBER', '$10']),
+]
+
+
+def test_edits(driver, kwm, folder):
+    for fmt, edits, options in EDIT_CASES:
+        open_file(driver, os.path.join(folder, 'LOOPED.SDS'))
+        ours = save(driver, fmt, edits)
+        theirs = native_save(kwm, folder, 'LOOPED.SDS', fmt, options)
+        check(ours == theirs, f'edits {" ".join(options)} into {fmt} as kwm does: {ours if isinstance(ours, str) else "bytes"}')
+
+
+def test_refused(driver, kwm, folder):
+    open_file(driver, os.path.join(folder, 'LOOPED.WAV'))
+    before = page_fields(driver)
+    message = open_file(driver, os.path.join(folder, 'BAD.WAV'))
+    expected = error_line(kwm_run(kwm, folder, ['-D', 'BAD.WAV']).stdout)
+    check(message == expected, f'a refused file shows kwm\'s message ({expected})')
+    check(page_fields(driver) == before, 'a refused file leaves the open sample as it was')
+
+
+def test_receive(driver, kwm, folder):
+    with open(os.path.join(folder, 'LOOPED.SDS'), 'rb') as f:
+        dump = sysex_messages(f.read())
+    driver.execute_script('testSampler.dump = arguments[0]; testSampler.stallAfter = Infinity;', dump)
+    opened = driver.execute_script('return window.kwmPage.opened')
+    driver.execute_script("document.getElementById('number').value = '0';"
+                          "document.getElementById('receive').click()")
+    wait_for(driver, 'return window.kwmPage.opened > %d' % opened, 'the dump', 60)
+    ours = save(driver, 'WAV')
+    theirs = native_save(kwm, folder, 'LOOPED.SDS', 'WAV')
+    check(ours == theirs, 'a received dump saved as WAV has exactly the samples sent')
+    report = text_of(driver, 'report')
+    check(report.startswith('Sample 0: received 3000 samples'), 'the report tells the dump: ' + report)
+
+    for how in ['cancel', 'Esc']:
+        driver.execute_script('testSampler.received = []; testSampler.stallAfter = 3;'
+                              "document.getElementById('receive').click()")
+        wait_for(driver, 'return testSampler.received.length >= 4', 'three packets ACKed')
+        if how == 'cancel':
+            driver.find_element(By.ID, 'cancel').click()
+        else:
+            driver.find_element(By.TAG_NAME, 'body').send_keys(Keys.ESCAPE)
+        sent = wait_for(driver, 'const r = testSampler.received; return r.length >= 5 && r;', 'the CANCEL')
+        check(sent[-1] == [0xF0, 0x7E, 0x00, 0x7D, 0x03, 0xF7], f'{how} sends the CANCEL: {sent[-1]}')
+        check(text_of(driver, 'report') == 'Aborted.', f'{how} reports Aborted.')
+
+
+def screenshot(driver, folder, path):
+    open_file(driver, os.path.join(folder, 'LOOPED.WAV'))
+    driver.save_screenshot(path)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--site', default=os.path.join(ROOT, 'build-web/site'))
+    parser.add_argument('--kwm', default=os.path.join(ROOT, 'build/kwm'))
+    parser.add_argument('--screenshot', default=os.path.join(ROOT, 'docs/web-page.png'))
+    args = parser.parse_args()
+    args.kwm = os.path.abspath(args.kwm)
+    with tempfile.TemporaryDirectory() as folder:
+        fixtures = make_fixtures(args.kwm, folder)
+        server = serve(args.site)
+        driver = start_browser(os.path.join(folder, 'profile'))
+        try:
+            driver.get('http://127.0.0.1:%d/' % server.server_address[1])
+            wait_for(driver, 'return document.body.dataset.ready', 'the page')
+            test_open_and_save(driver, args.kwm, folder, fixtures)
+            test_edits(driver, args.kwm, folder)
+            test_refused(driver, args.kwm, folder)
+            test_receive(driver, args.kwm, folder)
+            screenshot(driver, folder, args.screenshot)
+            errors = [e for e in driver.get_log('browser') if e['level'] == 'SEVERE']
+            check(not errors, 'no errors in the page\'s console: %s' % errors)
+        finally:
+            driver.quit()
+            server.shutdown()
+    if failures:
+        print('%d failed' % len(failures))
+        return 1
+    print('all passed')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

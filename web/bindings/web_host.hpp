@@ -1,0 +1,18 @@
+#pragma once
+// The page's host for the portable code: a console that keeps the text a run writes, a
+// keyboard without keys (the page ends transfers by itself) and the browser's clock.
+#include <functional>
+#include <string>
+
+namespace kwm::web {
+
+// Runs body as the programs run theirs (an ExitProgram or a fatal report ends it and the
+// exit steps run), with the page's host installed. Gives the exit code; the text the run
+// wrote is in RunOutput() until the next run.
+int RunCaptured(const std::function<void()>& body);
+const std::string& RunOutput();
+
+// The "Error: ..." or "Runtime error: ..." line of the last run's output, empty without one.
+std::string ErrorLine();
+
+}  // namespace kwm::web

@@ -1,0 +1,113 @@
+// The MIDI panel: ports chosen and remembered, and a sample received over Web MIDI. The
+// receiving state machine in the module answers every message; the page only carries
+// bytes both ways and ticks its clock.
+import { freshFolder, receiving } from './toolkit.js';
+
+const RECEIVE_FOLDER = '/work/received';
+const TICK_MS = 50;
+const $ = (id) => document.getElementById(id);
+const now = () => performance.now() / 1000;
+
+let access = null;
+let transfer = null;  // { input, output, listener, timer }
+
+function fillPorts(select, ports, key) {
+  const remembered = localStorage.getItem(key);
+  select.replaceChildren();
+  ports.forEach((port) => select.add(new Option(port.name || port.id, port.id)));
+  if ([...select.options].some((o) => o.value === remembered)) select.value = remembered;
+  select.onchange = () => localStorage.setItem(key, select.value);
+}
+
+function showPorts() {
+  fillPorts($('midi-out'), access.outputs, 'kwm.midi-out');
+  fillPorts($('midi-in'), access.inputs, 'kwm.midi-in');
+  const ready = access.outputs.size > 0 && access.inputs.size > 0;
+  $('midi-status').textContent = ready ? 'MIDI ready.' : 'No MIDI input and output found.';
+  $('receive').disabled = !ready || transfer !== null;
+}
+
+function send(bytes) {
+  if (bytes && transfer) transfer.output.send(bytes);
+}
+
+function progress(status) {
+  $('progress').max = Math.max(1, status.length);
+  $('progress').value = status.received || 0;
+}
+
+function reportOf(status) {
+  const sample = status.number === status.asked
+    ? `Sample ${status.number}` : `Sample ${status.number} (asked for ${status.asked})`;
+  return `${sample}: received ${status.received} samples, ${status.packets} packets, ` +
+    `${status.resends} resends asked for.`;
+}
+
+function finish(onReceived) {
+  const status = receiving.status();
+  progress(status);
+  if (status.state === 1) return false;  // still running
+  transfer.input.removeEventListener('midimessage', transfer.listener);
+  clearInterval(transfer.timer);
+  transfer = null;
+  $('cancel').disabled = true;
+  showPorts();
+  if (status.state === 2) {
+    $('report').textContent = reportOf(status);
+    onReceived(RECEIVE_FOLDER, status.file);
+  } else {
+    $('report').textContent = status.message;
+  }
+  return true;
+}
+
+function startReceiving(onReceived) {
+  const output = access.outputs.get($('midi-out').value);
+  const input = access.inputs.get($('midi-in').value);
+  if (!output || !input) return;
+  const channel = Number($('channel').value);
+  const number = Number($('number').value);
+  if (!(channel >= 1 && channel <= 16) || !(number >= 0 && number <= 16383)) {
+    $('report').textContent = 'Error: Channel 1 to 16, sample number 0 to 16383.';
+    return;
+  }
+  const listener = (event) => {
+    if (!transfer) return;
+    send(receiving.feed(event.data, now()));
+    finish(onReceived);
+  };
+  transfer = { input, output, listener, timer: 0 };
+  $('receive').disabled = true;
+  $('cancel').disabled = false;
+  $('report').textContent = `Asking for sample ${number} on channel ${channel}...`;
+  input.addEventListener('midimessage', listener);
+  freshFolder(RECEIVE_FOLDER);
+  send(receiving.start(RECEIVE_FOLDER, channel, number, now()));
+  transfer.timer = setInterval(() => { send(receiving.tick(now())); finish(onReceived); }, TICK_MS);
+}
+
+function cancelReceiving(onReceived) {
+  if (!transfer) return;
+  send(receiving.cancel());
+  finish(onReceived);
+}
+
+export async function startMidi(onReceived) {
+  $('receive').addEventListener('click', () => startReceiving(onReceived));
+  $('cancel').addEventListener('click', () => cancelReceiving(onReceived));
+  document.addEventListener('keydown', (e) => { if (e.key === 'Escape') cancelReceiving(onReceived); });
+  if (!navigator.requestMIDIAccess) {
+    $('midi-status').textContent =
+      'MIDI is unavailable: this browser has no Web MIDI (use Chrome, Edge or Opera).';
+    return;
+  }
+  try {
+    access = await navigator.requestMIDIAccess({ sysex: true });
+  } catch (error) {
+    $('midi-status').textContent =
+      `MIDI is unavailable: access with SysEx was refused (${error.name || error}).`;
+    return;
+  }
+  access.onstatechange = () => { if (!transfer) showPorts(); };
+  showPorts();
+}

@@ -1,0 +1,106 @@
+// The WebAssembly module: kwm itself run on an in-memory file system, the samples of the
+// opened file, and the receiving side of a MIDI sample dump.
+import createKwmModule from './kwm.js';
+
+let errorText = '';
+const kwm = await createKwmModule({
+  print: () => {},
+  printErr: (line) => { errorText += line + '\n'; },
+});
+const FS = kwm.FS;
+
+function withText(text, use) {
+  const size = kwm.lengthBytesUTF8(text) + 1;
+  const pointer = kwm._malloc(size);
+  kwm.stringToUTF8(text, pointer, size);
+  try { return use(pointer); } finally { kwm._free(pointer); }
+}
+
+// The line a failed run ends with, as kwm writes it.
+function errorLine(output) {
+  const lines = (output + errorText).split('\n');
+  return lines.find((line) => line.startsWith('Error: ') || line.startsWith('Runtime error: ')) ||
+    lines.filter((line) => line.trim() !== '').pop() || 'Error';
+}
+
+// Runs kwm with the arguments in the folder; gives its exit status, what it wrote and
+// the message of a failure.
+export function runKwm(folder, args) {
+  FS.chdir(folder);
+  errorText = '';
+  const status = withText(args.join('\n'), (pointer) => kwm._kwm_run(pointer));
+  const output = kwm.UTF8ToString(kwm._kwm_output());
+  return { status, output, message: status === 0 ? '' : errorLine(output) };
+}
+
+// A fresh empty folder for one file or one run.
+export function freshFolder(path) {
+  removeFolder(path);
+  FS.mkdirTree(path);
+  return path;
+}
+
+export function removeFolder(path) {
+  if (!FS.analyzePath(path).exists) return;
+  FS.chdir('/');  // a folder in use cannot go
+  for (const name of FS.readdir(path)) {
+    if (name !== '.' && name !== '..') FS.unlink(`${path}/${name}`);
+  }
+  FS.rmdir(path);
+}
+
+export function writeFile(path, bytes) { FS.writeFile(path, bytes); }
+export function readFile(path) { return FS.readFile(path); }
+export function filesIn(path) { return FS.readdir(path).filter((n) => n !== '.' && n !== '..'); }
+
+// Reads the samples of the file (mono: the channel from 1, 0 the mix, -1 the first).
+export function loadSamples(folder, name, mono) {
+  FS.chdir(folder);
+  errorText = '';
+  const status = withText(name, (pointer) => kwm._kwm_load(pointer, mono));
+  if (status !== 0) return { message: errorLine(kwm.UTF8ToString(kwm._kwm_output())) };
+  const header = JSON.parse(kwm.UTF8ToString(kwm._kwm_loaded_header()));
+  return { header, message: '' };
+}
+
+// The samples as floats, a view into the module's memory valid until the next load.
+export function samples() {
+  const count = kwm._kwm_sample_count();
+  return new Float32Array(kwm.HEAPF32.buffer, kwm._kwm_samples(), count);
+}
+
+// Minimum and maximum per column of the samples from first, pairs.
+export function overview(first, count, columns) {
+  const pointer = kwm._kwm_overview(first, count, columns);
+  return new Float32Array(kwm.HEAPF32.buffer, pointer, 2 * columns);
+}
+
+let feedBuffer = 0;
+let feedSize = 0;
+
+function outbox() {
+  const size = kwm._kwm_receive_outbox_size();
+  return size === 0 ? null : Uint8Array.from(kwm.HEAPU8.subarray(kwm._kwm_receive_outbox(), kwm._kwm_receive_outbox() + size));
+}
+
+// The receiving side of a dump, in the folder; each call gives the bytes to send (or null).
+export const receiving = {
+  start(folder, channel, number, now) {
+    FS.chdir(folder);
+    kwm._kwm_receive_start(channel, number, now);
+    return outbox();
+  },
+  feed(bytes, now) {
+    if (bytes.length > feedSize) {
+      if (feedBuffer) kwm._free(feedBuffer);
+      feedSize = Math.max(bytes.length, 1024);
+      feedBuffer = kwm._malloc(feedSize);
+    }
+    kwm.HEAPU8.set(bytes, feedBuffer);
+    kwm._kwm_receive_feed(feedBuffer, bytes.length, now);
+    return outbox();
+  },
+  tick(now) { kwm._kwm_receive_tick(now); return outbox(); },
+  cancel() { kwm._kwm_receive_cancel(); return outbox(); },
+  status() { return JSON.parse(kwm.UTF8ToString(kwm._kwm_receive_status())); },
+};
