@@ -156,7 +156,10 @@ void RunConverter(const ArgumentList& arguments) {
   }
   SettleSource(run.options, run.sourceTag, run.sourceHeader, run.sourceName);
   PrepareDestinationHeader(run);
-  if (run.inPlace && run.options.headerEdit && !InPlaceHeaderFits(run)) {
+  // Choosing one channel of several (or their mix) changes the data, which only a
+  // rewrite can do.
+  const bool dataChange = run.sourceHeader.stored.channels > 1;
+  if (run.inPlace && (dataChange || (run.options.headerEdit && !InPlaceHeaderFits(run)))) {
     MoveEditToTemporaryFile(run);
   }
   if (run.inPlace) {

@@ -78,7 +78,7 @@ void ShowEditOptionPage() {
   HighlightedLine("   /CHANNEL ch     set midi channel                      SDS KWM", 11);
   HighlightedLine("   /NUMBER no      set sample number                     SDS KWM", 10);
   PlainLine("");
-  HighlightedLine("   /FORMAT bits    change number of sigificant bits      SDS KWM SMP WAV", 10);
+  HighlightedLine("   /FORMAT bits    change number of sigificant bits      SDS KWM SMP WAV AIF", 10);
   PlainLine("");
   HighlightedLine("   /LOOPSTART pos  set loop start point                  SDS KWM SMP WAV AIF", 13);
   HighlightedLine("   /LOOPEND pos    set loop end point                    SDS KWM SMP WAV AIF", 11);

@@ -295,7 +295,7 @@ ErrorCode ReadAiffHeader(File& file, SampleHeader& header) {
 
   header.loopType = LoopOff;
   header.loopStart = 0;
-  header.loopEnd = static_cast<int32_t>(static_cast<uint32_t>(header.length) - 1);
+  header.loopEnd = LastSampleOf(header.length);
   if (marksSeen && (sustain.playMode == kForward || sustain.playMode == kForwardBackward)) {
     const int64_t begin = MarkerPosition(file, marks, sustain.beginMarker);
     const int64_t end = MarkerPosition(file, marks, sustain.endMarker);

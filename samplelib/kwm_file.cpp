@@ -106,8 +106,9 @@ ErrorCode ReadKwmHeader(File& file, SampleHeader& header) {
   header.loopEnd = static_cast<int32_t>(GetLong(buffer));
   header.loopType = GetByte(buffer);
   header.channels = GetByte(buffer);
-  // A wide file's samples are 3 or 4 bytes: nothing wider has a layout.
-  if (header.version == kWideVersion && header.bits > 32) return kIllegalFormat;
+  // A wide file's samples are 3 or 4 bytes, and no format writes more than 32 bits: a
+  // wider header has no layout to copy into.
+  if (header.bits > 32) return kIllegalFormat;
   header.stored = KwmLayout(header);
   // Several channels lie interleaved; a count of 0 reads as one.
   header.stored.channels = header.channels == 0 ? 1 : header.channels;

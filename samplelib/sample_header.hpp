@@ -61,6 +61,12 @@ inline bool IsLooped(const SampleHeader& header) {
   return header.loopType == LoopForward || header.loopType == LoopAlternating;
 }
 
+// The loop end of a sample without a loop: its last sample, and 0 for an empty sample
+// (never a negative point, which no dump header can carry).
+inline int32_t LastSampleOf(int32_t length) {
+  return length > 0 ? length - 1 : 0;
+}
+
 // The header's MIDI note when it is one (0 to 127), else the fallback.
 inline uint8_t MidiNoteOr(const SampleHeader& header, uint8_t fallback) {
   return header.midiNote >= 0 && header.midiNote <= 127 ? static_cast<uint8_t>(header.midiNote)

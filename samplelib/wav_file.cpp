@@ -211,7 +211,7 @@ ErrorCode ReadWavHeader(File& file, SampleHeader& header) {
   header.length = dataSize / header.stored.bytes / header.channels;
   if (header.loopType == LoopOff) {
     header.loopStart = 0;
-    header.loopEnd = static_cast<int32_t>(static_cast<uint32_t>(header.length) - 1);
+    header.loopEnd = LastSampleOf(header.length);
   }
   if (!file.Seek(data.body)) return kCantRead;
   return kOk;

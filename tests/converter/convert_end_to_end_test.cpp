@@ -246,6 +246,19 @@ TEST(KwmConvert, AnEmptySampleGetsItsHeaderAndASummary) {
   RunResult run = Kwm(dir, {"z.wav", "out.wav"});
   EXPECT_EQ(run.out, Banner() + "\nWritten          0 samples\n                44 bytes\n");
   EXPECT_EQ(ReadBytes(dir / "OUT.WAV"), Wav16({}));
+  // Without a loop it has no negative loop end, so every destination takes it; SDS keeps
+  // the loop end at 0 (then its closing packet, as every SDS file kwm writes).
+  ASSERT_EQ(Kwm(dir, {"z.wav", "z.aif"}).exitCode, 0);
+  for (const char* source : {"z.wav", "z.aif"}) {
+    for (const char* destination : {"out.sds!", "out.kwm!", "out.smp!"}) {
+      SCOPED_TRACE(std::string(source) + " to " + destination);
+      run = Kwm(dir, {source, destination});
+      EXPECT_EQ(run.exitCode, 0) << run.out;
+    }
+  }
+  const Bytes sds = ReadBytes(dir / "OUT.SDS");
+  ASSERT_EQ(sds.size(), 21u + 127);
+  EXPECT_EQ(Bytes(sds.begin() + 16, sds.begin() + 19), (Bytes{0, 0, 0}));
 }
 
 TEST(KwmConvert, WidthRulesAndFormatReduction) {

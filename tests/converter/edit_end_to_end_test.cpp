@@ -27,6 +27,34 @@ TEST(KwmEdit, HeaderFieldsAreRewrittenInPlace) {
   EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"a.kwm"}));
 }
 
+// Choosing a channel changes the data: an edit of a stereo KWM file with /MONO goes
+// through the temporary file and leaves exactly the chosen channel, never interleaved
+// data labelled mono.
+TEST(KwmEdit, MonoEditsOfAStereoFileRewriteItsData) {
+  const std::vector<int16_t> left = Ramp(41);
+  std::vector<int16_t> right, interleaved;
+  for (int16_t l : left) {
+    right.push_back(static_cast<int16_t>(-l / 3));
+    interleaved.push_back(l);
+    interleaved.push_back(right.back());
+  }
+  Bytes stereo = KwmFile("", "", 16, 41, Words(interleaved));
+  stereo[stereo.size() - interleaved.size() * 2 - 1] = 2;  // the channel count
+  const struct {
+    const char* channel;
+    const std::vector<int16_t>& kept;
+  } cases[] = {{"LEFT", left}, {"RIGHT", right}, {"2", right}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.channel);
+    TempDir dir;
+    WriteBytes(dir / "ST.KWM", stereo);
+    RunResult run = Kwm(dir, {"-E", "ST.KWM", "/NUMBER", "5", "/MONO", c.channel});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(ReadBytes(dir / "ST.KWM"), KwmFile("", "", 16, 41, Words(c.kept), 5));
+    EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"ST.KWM"}));
+  }
+}
+
 TEST(KwmEdit, AnEditWithoutOptionsChangesNoByte) {
   TempDir dir;
   // A WAV file with a chunk before its format chunk: a canonical header written over it

@@ -127,6 +127,11 @@ TEST(KwmFile, EveryReaderError) {
   badMagic[3] = ';';
   Bytes version3 = good;
   version3[9] = 3;
+  // Wider than any layout: such a file could only be copied into one nobody reads.
+  constexpr size_t kBitsAt = 4 + 4 + 1 + 1 + 1 + 4 + 1 + 1 + 2;
+  Bytes bits33 = good, bits255 = good;
+  bits33[kBitsAt] = 33;
+  bits255[kBitsAt] = 255;
   const struct {
     const char* what;
     Bytes file;
@@ -136,6 +141,8 @@ TEST(KwmFile, EveryReaderError) {
       {"wrong magic", badMagic, kNotKwmFile},
       {"wrong magic, short", Bytes{'K', 'W', 'X', ':'}, kNotKwmFile},
       {"version 3", version3, kUnknownKwmVersion},
+      {"33 bits", bits33, kIllegalFormat},
+      {"255 bits", bits255, kIllegalFormat},
       {"version 3, cut after it", Prefix(version3, 10), kUnknownKwmVersion},
       {"ends after the end mark", Prefix(good, 9), kCantRead},
       {"no end mark at all", Bytes(5000, 'K'), kNotKwmFile},

@@ -71,7 +71,7 @@ std::vector<PageLine> EditOptionPage() {
       {"   /CHANNEL ch     set midi channel                      SDS KWM", 11},
       {"   /NUMBER no      set sample number                     SDS KWM", 10},
       {"", 0},
-      {"   /FORMAT bits    change number of sigificant bits      SDS KWM SMP WAV", 10},
+      {"   /FORMAT bits    change number of sigificant bits      SDS KWM SMP WAV AIF", 10},
       {"", 0},
       {"   /LOOPSTART pos  set loop start point                  SDS KWM SMP WAV AIF", 13},
       {"   /LOOPEND pos    set loop end point                    SDS KWM SMP WAV AIF", 11},

@@ -240,27 +240,34 @@ TEST_F(SenderDump, WideAndMultiChannelSourcesArriveExact) {
     });
   }
 
-  RunResult r = Send({"W24.WAV"});
-  EXPECT_EQ(r.exitCode, 0) << r.out;
-  sampler.With([&](SimulatedSampler& s) {
-    EXPECT_EQ(s.header.bits, 24);
-    // The last four packets (30 samples of four groups each) are this dump's.
-    const std::vector<ReceivedMessage> packets = s.MessagesWithSubId(0x02);
-    ASSERT_GE(packets.size(), 4u);
-    std::vector<uint8_t> groups;
-    for (size_t k = packets.size() - 4; k < packets.size(); ++k) {
-      groups.insert(groups.end(), packets[k].bytes.begin() + 5, packets[k].bytes.begin() + 125);
-    }
-    ASSERT_GE(groups.size(), 400u);
-    for (size_t i = 0; i < samples24.size(); ++i) {
-      const uint32_t v = samples24[i];
-      const std::vector<uint8_t> expected = {
-          static_cast<uint8_t>(v >> 25), static_cast<uint8_t>((v >> 18) & 0x7F),
-          static_cast<uint8_t>((v >> 11) & 0x7F), static_cast<uint8_t>((v >> 4) & 0x7F)};
-      ASSERT_EQ(std::vector<uint8_t>(groups.begin() + 4 * i, groups.begin() + 4 * i + 4), expected)
-          << i;
-    }
-  });
+  // Every bit, or the top 22 of them with /FORMAT (which takes up to 28 bits for a dump).
+  for (const uint8_t bits : {24, 22}) {
+    SCOPED_TRACE(bits);
+    RunResult r = Send(bits == 24 ? std::vector<std::string>{"W24.WAV"}
+                                  : std::vector<std::string>{"/FORMAT", "22", "W24.WAV"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    const uint32_t kept = ~0u << (32 - bits);
+    sampler.With([&](SimulatedSampler& s) {
+      EXPECT_EQ(s.header.bits, bits);
+      // The last four packets (30 samples of four groups each) are this dump's.
+      const std::vector<ReceivedMessage> packets = s.MessagesWithSubId(0x02);
+      ASSERT_GE(packets.size(), 4u);
+      std::vector<uint8_t> groups;
+      for (size_t k = packets.size() - 4; k < packets.size(); ++k) {
+        groups.insert(groups.end(), packets[k].bytes.begin() + 5, packets[k].bytes.begin() + 125);
+      }
+      ASSERT_GE(groups.size(), 400u);
+      for (size_t i = 0; i < samples24.size(); ++i) {
+        const uint32_t v = samples24[i] & kept;
+        const std::vector<uint8_t> expected = {
+            static_cast<uint8_t>(v >> 25), static_cast<uint8_t>((v >> 18) & 0x7F),
+            static_cast<uint8_t>((v >> 11) & 0x7F), static_cast<uint8_t>((v >> 4) & 0x7F)};
+        ASSERT_EQ(std::vector<uint8_t>(groups.begin() + 4 * i, groups.begin() + 4 * i + 4),
+                  expected)
+            << i;
+      }
+    });
+  }
 }
 
 // No packet goes past the sample's length: an empty sample is its header alone.
@@ -278,6 +285,18 @@ TEST_F(SenderDump, EmptySampleSendsTheHeaderOnly) {
     EXPECT_EQ(s.header.length, 0u);
     EXPECT_TRUE(s.arrivals.empty());
     EXPECT_EQ(s.handshakes, kClosing);
+  });
+}
+
+// A WAV file without a loop: its loop end is 0, not one before the first sample, which
+// no dump header could carry.
+TEST_F(SenderDump, EmptyWavFileWithoutLoopIsSent) {
+  WriteBytes(dir / "EMPTY.WAV", WavFile(16, 1, {}));
+  RunResult r = Send({"EMPTY.WAV"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  sampler.With([&](SimulatedSampler& s) {
+    EXPECT_EQ(s.header.length, 0u);
+    EXPECT_EQ(s.header.loopEnd, 0u);
   });
 }
 
