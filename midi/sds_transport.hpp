@@ -7,6 +7,7 @@
 
 #include "midi/handshake_reply.hpp"
 #include "midi/port_driver.hpp"
+#include "midi/sds_sender.hpp"
 #include "midi/sysex_assembler.hpp"
 #include "samplelib/codec.hpp"
 #include "samplelib/errors.hpp"
@@ -16,37 +17,19 @@
 
 namespace kwm {
 
-// Time limits of the waits for the sampler's answers, in seconds.
-inline constexpr double kHeaderAnswerLimit = 3.0;  // for the first answer to the header
-inline constexpr double kPacketAnswerLimit = 2.0;  // for an answer to a packet; then resend
-inline constexpr double kWaitAnswerLimit = 30.0;   // after a WAIT, without resending
-inline constexpr int kMostPacketSends = 6;         // one send and five resends
-
-// Why a dump runs without handshake.
-enum class OpenLoopReason : uint8_t {
-  kNone,      // the header was acknowledged: closed loop from the start
-  kNoAnswer,  // no answer to the header within its limit
-  kNak,       // the header got a NAK
-};
-
-// How one dump went, for the transfer report.
-struct TransferFigures {
-  OpenLoopReason openLoop = OpenLoopReason::kNone;
-  bool lateAnswer = false;        // an ACK after the limit turned it closed loop ...
-  uint32_t closedFromPacket = 0;  // ... from this packet on
-  uint32_t resends = 0;
-  double slowestReply = 0.0;  // seconds from the end of a message to its answer
-};
+// Time limits of the waits for the sampler's answers, in seconds (see SdsSender).
+inline constexpr double kHeaderAnswerLimit = SdsSender::kHeaderLimit;
+inline constexpr double kPacketAnswerLimit = SdsSender::kPacketLimit;
+inline constexpr double kWaitAnswerLimit = SdsSender::kWaitLimit;
+inline constexpr int kMostPacketSends = SdsSender::kMostSends;
 
 // The state of one transport over one port.
 struct SdsTransportState {
   uint16_t transportChannel = 0;  // channel byte of every message sent and of valid replies
   uint16_t transportNumber = 0;   // sample number of the dump header
-  bool handshake = false;         // the receiver acknowledged the dump header
   uint32_t closingPacket = 0;     // packet counter of the closing ACK and CANCEL
-  uint32_t packetsSent = 0;       // packets of the current dump that went out whole
   SysexAssembler input;           // the sampler's bytes, whole messages at a time
-  TransferFigures figures;        // of the current dump
+  SdsSender sender;               // the dump's protocol: what to send, what is awaited
 };
 
 // 39 for MidiAborted and MidiInterrupted, 40 for MidiTimedOut, else the fallback.
@@ -72,17 +55,9 @@ class MidiTransport {
   ErrorCode SendSdsAck(uint32_t k);
   ErrorCode SendSdsCancel(uint32_t k);
 
-  // Waits until the clock reaches `deadline` for a handshake reply on the transport's
-  // channel; every other message and byte is passed over. 0 with the reply, or
-  // MidiTimedOut, MidiAborted (Esc) or MidiInterrupted.
-  int16_t AwaitHandshakeReply(double deadline, HandshakeReply& reply);
-  // The next handshake reply among the bytes already received, without waiting.
-  bool TakeWaitingHandshakeReply(HandshakeReply& reply);
-
   // Sends the dump header and settles handshake from the answer (figures start afresh):
   // replies that came before it went out are no answer to it (a CANCEL among them ends
-  // the transfer);
-  // an ACK within 3 s means closed loop, a NAK or silence open loop, a WAIT gives 30 s
+  // the transfer); an ACK within 3 s means closed loop, a NAK or silence open loop, a WAIT gives 30 s
   // more. 0, or 31, 36 (CANCEL), 39 (Esc, break), 40 (device gone), 41 (silence after
   // WAIT; the sampler then gets a CANCEL).
   ErrorCode SendSdsDumpHeader(const SampleHeader& header);
@@ -105,12 +80,9 @@ class MidiTransport {
  private:
   ErrorCode SendHandshake(uint8_t subId, uint32_t k);
   uint8_t ChannelByte() const;
-  void NoteReplyTime(double sentAt);
-  ErrorCode GiveUp(ErrorCode code, uint32_t k);
-  ErrorCode CheckOpenLoopAnswers(uint32_t k);
-  ErrorCode DiscardEarlierReplies();
-  ErrorCode SendPacketBytes(const FieldBuffer& packet, uint32_t k);
-  ErrorCode SendClosedLoop(const FieldBuffer& packet, uint32_t k);
+  void FeedWaitingReplies();
+  ErrorCode SendOut(std::span<const uint8_t> message);
+  ErrorCode AwaitAnswer();
 };
 
 }  // namespace kwm

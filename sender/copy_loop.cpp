@@ -43,7 +43,7 @@ void SendSampleData(SenderRun& run, MidiSink& sink) {
   if (result.end == PumpEnd::kSourceFailed) {
     EndOnBreak();
     // The sampler holds a dump it must not keep: it is called off at the packet awaited.
-    run.transport->SendSdsCancel(run.transport->sds.packetsSent);
+    run.transport->SendSdsCancel(run.transport->sds.sender.PacketsSent());
     ReportLine("Position: " + std::to_string(source.FailedPosition()));
     // The headers were checked whole before the dump: data that end inside a packet now
     // are a file cut under us.

@@ -152,7 +152,7 @@ void FinishDump(SenderRun& run, MidiSink& sink) {
   summary.bytes = SampleBytes(run.destinationHeader, kTagMidi);
   WriteSummary(summary);
   auto& console = platform::TheConsole();
-  console.Write(TransferReportLine(run.transport->sds.figures));
+  console.Write(TransferReportLine(run.transport->sds.sender.Figures()));
   console.EndLine();
 }
 

@@ -31,7 +31,7 @@ ErrorCode MidiSink::Begin(const SampleHeader& header) {
 // last step began counts toward it, and a dump runs at the speed of the link.
 void MidiSink::StepPause() {
   int ms = stepDelay_;
-  if (transport_.sds.handshake && stepBegan_ > 0.0)
+  if (transport_.sds.sender.Handshake() && stepBegan_ > 0.0)
     ms -= static_cast<int>((transport_.port.ClockSeconds() - stepBegan_) * 1000.0);
   if (ms > 0) transport_.port.Clock().WaitMilliseconds(ms);
   stepBegan_ = transport_.port.ClockSeconds();

@@ -16,7 +16,7 @@ ErrorCode CancelAborted(SenderRun& run) {
   MidiTransport& transport = *run.transport;
   transport.port.Clock().WaitMilliseconds(10);
   // A break in an open-loop pause can keep the packet the writer counted from going out.
-  const uint32_t sent = transport.sds.packetsSent;
+  const uint32_t sent = transport.sds.sender.PacketsSent();
   const ErrorCode code = transport.SendSdsCancel(sent > 0 ? sent - 1 : 0);
   auto& console = platform::TheConsole();
   console.Write("Aborted.");

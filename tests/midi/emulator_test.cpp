@@ -140,7 +140,7 @@ TEST_F(EmulatedInterface, SilentReceiverMeansOpenLoopAfterThreeSeconds) {
   double start = clock.Seconds();
   EXPECT_EQ(transport.SendSdsDumpHeader(Header(16, 10)), kOk);
   double took = clock.Seconds() - start;
-  EXPECT_FALSE(transport.sds.handshake);
+  EXPECT_FALSE(transport.sds.sender.Handshake());
   EXPECT_GT(took, 2.9);
   EXPECT_LT(took, 5.0);
 }
@@ -199,11 +199,14 @@ TEST_F(EmulatedInterface, RegistersAtTheFirstReadBase) {
 
 TEST_F(EmulatedInterface, ABreakEndsAnEndlessReplyWaitPromptly) {
   RecordedBreaks breaks;
-  PtySampler sampler(SamplerScript::kSilent);
+  // The header is answered, packets are not: the packet's answer is awaited.
+  PtySampler sampler(SamplerScript::kSilentFrom);
+  sampler.With([](SimulatedSampler& s) { s.targetPacket = 0; });
   Mpu401Emulator emulator(sampler.DevicePath());
   MidiTransport transport(emulator, clock, keyboard);
   ASSERT_EQ(transport.OpenSdsTransport(0, 0), kOk);
-  transport.sds.handshake = true;  // replies are awaited, after 0.1 s without a limit
+  ASSERT_EQ(transport.SendSdsDumpHeader(Header(16, 10)), kOk);
+  ASSERT_TRUE(transport.sds.sender.Handshake());
   std::thread breaker([] {
     ::usleep(300000);
     ::kill(::getpid(), SIGINT);
@@ -223,11 +226,12 @@ TEST_F(EmulatedInterface, ABreakEndsAnEndlessReplyWaitPromptly) {
 }
 
 TEST_F(EmulatedInterface, ADeviceThatGoesAwayEndsWaitsAsTimeOuts) {
-  PtySampler sampler(SamplerScript::kSilent);
+  PtySampler sampler(SamplerScript::kSilentFrom);
+  sampler.With([](SimulatedSampler& s) { s.targetPacket = 0; });
   Mpu401Emulator emulator(sampler.DevicePath());
   MidiTransport transport(emulator, clock, keyboard);
   ASSERT_EQ(transport.OpenSdsTransport(0, 0), kOk);
-  transport.sds.handshake = true;
+  ASSERT_EQ(transport.SendSdsDumpHeader(Header(16, 10)), kOk);
   std::thread unplug([&] {
     ::usleep(300000);
     sampler.HangUp();

@@ -101,7 +101,7 @@ inline DumpOutcome RunDump(MidiTransport& transport, const SampleHeader& header,
   DumpOutcome o;
   o.open = transport.OpenSdsTransport(header.channel, header.number);
   o.header = transport.SendSdsDumpHeader(header);
-  o.handshake = transport.sds.handshake;
+  o.handshake = transport.sds.sender.Handshake();
   if (o.header == kOk) {
     auto writer = std::make_unique<SdsPacketWriter>();
     auto block = std::make_unique<SampleBlock>();

@@ -2,14 +2,27 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "midi/sds_sender.hpp"
 #include "tests/midi/midi_fixtures.hpp"
 
 namespace kwm::test {
 namespace {
 
-class SdsTransport : public FakeMidiTest {};
+class SdsTransport : public FakeMidiTest {
+ protected:
+  // The dump header sent and acknowledged, so that packets go out closed loop; the bytes
+  // sent so far are forgotten. The ACK comes once the header has gone out.
+  void StartClosedLoop() {
+    port.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7}, 0.2);
+    ASSERT_EQ(transport.SendSdsDumpHeader(Header(16, 10)), kOk);
+    ASSERT_TRUE(transport.sds.sender.Handshake());
+    port.sent.clear();
+  }
+};
 
 TEST(MidiErrorCodes, MapPortResults) {
   EXPECT_EQ(MidiErrorCode(MidiAborted, kCantSendMidi), kMidiAbort);
@@ -209,8 +222,8 @@ TEST_F(SdsTransport, AnswersToTheDumpHeader) {
     const double start = host.clock.now + 0.1;
     EXPECT_EQ(freshTransport.SendSdsDumpHeader(Header(16, 100)), c.result);
     EXPECT_LE(host.clock.now - start, c.took);
-    EXPECT_EQ(freshTransport.sds.handshake, c.handshake);
-    EXPECT_EQ(freshTransport.sds.figures.openLoop, c.reason);
+    EXPECT_EQ(freshTransport.sds.sender.Handshake(), c.handshake);
+    EXPECT_EQ(freshTransport.sds.sender.Figures().openLoop, c.reason);
     // A dump given up is called off at the sampler too.
     const bool cancelled = fresh.sent.size() == 27 && fresh.sent[24] == 0x7D;
     EXPECT_EQ(cancelled, c.result == kNoAnswer);
@@ -250,12 +263,11 @@ struct ScriptCase {
   std::vector<int> arrivals;  // how often each packet came
 };
 
-// 250 samples of 16 bits: six full packets and a seventh with 10 samples. Every sampler
-// ends with all samples exact, or with an error after which it got a CANCEL, each in
-// bounded time; every one with each kind of real-time byte around and in its answers.
-TEST_F(SdsTransport, ScriptedSamplers) {
+// The sampler behaviours every sender is tried against: 250 samples of 16 bits, six full
+// packets and a seventh with 10 samples.
+std::vector<ScriptCase> ScriptCases() {
   const std::vector<int> once(7, 1);
-  const ScriptCase cases[] = {
+  return {
       {"ACK all", SamplerScript::kAckAll, 1, 0, kOk, kOk, true, once},
       {"silent", SamplerScript::kSilent, 1, 0, kOk, kOk, false, once},
       {"NAK header", SamplerScript::kNakHeader, 1, 0, kOk, kOk, false, once},
@@ -368,6 +380,13 @@ TEST_F(SdsTransport, ScriptedSamplers) {
        true,
        {2, 1, 1, 1, 1, 1, 1}},
   };
+}
+
+// Every sampler ends with all samples exact, or with an error after which it got a
+// CANCEL, each in bounded time; every one with each kind of real-time byte around and in
+// its answers.
+TEST_F(SdsTransport, ScriptedSamplers) {
+  const std::vector<ScriptCase> cases = ScriptCases();
   const std::vector<uint16_t> words = Words(250);
   for (const ScriptCase& c : cases) {
     for (uint8_t realtime : {0x00, 0xF8, 0xFE}) {
@@ -389,8 +408,8 @@ TEST_F(SdsTransport, ScriptedSamplers) {
       EXPECT_EQ(o.header, c.header);
       EXPECT_EQ(data, c.data);
       EXPECT_EQ(o.close, kOk);
-      EXPECT_EQ(freshTransport.sds.handshake, c.handshake);
-      EXPECT_EQ(freshTransport.sds.figures.lateAnswer, c.script == SamplerScript::kLateHeaderAck);
+      EXPECT_EQ(freshTransport.sds.sender.Handshake(), c.handshake);
+      EXPECT_EQ(freshTransport.sds.sender.Figures().lateAnswer, c.script == SamplerScript::kLateHeaderAck);
       EXPECT_EQ(sampler.arrivals, c.arrivals);
       EXPECT_EQ(sampler.checksumErrors, 0);
       EXPECT_EQ(sampler.sequenceErrors, 0);
@@ -417,6 +436,133 @@ TEST_F(SdsTransport, ScriptedSamplers) {
   }
 }
 
+// The sender's state machine alone, driven in memory as a page or a terminal loop drives
+// it: messages reach the sampler at once, an open-loop message takes 0.1 s (the pauses
+// after its start and its end), and the sampler's replies are fed as they fall due.
+class MemoryDump {
+ public:
+  explicit MemoryDump(SimulatedSampler& sampler) : sampler_(sampler) {}
+
+  DumpOutcome Run(const SampleHeader& header, const std::vector<uint16_t>& words) {
+    DumpOutcome o;
+    Send(sender_.Begin(header, header.channel, header.number));
+    o.header = Await();
+    o.handshake = sender_.Handshake();
+    if (o.header != kOk) return o;
+    const uint16_t perPacket = SamplesPerPacket(header.bits);
+    auto block = std::make_unique<SampleBlock>();
+    for (size_t at = 0; at < words.size() && o.data == kOk; at += perPacket) {
+      FeedDue();  // what came while the last packet went out
+      if (sender_.Failed()) {
+        o.data = sender_.Failure();
+        break;
+      }
+      const size_t n = std::min<size_t>(perPacket, words.size() - at);
+      std::fill(std::begin(block->words), std::end(block->words), 0);
+      std::copy(words.begin() + at, words.begin() + at + n, block->words);
+      block->count = static_cast<uint16_t>(n);
+      Send(sender_.Packet(header, *block, o.packets++));
+      o.data = Await();
+    }
+    return o;
+  }
+  const SdsSender& Sender() const { return sender_; }
+  double Now() const { return now_; }
+
+ private:
+  void Send(std::span<const uint8_t> message) {
+    for (uint8_t byte : message) sampler_.Receive(byte, now_);
+    if (!sender_.Handshake()) now_ += 0.1;
+    sender_.Sent(now_);
+  }
+  void Handle(const SendStep& step) {
+    if (step.resend) {
+      Send(step.send);
+    } else {
+      for (uint8_t byte : step.send) sampler_.Receive(byte, now_);  // a CANCEL
+    }
+  }
+  void FeedDue() {
+    while (!sampler_.outgoing.empty() && sampler_.outgoing.front().due <= now_ + 1e-9) {
+      const uint8_t byte = sampler_.outgoing.front().byte;
+      sampler_.outgoing.pop_front();
+      if (input_.Feed(byte)) Handle(sender_.Take(input_.Message(), now_));
+    }
+  }
+  ErrorCode Await() {
+    while (sender_.Phase() == SendPhase::kAwaiting) {
+      const double deadline = sender_.Deadline();
+      if (!sampler_.outgoing.empty() && sampler_.outgoing.front().due < deadline) {
+        now_ = std::max(now_, sampler_.outgoing.front().due);
+        FeedDue();
+      } else {
+        now_ = deadline;
+        Handle(sender_.Tick(now_));
+      }
+    }
+    return sender_.Failed() ? sender_.Failure() : ErrorCode{kOk};
+  }
+
+  SimulatedSampler& sampler_;
+  SdsSender sender_;
+  SysexAssembler input_;
+  double now_ = 0.0;
+};
+
+// The same sampler behaviours as through the interface, against the state machine alone.
+TEST(SdsSenderMachine, ScriptedSamplers) {
+  const std::vector<uint16_t> words = Words(250);
+  for (const ScriptCase& c : ScriptCases()) {
+    for (uint8_t realtime : {0x00, 0xF8}) {
+      SCOPED_TRACE(std::string(c.name) + " with real-time byte " + std::to_string(realtime));
+      SimulatedSampler sampler(c.script);
+      sampler.targetPacket = c.target;
+      sampler.pause = c.pause;
+      sampler.realtime = realtime;
+      MemoryDump dump(sampler);
+      const DumpOutcome o = dump.Run(Header(16, 250), words);
+      EXPECT_EQ(o.header, c.header);
+      EXPECT_EQ(o.data, c.data);
+      EXPECT_LT(dump.Now(), 45.0);
+      EXPECT_EQ(dump.Sender().Handshake(), c.handshake);
+      EXPECT_EQ(sampler.arrivals, c.arrivals);
+      EXPECT_EQ(sampler.checksumErrors + sampler.sequenceErrors + sampler.malformed, 0);
+      if (c.data == kOk && c.header == kOk) {
+        EXPECT_EQ(sampler.Samples(), words);
+      }
+      // A dump given up is cancelled for the packet (or header) waited on.
+      const bool givenUp =
+          c.data == kNoAnswer || c.data == kPacketRejected || c.header == kNoAnswer;
+      ASSERT_EQ(sampler.handshakes.size(), givenUp ? 1u : 0u);
+      if (givenUp) {
+        EXPECT_EQ(sampler.handshakes[0].first, kSubIdCancel);
+        EXPECT_EQ(sampler.handshakes[0].second, c.arrivals.empty() ? 0 : c.arrivals.size() - 1);
+      }
+    }
+  }
+}
+
+// A break names the last packet that went out; before any, packet 0.
+TEST(SdsSenderMachine, CancelNamesTheLastPacketSent) {
+  SimulatedSampler sampler(SamplerScript::kSilent);
+  SdsSender sender;
+  EXPECT_EQ(std::vector<uint8_t>(sender.Cancel().begin(), sender.Cancel().end()),
+            (std::vector<uint8_t>{0xF0, 0x7E, 0x00, 0x7D, 0x00, 0xF7}));
+  sender.Begin(Header(16, 250), 2, 0);
+  sender.Sent(0.0);
+  sender.Tick(3.0);  // no answer: open loop
+  ASSERT_TRUE(sender.Ready());
+  auto block = std::make_unique<SampleBlock>();
+  for (uint32_t k = 0; k < 3; ++k) {
+    sender.Packet(Header(16, 250), *block, k);
+    sender.Sent(3.1 + k);
+  }
+  const std::span<const uint8_t> cancel = sender.Cancel();
+  EXPECT_EQ(std::vector<uint8_t>(cancel.begin(), cancel.end()),
+            (std::vector<uint8_t>{0xF0, 0x7E, 0x02, 0x7D, 0x02, 0xF7}));
+  EXPECT_TRUE(sender.Failed());
+}
+
 TEST_F(SdsTransport, FiguresTellHowTheDumpWent) {
   const struct {
     SamplerScript script;
@@ -438,10 +584,10 @@ TEST_F(SdsTransport, FiguresTellHowTheDumpWent) {
     sampler.pause = 3.2;
     fresh.Attach(sampler);
     RunDump(freshTransport, Header(16, 250), Words(250));
-    EXPECT_EQ(freshTransport.sds.figures.openLoop, c.reason);
-    EXPECT_EQ(freshTransport.sds.figures.lateAnswer, c.late);
-    EXPECT_EQ(freshTransport.sds.figures.closedFromPacket, c.closedFrom);
-    EXPECT_EQ(freshTransport.sds.figures.resends, c.resends);
+    EXPECT_EQ(freshTransport.sds.sender.Figures().openLoop, c.reason);
+    EXPECT_EQ(freshTransport.sds.sender.Figures().lateAnswer, c.late);
+    EXPECT_EQ(freshTransport.sds.sender.Figures().closedFromPacket, c.closedFrom);
+    EXPECT_EQ(freshTransport.sds.sender.Figures().resends, c.resends);
   }
 }
 
@@ -476,7 +622,7 @@ TEST_F(SdsTransport, OpenLoopPausesAfterEveryStartAndEnd) {
   port.blockWrites = true;
   EXPECT_EQ(transport.OpenSdsTransport(0, 0), kOk);
   EXPECT_EQ(transport.SendSdsDumpHeader(Header(16, 250)), kOk);
-  EXPECT_FALSE(transport.sds.handshake);
+  EXPECT_FALSE(transport.sds.sender.Handshake());
   port.Deliver({0xF0, 0x7E, 0x00, 0x7E, 0x00, 0xF7});  // a NAK: no reason to resend
   auto writer = std::make_unique<SdsPacketWriter>();
   auto block = std::make_unique<SampleBlock>();
@@ -486,7 +632,7 @@ TEST_F(SdsTransport, OpenLoopPausesAfterEveryStartAndEnd) {
   block->count = 250;
   EXPECT_EQ(transport.SendSdsPackets(*writer, *block), kOk);
   EXPECT_EQ(transport.FlushSdsPackets(*writer), kOk);
-  EXPECT_FALSE(transport.sds.handshake);
+  EXPECT_FALSE(transport.sds.sender.Handshake());
   for (double gap : sampler.GapsAfterStart()) EXPECT_NEAR(gap, 0.05, 1e-6);
   for (double gap : sampler.GapsAfterEnd()) EXPECT_NEAR(gap, 0.05, 1e-6);
   EXPECT_EQ(sampler.Samples(), words);
@@ -497,14 +643,14 @@ TEST_F(SdsTransport, OpenLoopPausesAfterEveryStartAndEnd) {
 // packet on; late ACKs of earlier packets are passed over then.
 TEST_F(SdsTransport, ALateAckTurnsTheDumpClosedLoop) {
   EXPECT_EQ(transport.SendSdsDumpHeader(Header(16, 250)), kOk);
-  ASSERT_FALSE(transport.sds.handshake);
+  ASSERT_FALSE(transport.sds.sender.Handshake());
   auto block = std::make_unique<SampleBlock>();
   EXPECT_EQ(transport.SendSdsPacket(Header(16, 250), *block, 0), kOk);
   port.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7});  // the header's, late
   port.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x01, 0xF7}, 0.01);
   EXPECT_EQ(transport.SendSdsPacket(Header(16, 250), *block, 1), kOk);
-  EXPECT_TRUE(transport.sds.handshake);
-  EXPECT_EQ(transport.sds.figures.closedFromPacket, 1u);
+  EXPECT_TRUE(transport.sds.sender.Handshake());
+  EXPECT_EQ(transport.sds.sender.Figures().closedFromPacket, 1u);
   // Packet 2 waits for its own answer: the ACK of packet 1 came before it.
   port.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x02, 0xF7}, 1.0);
   const double start = host.clock.now;
@@ -514,18 +660,18 @@ TEST_F(SdsTransport, ALateAckTurnsTheDumpClosedLoop) {
 }
 
 TEST_F(SdsTransport, AnAnswerWithinTwoSecondsNeedsNoResend) {
-  transport.sds.handshake = true;
+  StartClosedLoop();
   port.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7}, 1.9);
   auto block = std::make_unique<SampleBlock>();
   EXPECT_EQ(transport.SendSdsPacket(Header(16, 10), *block, 0), kOk);
   EXPECT_EQ(port.sent.size(), 127u);  // sent once
-  EXPECT_NEAR(transport.sds.figures.slowestReply, 1.9, 0.01);
+  EXPECT_NEAR(transport.sds.sender.Figures().slowestReply, 1.9, 0.01);
 }
 
 // A device that goes away ends every wait for an answer with 40 at once.
 TEST_F(SdsTransport, AVanishedDeviceEndsEveryReplyWait) {
   const std::vector<uint8_t> wait = {0xF0, 0x7E, 0x00, 0x7C, 0x00, 0xF7};
-  transport.sds.handshake = true;
+  StartClosedLoop();
   port.Deliver(wait);
   port.vanishAt = host.clock.now + 1.0;
   auto block = std::make_unique<SampleBlock>();
@@ -544,10 +690,14 @@ TEST_F(SdsTransport, EscEndsTheWaitsForAnAnswer) {
   midi.state.escapeOn = false;
   host.keyboard.keys = {'a', 27};
   EXPECT_EQ(transport.SendSdsDumpHeader(Header(16, 10)), kMidiAbort);
-  transport.sds.handshake = true;
+  FakeMidiPort fresh(host.clock);
+  MidiTransport freshTransport(fresh, host.clock, host.keyboard);
+  fresh.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7}, 0.2);
+  ASSERT_EQ(freshTransport.SendSdsDumpHeader(Header(16, 10)), kOk);
+  freshTransport.port.state.escapeOn = false;
   host.keyboard.keys = {27};
   auto block = std::make_unique<SampleBlock>();
-  EXPECT_EQ(transport.SendSdsPacket(Header(16, 10), *block, 0), kMidiAbort);
+  EXPECT_EQ(freshTransport.SendSdsPacket(Header(16, 10), *block, 0), kMidiAbort);
 }
 
 TEST_F(SdsTransport, CloseSendsAckAndCancelThenResetsTwice) {
@@ -573,7 +723,7 @@ TEST_F(SdsTransport, CloseSendsAckAndCancelThenResetsTwice) {
 
 TEST_F(SdsTransport, ABreakStopsTheDumpBetweenPackets) {
   RecordedBreaks breaks;
-  transport.sds.handshake = true;
+  StartClosedLoop();
   ::raise(SIGINT);
   auto block = std::make_unique<SampleBlock>();
   EXPECT_EQ(transport.SendSdsPacket(Header(16, 10), *block, 0), kMidiAbort);
