@@ -23,6 +23,7 @@ void BitsSink::DitherBlock(SampleBlock& block) {
     const double value = SampleValue(block, i, 32) / step;
     StoreSampleValue(block, i, RoundToWidth(value + noise_.Next(), keepBits_), keepBits_);
   }
+  MarkWidth(block, keepBits_);
 }
 
 }  // namespace kwm::dsp

@@ -51,10 +51,11 @@ GainPlan PlanGain(const GainSetting& setting, const PeakLevels& peak) {
   GainPlan plan;
   const double magnitude = std::max(static_cast<double>(peak.highest),
                                     -static_cast<double>(peak.lowest));
-  if (setting.mode == GainMode::kNone || magnitude == 0.0) return plan;
-  plan.factor = setting.mode == GainMode::kFixed
-                    ? DecibelsToFactor(setting.decibels)
-                    : DecibelsToFactor(setting.decibels) * FullScale(peak.bits) / magnitude;
+  if (setting.mode == GainMode::kFixed) {
+    plan.factor = DecibelsToFactor(setting.decibels);
+  } else if (setting.mode == GainMode::kNormalize && magnitude > 0.0) {
+    plan.factor = DecibelsToFactor(setting.decibels) * FullScale(peak.bits) / magnitude;
+  }
   const double largest = LargestFactor(peak);
   if (plan.factor >= largest) plan.refusal = ClipRefusal(plan.factor, largest);
   return plan;

@@ -17,6 +17,7 @@ ErrorCode GainSink::Take(SampleBlock& block) {
       const double scaled = SampleValue(block, i, bits_) * factor_;
       StoreSampleValue(block, i, RoundToWidth(scaled, bits_), bits_);
     }
+    MarkWidth(block, bits_);
   }
   return next_.Take(block);
 }

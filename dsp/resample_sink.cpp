@@ -47,7 +47,7 @@ ErrorCode ResampleSink::Begin(const SampleHeader& header) {
   emitted_ = 0;
   pending_->count = 0;
   pending_->signedData = 1;
-  pending_->wide = bits_ > 16;
+  MarkWidth(*pending_, bits_);
   return next_.Begin(ResampledHeader(header, outputRate_));
 }
 
@@ -116,7 +116,7 @@ ErrorCode ResampleSink::PassOnPending() {
   // The next sink may have turned the block to its own sign convention.
   pending_->count = 0;
   pending_->signedData = 1;
-  pending_->wide = bits_ > 16;
+  MarkWidth(*pending_, bits_);
   return code;
 }
 

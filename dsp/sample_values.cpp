@@ -21,7 +21,6 @@ void StoreSampleValue(SampleBlock& block, uint16_t i, int32_t value, uint8_t bit
   if (block.signedData == 0) raw ^= kSignBit;
   block.words[i] = static_cast<uint16_t>(raw >> 16);
   block.lows[i] = static_cast<uint16_t>(raw);
-  block.wide = bits > 16;
 }
 
 int32_t RoundToWidth(double value, uint8_t bits) {

@@ -18,8 +18,12 @@ inline constexpr int64_t HighestValue(uint8_t bits) { return (int64_t{1} << (bit
 int32_t SampleValue(const SampleBlock& block, uint16_t i, uint8_t bits);
 
 // Stores a value of the width (already in range) as sample i, left-justified, in the
-// block's sign convention; the block becomes wide exactly when the width is over 16 bits.
+// block's sign convention, low 16 bits included. The block's wide flag is left alone, so
+// that samples not yet read keep their low bits: MarkWidth once the block is done.
 void StoreSampleValue(SampleBlock& block, uint16_t i, int32_t value, uint8_t bits);
+
+// Wide exactly when the width is over 16 bits.
+inline void MarkWidth(SampleBlock& block, uint8_t bits) { block.wide = bits > 16; }
 
 // The nearest value of the width (halves away from zero), held at the ends of its range:
 // the stages never wrap around.
