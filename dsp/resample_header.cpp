@@ -1,6 +1,7 @@
 #include "dsp/resample_header.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kwm::dsp {
 
@@ -14,6 +15,11 @@ int64_t ScaledCount(int64_t count, int32_t inputRate, int32_t outputRate) {
   // Integers throughout, so that the rounding never depends on a double's last bit:
   // counts below 2^31 times rates below 2^18 stay far inside 64 bits.
   return (2 * count * outputRate + inputRate) / (2 * static_cast<int64_t>(inputRate));
+}
+
+bool ResampledLengthFits(const SampleHeader& header, int32_t outputRate) {
+  return header.rate <= 0 || outputRate <= 0 ||
+         ScaledCount(header.length, header.rate, outputRate) <= INT32_MAX;
 }
 
 SampleHeader ResampledHeader(const SampleHeader& header, int32_t outputRate) {

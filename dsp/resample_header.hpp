@@ -18,6 +18,9 @@ std::string RateProblem(int32_t rate);
 // round(count × outputRate / inputRate), halves up, for counts and rates of 0 and more.
 int64_t ScaledCount(int64_t count, int32_t inputRate, int32_t outputRate);
 
+// False when the length at outputRate would not fit a header (2^31 samples and more).
+bool ResampledLengthFits(const SampleHeader& header, int32_t outputRate);
+
 // The header of the samples at outputRate: rate, length, loopStart and loopEnd changed,
 // all else kept. The same header when the rates are equal.
 SampleHeader ResampledHeader(const SampleHeader& header, int32_t outputRate);

@@ -28,8 +28,9 @@ ErrorCode ResampleSink::Begin(const SampleHeader& header) {
   bypass_ = header.rate == outputRate_;
   if (bypass_) return next_.Begin(header);
   if (!IsSampleWidth(bits_) || !RateProblem(header.rate).empty() ||
-      !RateProblem(outputRate_).empty() || header.length < 0) {
-    problem_ = "rate or width out of range";
+      !RateProblem(outputRate_).empty() || header.length < 0 ||
+      !ResampledLengthFits(header, outputRate_)) {
+    problem_ = "rate, width or length out of range";
     return kIllegalFormat;
   }
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);

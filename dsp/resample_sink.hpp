@@ -22,8 +22,8 @@ class ResampleSink final : public BlockSink {
   ResampleSink& operator=(const ResampleSink&) = delete;
 
   // The header at the source's rate: the next sink is begun with ResampledHeader of it.
-  // kIllegalFormat for a rate or width out of range (see RateProblem) or a resampler that
-  // could not be made.
+  // kIllegalFormat for a rate or width out of range (see RateProblem), a length that would
+  // not fit (see ResampledLengthFits) or a resampler that could not be made.
   ErrorCode Begin(const SampleHeader& header) override;
   ErrorCode Take(SampleBlock& block) override;
   ErrorCode Finish() override;

@@ -22,12 +22,13 @@ std::vector<int32_t> SamplesBetween(int32_t highest, int32_t lowest) {
 }
 
 std::vector<int32_t> ApplyGain(const std::vector<int32_t>& samples, double factor,
-                               uint8_t bits) {
+                               uint8_t bits, bool offsetBinary = false) {
   CollectSink out(bits);
   GainSink stage(out, factor, bits);
   FeedPlan plan;
   plan.bits = bits;
   plan.step = 4;
+  plan.offsetBinary = offsetBinary;
   EXPECT_EQ(Feed(stage, ToneHeader(44100, static_cast<int64_t>(samples.size()), bits), samples,
                  plan),
             kOk);
@@ -112,7 +113,9 @@ TEST(GainSinkTest, ScalesAndRoundsToTheWidth) {
   for (const int32_t value : samples) {
     expected.push_back(static_cast<int32_t>(std::lround(value * factor)));
   }
-  EXPECT_EQ(ApplyGain(samples, factor, 16), expected);
+  for (const bool offsetBinary : {false, true}) {
+    EXPECT_EQ(ApplyGain(samples, factor, 16, offsetBinary), expected) << offsetBinary;
+  }
 }
 
 }  // namespace

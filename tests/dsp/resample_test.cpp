@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "dsp/resample_header.hpp"
 #include "dsp/resample_sink.hpp"
@@ -123,11 +124,34 @@ TEST(ResampleSinkTest, SameRatePassesBlocksOnUntouched) {
   }
 }
 
-TEST(ResampleSinkTest, RefusesRatesOutOfRange) {
-  CollectSink out(16);
-  ResampleSink stage(out, 500, 16);
-  EXPECT_EQ(stage.Begin(ToneHeader(44100, 10, 16)), kIllegalFormat);
-  EXPECT_STRNE(stage.Problem(), "");
+TEST(ResampleSinkTest, EitherSignConventionGivesTheSameSamples) {
+  const auto tone = SineTone(3000.0, 44100, 5000, 30000.0);
+  std::vector<int32_t> results[2];
+  for (const bool offsetBinary : {false, true}) {
+    FeedPlan plan;
+    plan.bits = 16;
+    plan.offsetBinary = offsetBinary;
+    CollectSink out(16);
+    ResampleSink stage(out, 22050, 16);
+    ASSERT_EQ(Feed(stage, ToneHeader(44100, 5000, 16), tone, plan), kOk);
+    results[offsetBinary] = out.values;
+  }
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(results[0].size(), 2500u);
+}
+
+TEST(ResampleSinkTest, RefusesWhatItCannotDo) {
+  const SampleHeader tooLong = ToneHeader(1000, 20000000, 16);  // 3.84e9 samples at 192 kHz
+  EXPECT_FALSE(ResampledLengthFits(tooLong, 192000));
+  for (const auto& [header, outRate] : {std::pair{ToneHeader(44100, 10, 16), 500},
+                                        std::pair{ToneHeader(500, 10, 16), 44100},
+                                        std::pair{tooLong, 192000}}) {
+    CollectSink out(16);
+    ResampleSink stage(out, outRate, 16);
+    EXPECT_EQ(stage.Begin(header), kIllegalFormat) << outRate;
+    EXPECT_STRNE(stage.Problem(), "");
+    EXPECT_EQ(stage.Finish(), kIllegalFormat);
+  }
 }
 
 }  // namespace
