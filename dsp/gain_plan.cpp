@@ -11,7 +11,9 @@ namespace kwm::dsp {
 
 namespace {
 
-double FactorToDecibels(double factor) { return 20.0 * std::log10(factor); }
+double FactorToDecibels(double factor) {
+  return 20.0 * std::log10(factor);
+}
 
 // The largest factor that keeps every sample inside the width once rounded (halves go
 // away from zero, so a value must stay below the last one plus a half).
@@ -38,9 +40,13 @@ std::string ClipRefusal(double factor, double largestFactor) {
 
 }  // namespace
 
-double FullScale(uint8_t bits) { return static_cast<double>(HighestValue(bits)); }
+double FullScale(uint8_t bits) {
+  return static_cast<double>(HighestValue(bits));
+}
 
-double DecibelsToFactor(double decibels) { return std::pow(10.0, decibels / 20.0); }
+double DecibelsToFactor(double decibels) {
+  return std::pow(10.0, decibels / 20.0);
+}
 
 bool NeedsPeakPass(const GainSetting& setting) {
   return setting.mode == GainMode::kNormalize ||
@@ -49,8 +55,8 @@ bool NeedsPeakPass(const GainSetting& setting) {
 
 GainPlan PlanGain(const GainSetting& setting, const PeakLevels& peak) {
   GainPlan plan;
-  const double magnitude = std::max(static_cast<double>(peak.highest),
-                                    -static_cast<double>(peak.lowest));
+  const double magnitude =
+      std::max(static_cast<double>(peak.highest), -static_cast<double>(peak.lowest));
   if (setting.mode == GainMode::kFixed) {
     plan.factor = DecibelsToFactor(setting.decibels);
   } else if (setting.mode == GainMode::kNormalize && magnitude > 0.0) {

@@ -13,8 +13,7 @@ ProcessingChain::ProcessingChain(BlockSink& destination, const ProcessingSetting
   }
 }
 
-PeakPass::PeakPass(const ProcessingSettings& settings)
-    : peak_(settings.sampleBits), head_(&peak_) {
+PeakPass::PeakPass(const ProcessingSettings& settings) : peak_(settings.sampleBits), head_(&peak_) {
   if (settings.rate != 0) {
     resample_ = std::make_unique<ResampleSink>(peak_, settings.rate, settings.sampleBits);
     head_ = resample_.get();

@@ -21,10 +21,10 @@
 namespace kwm::dsp {
 
 struct ProcessingSettings {
-  uint8_t sampleBits = 16;        // the width of the samples the source gives
-  int32_t rate = 0;               // the rate to resample to; 0 keeps the source's
-  double gainFactor = 1.0;        // PlanGain's factor
-  uint8_t keepBits = 0;           // the width to narrow to; 0 keeps it
+  uint8_t sampleBits = 16;  // the width of the samples the source gives
+  int32_t rate = 0;         // the rate to resample to; 0 keeps the source's
+  double gainFactor = 1.0;  // PlanGain's factor
+  uint8_t keepBits = 0;     // the width to narrow to; 0 keeps it
   Dither dither = Dither::kOff;
   uint64_t ditherSeed = kDefaultDitherSeed;
 };

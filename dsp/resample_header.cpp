@@ -7,8 +7,8 @@ namespace kwm::dsp {
 
 std::string RateProblem(int32_t rate) {
   if (rate >= kLowestRate && rate <= kHighestRate) return {};
-  return "Rate of " + std::to_string(rate) + " Hz is out of range (" +
-         std::to_string(kLowestRate) + " to " + std::to_string(kHighestRate) + " Hz).";
+  return "Rate of " + std::to_string(rate) + " Hz is out of range (" + std::to_string(kLowestRate) +
+         " to " + std::to_string(kHighestRate) + " Hz).";
 }
 
 int64_t ScaledCount(int64_t count, int32_t inputRate, int32_t outputRate) {

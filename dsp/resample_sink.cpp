@@ -15,7 +15,9 @@ ResampleSink::ResampleSink(BlockSink& next, int32_t outputRate, uint8_t sampleBi
       output_(new double[kMaxBlockSamples]),
       pending_(new SampleBlock) {}
 
-ResampleSink::~ResampleSink() { CloseResampler(); }
+ResampleSink::~ResampleSink() {
+  CloseResampler();
+}
 
 void ResampleSink::CloseResampler() {
   if (resampler_ != nullptr) soxr_delete(resampler_);

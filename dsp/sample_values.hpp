@@ -8,11 +8,17 @@
 namespace kwm::dsp {
 
 // The widths a stage processes: 1 to 32 bits.
-inline constexpr bool IsSampleWidth(uint8_t bits) { return bits >= 1 && bits <= 32; }
+inline constexpr bool IsSampleWidth(uint8_t bits) {
+  return bits >= 1 && bits <= 32;
+}
 
 // The smallest and largest value of a signed sample of the width.
-inline constexpr int64_t LowestValue(uint8_t bits) { return -(int64_t{1} << (bits - 1)); }
-inline constexpr int64_t HighestValue(uint8_t bits) { return (int64_t{1} << (bits - 1)) - 1; }
+inline constexpr int64_t LowestValue(uint8_t bits) {
+  return -(int64_t{1} << (bits - 1));
+}
+inline constexpr int64_t HighestValue(uint8_t bits) {
+  return (int64_t{1} << (bits - 1)) - 1;
+}
 
 // Sample i as a signed value in steps of the width (bits below the width dropped).
 int32_t SampleValue(const SampleBlock& block, uint16_t i, uint8_t bits);
@@ -23,7 +29,9 @@ int32_t SampleValue(const SampleBlock& block, uint16_t i, uint8_t bits);
 void StoreSampleValue(SampleBlock& block, uint16_t i, int32_t value, uint8_t bits);
 
 // Wide exactly when the width is over 16 bits.
-inline void MarkWidth(SampleBlock& block, uint8_t bits) { block.wide = bits > 16; }
+inline void MarkWidth(SampleBlock& block, uint8_t bits) {
+  block.wide = bits > 16;
+}
 
 // The nearest value of the width (halves away from zero), held at the ends of its range:
 // the stages never wrap around.

@@ -21,17 +21,17 @@ std::vector<int32_t> SamplesBetween(int32_t highest, int32_t lowest) {
   return {0, highest / 3, lowest, highest, lowest / 2, 1, -1, highest, lowest};
 }
 
-std::vector<int32_t> ApplyGain(const std::vector<int32_t>& samples, double factor,
-                               uint8_t bits, bool offsetBinary = false) {
+std::vector<int32_t> ApplyGain(const std::vector<int32_t>& samples, double factor, uint8_t bits,
+                               bool offsetBinary = false) {
   CollectSink out(bits);
   GainSink stage(out, factor, bits);
   FeedPlan plan;
   plan.bits = bits;
   plan.step = 4;
   plan.offsetBinary = offsetBinary;
-  EXPECT_EQ(Feed(stage, ToneHeader(44100, static_cast<int64_t>(samples.size()), bits), samples,
-                 plan),
-            kOk);
+  EXPECT_EQ(
+      Feed(stage, ToneHeader(44100, static_cast<int64_t>(samples.size()), bits), samples, plan),
+      kOk);
   return out.values;
 }
 
@@ -77,18 +77,20 @@ TEST_P(ClipRefusalTest, NamesTheLargestGainPossible) {
   EXPECT_EQ(PlanGain(c.setting, c.peak).refusal, c.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClipRefusalTest,
-    ::testing::Values(
-        // 32767.5 / 28375 is 1.2501 dB: named rounded down.
-        RefusalCase{{GainMode::kFixed, 3.0}, {28375, -100, 16},
-                    "Gain of 3.0 dB would clip. Largest possible: 1.2 dB."},
-        // The negative side limits: 128.5 / 100 is 2.178 dB.
-        RefusalCase{{GainMode::kFixed, 2.5}, {10, -100, 8},
-                    "Gain of 2.5 dB would clip. Largest possible: 2.1 dB."},
-        // Normalizing above full scale asks for 1 dB + 6.02 dB.
-        RefusalCase{{GainMode::kNormalize, 1.0}, {16384, 0, 16},
-                    "Gain of 7.0 dB would clip. Largest possible: 6.0 dB."}));
+INSTANTIATE_TEST_SUITE_P(Cases, ClipRefusalTest,
+                         ::testing::Values(
+                             // 32767.5 / 28375 is 1.2501 dB: named rounded down.
+                             RefusalCase{{GainMode::kFixed, 3.0},
+                                         {28375, -100, 16},
+                                         "Gain of 3.0 dB would clip. Largest possible: 1.2 dB."},
+                             // The negative side limits: 128.5 / 100 is 2.178 dB.
+                             RefusalCase{{GainMode::kFixed, 2.5},
+                                         {10, -100, 8},
+                                         "Gain of 2.5 dB would clip. Largest possible: 2.1 dB."},
+                             // Normalizing above full scale asks for 1 dB + 6.02 dB.
+                             RefusalCase{{GainMode::kNormalize, 1.0},
+                                         {16384, 0, 16},
+                                         "Gain of 7.0 dB would clip. Largest possible: 6.0 dB."}));
 
 TEST(GainPlanTest, TheLargestGainNamedPasses) {
   const GainPlan plan = PlanGain({GainMode::kFixed, 1.2}, {28375, -100, 16});

@@ -1,3 +1,5 @@
+#include "dsp/processing_chain.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <cstdlib>
 
 #include "dsp/gain_plan.hpp"
-#include "dsp/processing_chain.hpp"
 #include "dsp/resample_header.hpp"
 #include "stage_fixtures.hpp"
 

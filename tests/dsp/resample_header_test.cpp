@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "dsp/resample_header.hpp"
+
+#include <gtest/gtest.h>
 
 namespace kwm::dsp {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "dsp/resample_header.hpp"
 #include "dsp/resample_sink.hpp"
-#include "stage_fixtures.hpp"
 #include "spectrum.hpp"
+#include "stage_fixtures.hpp"
 
 namespace kwm::dsp {
 namespace {
@@ -30,8 +30,8 @@ struct Resampled {
 
 void ResampleTone(int32_t outRate, const SampleHeader& header, Resampled& result) {
   ResampleSink stage(result.out, outRate, 24);
-  result.code = Feed(stage, header, SineTone(kToneHz, kInRate, header.length, kAmplitude),
-                     FeedPlan{});
+  result.code =
+      Feed(stage, header, SineTone(kToneHz, kInRate, header.length, kAmplitude), FeedPlan{});
 }
 
 class ToneRateTest : public ::testing::TestWithParam<int32_t> {};
@@ -65,8 +65,8 @@ TEST_P(ToneRateTest, LoopPointsLandOnTheSameWaveformPosition) {
   ResampleTone(outRate, header, result);
   ASSERT_EQ(result.code, kOk);
   const SampleHeader& moved = result.out.header;
-  for (const auto& [before, after] : {std::pair{header.loopStart, moved.loopStart},
-                                      std::pair{header.loopEnd, moved.loopEnd}}) {
+  for (const auto& [before, after] :
+       {std::pair{header.loopStart, moved.loopStart}, std::pair{header.loopEnd, moved.loopEnd}}) {
     const double timeBefore = static_cast<double>(before) / kInRate;
     const double timeAfter = static_cast<double>(after) / outRate;
     EXPECT_LE(std::abs(timeAfter - timeBefore), 0.5 / outRate) << before;
@@ -99,14 +99,12 @@ TEST_P(ResampledLengthTest, EveryLengthComesOutExactly) {
   EXPECT_EQ(static_cast<int64_t>(out.values.size()), ScaledCount(c.length, c.inRate, c.outRate));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ResampledLengthTest,
-                         ::testing::Values(LengthCase{48000, 32000, 0, 1000},
-                                           LengthCase{48000, 32000, 1, 1000},
-                                           LengthCase{44100, 48000, 7, 3},
-                                           LengthCase{22050, 44100, 12001, 120},
-                                           LengthCase{1000, 192000, 100, 6000},
-                                           LengthCase{192000, 1000, 20000, 6000},
-                                           LengthCase{48000, 44100, 100003, 6000}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResampledLengthTest,
+    ::testing::Values(LengthCase{48000, 32000, 0, 1000}, LengthCase{48000, 32000, 1, 1000},
+                      LengthCase{44100, 48000, 7, 3}, LengthCase{22050, 44100, 12001, 120},
+                      LengthCase{1000, 192000, 100, 6000}, LengthCase{192000, 1000, 20000, 6000},
+                      LengthCase{48000, 44100, 100003, 6000}));
 
 TEST(ResampleSinkTest, SameRatePassesBlocksOnUntouched) {
   for (const bool offsetBinary : {false, true}) {
@@ -143,9 +141,9 @@ TEST(ResampleSinkTest, EitherSignConventionGivesTheSameSamples) {
 TEST(ResampleSinkTest, RefusesWhatItCannotDo) {
   const SampleHeader tooLong = ToneHeader(1000, 20000000, 16);  // 3.84e9 samples at 192 kHz
   EXPECT_FALSE(ResampledLengthFits(tooLong, 192000));
-  for (const auto& [header, outRate] : {std::pair{ToneHeader(44100, 10, 16), 500},
-                                        std::pair{ToneHeader(500, 10, 16), 44100},
-                                        std::pair{tooLong, 192000}}) {
+  for (const auto& [header, outRate] :
+       {std::pair{ToneHeader(44100, 10, 16), 500}, std::pair{ToneHeader(500, 10, 16), 44100},
+        std::pair{tooLong, 192000}}) {
     CollectSink out(16);
     ResampleSink stage(out, outRate, 16);
     EXPECT_EQ(stage.Begin(header), kIllegalFormat) << outRate;

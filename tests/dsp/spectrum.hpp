@@ -11,8 +11,8 @@ namespace kwm::dsp::testing {
 double CrossingFrequency(const std::vector<int32_t>& samples, int32_t rate);
 
 struct SpectrumPeaks {
-  double toneHz = 0.0;          // the centre of the strongest bin
-  double spuriousDb = 0.0;      // the strongest bin outside the tone's main lobe, dB re it
+  double toneHz = 0.0;      // the centre of the strongest bin
+  double spuriousDb = 0.0;  // the strongest bin outside the tone's main lobe, dB re it
 };
 
 // The DFT of the first power-of-two count of samples from start, with a Kaiser window

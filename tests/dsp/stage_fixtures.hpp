@@ -13,8 +13,8 @@ std::vector<int32_t> SineTone(double frequency, int32_t rate, int64_t count, dou
 
 struct FeedPlan {
   uint8_t bits = 24;
-  uint16_t step = 1000;           // samples per block
-  bool offsetBinary = false;      // the blocks' sign convention
+  uint16_t step = 1000;       // samples per block
+  bool offsetBinary = false;  // the blocks' sign convention
 };
 
 // A header of the rate and length (no loop unless set later).
