@@ -9,7 +9,8 @@
 // Stages 2 and 3 work in doubles and round to the source's width once each: a same rate and
 // a factor of 1 pass the samples on bit for bit (24-bit samples too), and any 32-bit value
 // is exact in a double, so rounding is the only change besides the processing itself.
-// Every buffer is sized when a stage is made; no block allocates.
+// Every buffer of the stages is sized when a stage is made, so blocks allocate nothing
+// (libsoxr sizes its own queues when the rate stage begins and over its first blocks).
 #include <cstdint>
 #include <memory>
 
