@@ -1,9 +1,9 @@
 #include "fuzz/copy_loop_reads.hpp"
 
-#include "samplelib/block_pump.hpp"
-#include "samplelib/codec.hpp"
-#include "samplelib/file_source.hpp"
-#include "samplelib/sds.hpp"
+#include "formats/block_pump.hpp"
+#include "core/codec.hpp"
+#include "formats/file_source.hpp"
+#include "formats/sds_layout.hpp"
 
 namespace kwm::fuzz {
 namespace {
