@@ -1,7 +1,7 @@
 #include "fuzz/copy_loop_reads.hpp"
 
 #include "formats/block_pump.hpp"
-#include "core/codec.hpp"
+#include "formats/format_layout.hpp"
 #include "formats/file_source.hpp"
 #include "formats/sds_layout.hpp"
 
