@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "bench/paced_link.hpp"
-#include "samplelib/sds.hpp"
+#include "formats/sds_layout.hpp"
 #include "tests/support/sending_sampler.hpp"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "converter/completion.hpp"
 
-#include "cli/fatal_error.hpp"
-#include "cli/run_report.hpp"
-#include "converter/destination_file.hpp"
+#include "app/fatal_error.hpp"
+#include "app/run_report.hpp"
+#include "app/destination_file.hpp"
 
 namespace kwm {
 namespace {

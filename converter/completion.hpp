@@ -2,7 +2,7 @@
 // The end of a copy: abort, last packet or trailer, summary, and the replacement of the
 // edited file by its temporary copy.
 #include "converter/run_state.hpp"
-#include "samplelib/file_sink.hpp"
+#include "formats/file_sink.hpp"
 
 namespace kwm {
 

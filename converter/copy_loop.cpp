@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "cli/fatal_error.hpp"
-#include "cli/run_report.hpp"
+#include "app/fatal_error.hpp"
+#include "app/run_report.hpp"
 #include "platform/host.hpp"
-#include "samplelib/block_pump.hpp"
-#include "samplelib/file_source.hpp"
+#include "formats/block_pump.hpp"
+#include "formats/file_source.hpp"
 
 namespace kwm {
 namespace {
@@ -37,6 +37,7 @@ void StartProgressBar(ConverterRun& run) {
 // A truncated recording can still be salvaged: the exit step keeps what was converted
 // when the destination did not exist before.
 [[noreturn]] void FailRead(ConverterRun& run, const FileSource& source, ErrorCode code) {
+  if (code == kHardwareFailure) HardwareFailure();
   ReportLine("Position: " + std::to_string(source.FailedPosition()));
   if (run.pending) {
     run.pending->readingSource = true;

@@ -1,7 +1,7 @@
 #pragma once
 // Moving the sample data from the source file into the destination file, block by block.
 #include "converter/run_state.hpp"
-#include "samplelib/file_sink.hpp"
+#include "formats/file_sink.hpp"
 
 namespace kwm {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "cli/fatal_error.hpp"
-#include "samplelib/format_table.hpp"
+#include "app/fatal_error.hpp"
+#include "formats/format_table.hpp"
 
 namespace kwm {
 

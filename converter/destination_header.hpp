@@ -1,7 +1,7 @@
 #pragma once
 // The destination's format, and its header written by that format's writer.
 #include "converter/run_state.hpp"
-#include "samplelib/format_table.hpp"
+#include "formats/format_table.hpp"
 
 namespace kwm {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The converter program: convert, display or edit one sample file.
-#include "cli/arguments.hpp"
+#include "app/arguments.hpp"
 
 namespace kwm {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "cli/fatal_error.hpp"
+#include "app/fatal_error.hpp"
 #include "platform/host.hpp"
-#include "samplelib/format_table.hpp"
+#include "formats/format_table.hpp"
 
 namespace kwm {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "cli/options.hpp"
+#include "app/options.hpp"
 #include "platform/file.hpp"
-#include "samplelib/sample_header.hpp"
+#include "core/sample_header.hpp"
 
 namespace kwm {
 

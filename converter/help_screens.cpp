@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/fatal_error.hpp"
+#include "app/fatal_error.hpp"
 #include "converter/banner.hpp"
 #include "platform/host.hpp"
 #include "platform/process.hpp"

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "cli/fatal_error.hpp"
+#include "app/fatal_error.hpp"
 #include "converter/destination_header.hpp"
-#include "converter/header_edits.hpp"
+#include "app/header_edits.hpp"
 #include "platform/files.hpp"
-#include "samplelib/format_table.hpp"
+#include "formats/format_table.hpp"
 
 namespace kwm {
 namespace {

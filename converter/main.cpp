@@ -1,6 +1,6 @@
 // The kwm program: converts, displays and edits sample files.
-#include "cli/arguments.hpp"
-#include "cli/fatal_error.hpp"
+#include "app/arguments.hpp"
+#include "app/fatal_error.hpp"
 #include "converter/driver.hpp"
 #include "platform/process.hpp"
 #include "platform/real_host.hpp"

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "cli/options.hpp"
-#include "converter/pending_file.hpp"
+#include "app/options.hpp"
+#include "app/pending_file.hpp"
 #include "platform/file.hpp"
-#include "samplelib/codec.hpp"
-#include "samplelib/progress_bar.hpp"
-#include "samplelib/sample_header.hpp"
-#include "samplelib/text.hpp"
+#include "core/codec.hpp"
+#include "app/progress_bar.hpp"
+#include "core/sample_header.hpp"
+#include "core/text.hpp"
 
 namespace kwm {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "dsp/tpdf_dither.hpp"
-#include "samplelib/block_sink.hpp"
+#include "formats/block_sink.hpp"
 
 namespace kwm::dsp {
 

@@ -3,7 +3,7 @@
 // the width, in place. A factor of exactly 1 passes every block on untouched.
 #include <cstdint>
 
-#include "samplelib/block_sink.hpp"
+#include "formats/block_sink.hpp"
 
 namespace kwm::dsp {
 

@@ -4,7 +4,7 @@
 // it measures the samples the gain will scale.
 #include <cstdint>
 
-#include "samplelib/block_sink.hpp"
+#include "formats/block_sink.hpp"
 
 namespace kwm::dsp {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "samplelib/sample_header.hpp"
+#include "core/sample_header.hpp"
 
 namespace kwm::dsp {
 

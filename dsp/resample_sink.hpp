@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "samplelib/block_sink.hpp"
+#include "formats/block_sink.hpp"
 
 struct soxr;
 

@@ -3,7 +3,7 @@
 // convention, and the rounding of processed values back to that width.
 #include <cstdint>
 
-#include "samplelib/codec.hpp"
+#include "core/codec.hpp"
 
 namespace kwm::dsp {
 

@@ -1,9 +1,9 @@
 #include "fuzz/copy_loop_reads.hpp"
 
-#include "samplelib/block_pump.hpp"
-#include "samplelib/codec.hpp"
-#include "samplelib/file_source.hpp"
-#include "samplelib/sds.hpp"
+#include "formats/block_pump.hpp"
+#include "formats/format_layout.hpp"
+#include "formats/file_source.hpp"
+#include "formats/sds_layout.hpp"
 
 namespace kwm::fuzz {
 namespace {
@@ -66,8 +66,9 @@ void ReadSdsSamples(platform::File& file, const SampleHeader& header) {
   // The reader refuses wider samples: no packet layout holds them.
   FUZZ_CHECK(header.bits <= kMaxSdsBits);
   const ErrorCode code = Pump(file, header, SamplesPerPacket(header.bits));
+  // kCantRead: the file ends between two packets, short of the stated length.
   FUZZ_CHECK(code == kOk || code == kNotSysexFile || code == kNotSdsFile ||
-             code == kSdsMessageCut || code == kMissingEox);
+             code == kSdsMessageCut || code == kMissingEox || code == kCantRead);
 }
 
 }  // namespace kwm::fuzz

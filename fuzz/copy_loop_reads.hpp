@@ -3,7 +3,7 @@
 // source step by step into a sink), and what each step promises is checked.
 #include "fuzz/fuzz_check.hpp"
 #include "platform/file.hpp"
-#include "samplelib/sample_header.hpp"
+#include "core/sample_header.hpp"
 
 namespace kwm::fuzz {
 

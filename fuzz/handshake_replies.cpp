@@ -5,9 +5,9 @@
 // ends, never sends a packet more than six times, never sends a packet before the one
 // before it was answered, and reports success only for answers that name the packet.
 #include "fuzz/fuzz_check.hpp"
-#include "midi/port_driver.hpp"
+#include "midi/mpu401/port_driver.hpp"
 #include "midi/sds_transport.hpp"
-#include "platform/port_io.hpp"
+#include "midi/mpu401/port_io.hpp"
 #include "tests/support/fake_host.hpp"
 
 namespace {

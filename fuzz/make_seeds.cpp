@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "samplelib/sample_header.hpp"
+#include "core/sample_header.hpp"
 #include "tests/formats/library_files.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // libFuzzer harness: the SDS dump header reader on arbitrary bytes.
 #include "fuzz/copy_loop_reads.hpp"
 #include "fuzz/memory_file.hpp"
-#include "samplelib/sds.hpp"
+#include "formats/sds_layout.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kwm;

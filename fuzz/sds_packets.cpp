@@ -2,7 +2,7 @@
 // then one data packet per step until the sample is complete or a packet fails.
 #include "fuzz/copy_loop_reads.hpp"
 #include "fuzz/memory_file.hpp"
-#include "samplelib/sds.hpp"
+#include "formats/sds_layout.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kwm;

@@ -5,9 +5,9 @@
 // handshake messages, no more samples than the header states, nothing after the end, and
 // a complete dump only with every sample of a storable header.
 #include "fuzz/fuzz_check.hpp"
-#include "midi/sds_receiver.hpp"
-#include "midi/sysex_assembler.hpp"
-#include "samplelib/sds.hpp"
+#include "sds/sds_receiver.hpp"
+#include "sds/sysex_assembler.hpp"
+#include "formats/sds_layout.hpp"
 
 namespace {
 

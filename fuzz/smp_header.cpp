@@ -2,7 +2,7 @@
 // arbitrary bytes, then the sample data as the copy loop reads it.
 #include "fuzz/copy_loop_reads.hpp"
 #include "fuzz/memory_file.hpp"
-#include "samplelib/formats.hpp"
+#include "formats/formats.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kwm;

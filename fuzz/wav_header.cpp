@@ -2,7 +2,7 @@
 // file as the copy loop reads it (one channel and the mix of several).
 #include "fuzz/copy_loop_reads.hpp"
 #include "fuzz/memory_file.hpp"
-#include "samplelib/formats.hpp"
+#include "formats/formats.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kwm;

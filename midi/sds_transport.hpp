@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <span>
 
-#include "midi/handshake_reply.hpp"
-#include "midi/port_driver.hpp"
-#include "midi/sds_sender.hpp"
-#include "midi/sysex_assembler.hpp"
-#include "samplelib/codec.hpp"
-#include "samplelib/errors.hpp"
-#include "samplelib/field_buffer.hpp"
-#include "samplelib/sample_header.hpp"
-#include "samplelib/sds.hpp"
+#include "core/codec.hpp"
+#include "core/errors.hpp"
+#include "core/field_buffer.hpp"
+#include "core/sample_header.hpp"
+#include "formats/sds_layout.hpp"
+#include "midi/mpu401/port_driver.hpp"
+#include "sds/handshake_reply.hpp"
+#include "sds/sds_sender.hpp"
+#include "sds/sysex_assembler.hpp"
 
 namespace kwm {
 

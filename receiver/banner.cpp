@@ -1,8 +1,8 @@
 #include "receiver/banner.hpp"
 
-#include "cli/fatal_error.hpp"
-#include "cli/run_report.hpp"
-#include "sender/banner.hpp"
+#include "app/fatal_error.hpp"
+#include "app/run_report.hpp"
+#include "app/midi_banner.hpp"
 
 namespace kwm {
 namespace {

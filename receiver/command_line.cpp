@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "cli/command_line.hpp"
-#include "cli/fatal_error.hpp"
-#include "cli/option_rules.hpp"
-#include "midi/port_driver.hpp"
+#include "app/command_line.hpp"
+#include "app/fatal_error.hpp"
+#include "app/option_rules.hpp"
+#include "midi/mpu401/port_driver.hpp"
 #include "receiver/banner.hpp"
-#include "samplelib/sds.hpp"
+#include "formats/sds_layout.hpp"
 
 namespace kwm {
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 // The receiver's command line: /CHANNEL, /NUMBER, /PORT, /LISTEN and the one file to write.
-#include "cli/arguments.hpp"
-#include "cli/option_table.hpp"
-#include "midi/port_driver.hpp"
-#include "samplelib/text.hpp"
+#include "app/arguments.hpp"
+#include "app/option_table.hpp"
+#include "midi/mpu401/port_driver.hpp"
+#include "core/text.hpp"
 
 namespace kwm {
 

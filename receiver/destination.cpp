@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "cli/fatal_error.hpp"
-#include "converter/date_text.hpp"
-#include "converter/destination_file.hpp"
-#include "converter/file_names.hpp"
-#include "converter/header_edits.hpp"
+#include "app/fatal_error.hpp"
+#include "app/date_text.hpp"
+#include "app/destination_file.hpp"
+#include "app/file_names.hpp"
+#include "app/header_edits.hpp"
 #include "platform/files.hpp"
 #include "platform/host.hpp"
-#include "samplelib/format_table.hpp"
-#include "samplelib/formats.hpp"
+#include "formats/format_table.hpp"
+#include "formats/formats.hpp"
 
 namespace kwm {
 

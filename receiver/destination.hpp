@@ -7,7 +7,7 @@
 #include <string>
 
 #include "receiver/run_state.hpp"
-#include "samplelib/block_sink.hpp"
+#include "formats/block_sink.hpp"
 
 namespace kwm {
 

@@ -2,21 +2,21 @@
 
 #include <string>
 
-#include "cli/fatal_error.hpp"
-#include "cli/run_report.hpp"
-#include "midi/port_driver.hpp"
-#include "midi/sds_receiver.hpp"
+#include "app/fatal_error.hpp"
+#include "app/run_report.hpp"
+#include "midi/mpu401/port_driver.hpp"
+#include "sds/sds_receiver.hpp"
 #include "midi/sds_transport.hpp"
 #include "platform/host.hpp"
-#include "platform/port_io.hpp"
+#include "midi/mpu401/port_io.hpp"
 #include "platform/process.hpp"
 #include "receiver/banner.hpp"
 #include "receiver/command_line.hpp"
 #include "receiver/destination.hpp"
 #include "receiver/dump_link.hpp"
 #include "receiver/summary.hpp"
-#include "samplelib/file_sink.hpp"
-#include "samplelib/format_table.hpp"
+#include "formats/file_sink.hpp"
+#include "formats/format_table.hpp"
 
 namespace kwm {
 namespace {

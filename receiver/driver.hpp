@@ -1,7 +1,7 @@
 #pragma once
 // The receiver program: asks the sampler for a sample (or listens for one), receives it
 // as a MIDI Sample Dump and writes it to a file in any format kwm writes.
-#include "cli/arguments.hpp"
+#include "app/arguments.hpp"
 #include "receiver/run_state.hpp"
 
 namespace kwm {

@@ -1,9 +1,9 @@
 #include "receiver/dump_link.hpp"
 
 #include "midi/sds_transport.hpp"
-#include "midi/sysex_assembler.hpp"
+#include "sds/sysex_assembler.hpp"
 #include "platform/process.hpp"
-#include "samplelib/sds.hpp"
+#include "formats/sds_layout.hpp"
 
 namespace kwm {
 namespace {

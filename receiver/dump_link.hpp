@@ -7,11 +7,11 @@
 // `port` must be open in UART mode; the link sets the port's waits for itself.
 #include <cstdint>
 
-#include "midi/port_driver.hpp"
-#include "midi/sds_receiver.hpp"
-#include "samplelib/block_sink.hpp"
-#include "samplelib/errors.hpp"
-#include "samplelib/sample_header.hpp"
+#include "midi/mpu401/port_driver.hpp"
+#include "sds/sds_receiver.hpp"
+#include "formats/block_sink.hpp"
+#include "core/errors.hpp"
+#include "core/sample_header.hpp"
 
 namespace kwm {
 

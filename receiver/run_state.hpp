@@ -5,14 +5,14 @@
 #include <memory>
 #include <optional>
 
-#include "converter/pending_file.hpp"
+#include "app/pending_file.hpp"
 #include "midi/sds_transport.hpp"
 #include "platform/file.hpp"
 #include "receiver/command_line.hpp"
-#include "samplelib/format_table.hpp"
-#include "samplelib/progress_bar.hpp"
-#include "samplelib/sample_header.hpp"
-#include "samplelib/text.hpp"
+#include "formats/format_table.hpp"
+#include "app/progress_bar.hpp"
+#include "core/sample_header.hpp"
+#include "core/text.hpp"
 
 namespace kwm {
 

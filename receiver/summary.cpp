@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cli/run_report.hpp"
+#include "app/run_report.hpp"
 
 namespace kwm {
 

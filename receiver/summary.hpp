@@ -2,7 +2,7 @@
 // The lines a complete receive ends with.
 #include <cstdint>
 
-#include "samplelib/text.hpp"
+#include "core/text.hpp"
 
 namespace kwm {
 

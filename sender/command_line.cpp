@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "cli/command_line.hpp"
-#include "cli/fatal_error.hpp"
-#include "cli/option_rules.hpp"
-#include "midi/port_driver.hpp"
-#include "samplelib/sds.hpp"
+#include "app/command_line.hpp"
+#include "app/fatal_error.hpp"
+#include "app/option_rules.hpp"
+#include "midi/mpu401/port_driver.hpp"
+#include "formats/sds_layout.hpp"
 #include "sender/help_page.hpp"
 
 namespace kwm {

@@ -2,11 +2,11 @@
 // The sender's command line: options, /PORT, /DELAY and the files to send.
 #include <vector>
 
-#include "cli/arguments.hpp"
-#include "cli/option_table.hpp"
-#include "cli/options.hpp"
-#include "midi/port_driver.hpp"
-#include "samplelib/text.hpp"
+#include "app/arguments.hpp"
+#include "app/option_table.hpp"
+#include "app/options.hpp"
+#include "midi/mpu401/port_driver.hpp"
+#include "core/text.hpp"
 
 namespace kwm {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "cli/fatal_error.hpp"
-#include "cli/run_report.hpp"
-#include "midi/port_driver.hpp"
-#include "samplelib/block_pump.hpp"
-#include "samplelib/file_source.hpp"
+#include "app/fatal_error.hpp"
+#include "app/run_report.hpp"
+#include "midi/mpu401/port_driver.hpp"
+#include "formats/block_pump.hpp"
+#include "formats/file_source.hpp"
 #include "sender/transport_guard.hpp"
 
 namespace kwm {
@@ -41,6 +41,7 @@ void SendSampleData(SenderRun& run, MidiSink& sink) {
   run.written = sink.SamplesSent();
   run.aborted = result.end == PumpEnd::kStopped;
   if (result.end == PumpEnd::kSourceFailed) {
+    if (result.code == kHardwareFailure) HardwareFailure();
     EndOnBreak();
     // The sampler holds a dump it must not keep: it is called off at the packet awaited.
     run.transport->SendSdsCancel(run.transport->sds.sender.PacketsSent());

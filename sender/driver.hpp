@@ -1,7 +1,7 @@
 #pragma once
 // The sender program: transmits one SDS, KWM or WAV file to a sampler as a MIDI Sample
 // Dump, with handshake when the sampler answers.
-#include "cli/arguments.hpp"
+#include "app/arguments.hpp"
 #include "sender/run_state.hpp"
 
 namespace kwm {

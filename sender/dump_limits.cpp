@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "cli/fatal_error.hpp"
-#include "samplelib/errors.hpp"
-#include "samplelib/sds.hpp"
+#include "app/fatal_error.hpp"
+#include "core/errors.hpp"
+#include "formats/sds_layout.hpp"
 
 namespace kwm {
 

@@ -2,8 +2,8 @@
 // What a dump header can describe. Every byte of a System Exclusive message below its
 // 0xF7 must stay under 0x80: a larger one is a status byte that ends the message at the
 // sampler, which would then take the data packets for a different sample, or none.
-#include "samplelib/sample_header.hpp"
-#include "samplelib/text.hpp"
+#include "core/sample_header.hpp"
+#include "core/text.hpp"
 
 namespace kwm {
 

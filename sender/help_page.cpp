@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "cli/fatal_error.hpp"
-#include "cli/run_report.hpp"
-#include "sender/banner.hpp"
+#include "app/fatal_error.hpp"
+#include "app/run_report.hpp"
+#include "app/midi_banner.hpp"
 
 namespace kwm {
 namespace {

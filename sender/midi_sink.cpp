@@ -1,8 +1,8 @@
 #include "sender/midi_sink.hpp"
 
-#include "midi/port_driver.hpp"
+#include "midi/mpu401/port_driver.hpp"
 #include "platform/process.hpp"
-#include "samplelib/format_table.hpp"
+#include "formats/format_table.hpp"
 
 namespace kwm {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "midi/sds_transport.hpp"
-#include "samplelib/block_sink.hpp"
-#include "samplelib/sds.hpp"
+#include "formats/block_sink.hpp"
+#include "formats/sds_layout.hpp"
 
 namespace kwm {
 

@@ -5,14 +5,14 @@
 #include <optional>
 #include <vector>
 
-#include "cli/options.hpp"
+#include "app/options.hpp"
 #include "midi/sds_transport.hpp"
 #include "platform/file.hpp"
-#include "samplelib/codec.hpp"
-#include "samplelib/progress_bar.hpp"
-#include "samplelib/sample_header.hpp"
-#include "samplelib/sds.hpp"
-#include "samplelib/text.hpp"
+#include "core/codec.hpp"
+#include "app/progress_bar.hpp"
+#include "core/sample_header.hpp"
+#include "formats/sds_layout.hpp"
+#include "core/text.hpp"
 
 namespace kwm {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "cli/fatal_error.hpp"
-#include "samplelib/sds.hpp"
+#include "app/fatal_error.hpp"
+#include "formats/sds_layout.hpp"
 
 namespace kwm {
 

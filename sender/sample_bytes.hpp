@@ -2,7 +2,7 @@
 // The size of what a dump sends, for the summary.
 #include <cstdint>
 
-#include "samplelib/sample_header.hpp"
+#include "core/sample_header.hpp"
 
 namespace kwm {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cli/fatal_error.hpp"
+#include "app/fatal_error.hpp"
 #include "midi/sds_transport.hpp"
 #include "platform/host.hpp"
 #include "platform/process.hpp"

@@ -4,7 +4,7 @@
 // (Ctrl-C, SIGTERM, SIGHUP) and the normal end.
 #include <string_view>
 
-#include "samplelib/errors.hpp"
+#include "core/errors.hpp"
 #include "sender/run_state.hpp"
 
 namespace kwm {

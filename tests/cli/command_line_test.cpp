@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "cli/fatal_error.hpp"
+#include "app/fatal_error.hpp"
 #include "tests/cli/parse_support.hpp"
 
 namespace kwm::test {

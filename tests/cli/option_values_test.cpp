@@ -1,4 +1,4 @@
-#include "cli/option_values.hpp"
+#include "app/option_values.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/fatal_error.hpp"
-#include "cli/option_check.hpp"
-#include "cli/option_rules.hpp"
+#include "app/fatal_error.hpp"
+#include "app/option_check.hpp"
+#include "app/option_rules.hpp"
 #include "platform/process.hpp"
 #include "tests/support/fake_host.hpp"
 

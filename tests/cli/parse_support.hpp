@@ -2,8 +2,8 @@
 // Runs the parser on fakes and records how it ended.
 #include <string>
 
-#include "cli/arguments.hpp"
-#include "cli/command_line.hpp"
+#include "app/arguments.hpp"
+#include "app/command_line.hpp"
 #include "tests/support/fake_host.hpp"
 
 namespace kwm::test {

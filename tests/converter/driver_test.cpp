@@ -7,10 +7,10 @@
 
 #include <filesystem>
 
-#include "cli/fatal_error.hpp"
+#include "app/fatal_error.hpp"
 #include "platform/process.hpp"
-#include "samplelib/errors.hpp"
-#include "samplelib/progress_bar.hpp"
+#include "core/errors.hpp"
+#include "app/progress_bar.hpp"
 #include "tests/converter/fixtures.hpp"
 #include "tests/support/fake_host.hpp"
 

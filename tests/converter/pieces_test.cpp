@@ -2,14 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cli/run_report.hpp"
-#include "cli/source_steps.hpp"
-#include "samplelib/file_source.hpp"
+#include "app/run_report.hpp"
+#include "app/source_steps.hpp"
+#include "formats/file_source.hpp"
 #include "converter/copy_loop.hpp"
-#include "converter/date_text.hpp"
-#include "converter/file_names.hpp"
-#include "converter/header_edits.hpp"
-#include "converter/temporary_file.hpp"
+#include "app/date_text.hpp"
+#include "app/file_names.hpp"
+#include "app/header_edits.hpp"
+#include "app/temporary_file.hpp"
 #include "platform/process.hpp"
 #include "tests/support/fake_host.hpp"
 #include "tests/support/temp_dir.hpp"

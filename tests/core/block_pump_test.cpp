@@ -1,14 +1,14 @@
 // The copy from a source file into a sink, step by step, shared by the converter and
 // the sender: what reaches the sink, and how each way of ending is told.
-#include "samplelib/block_pump.hpp"
+#include "formats/block_pump.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/files.hpp"
-#include "samplelib/file_sink.hpp"
-#include "samplelib/format_table.hpp"
+#include "formats/file_sink.hpp"
+#include "formats/format_table.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace kwm {

@@ -1,4 +1,4 @@
-#include "samplelib/codec.hpp"
+#include "formats/format_layout.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "samplelib/field_buffer.hpp"
+#include "core/field_buffer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,11 +40,12 @@ TEST(FieldBuffer, FillReportsShortCountsAndByteOpsSetTheFlag) {
   FieldBuffer b;
   EXPECT_EQ(FillBuffer(file, b, 23), 10);
   EXPECT_EQ(b.used, 10);
-  ReadByte(file);
-  EXPECT_TRUE(shortTransfer);
+  uint8_t value = 1;
+  EXPECT_FALSE(ReadByte(file, value));
+  EXPECT_EQ(value, 0);
   file.Seek(9);
-  EXPECT_EQ(ReadByte(file), 7);
-  EXPECT_FALSE(shortTransfer);
+  EXPECT_TRUE(ReadByte(file, value));
+  EXPECT_EQ(value, 7);
 }
 
 TEST(FixedFields, PadCutAndKeepBytes) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "samplelib/errors.hpp"
-#include "samplelib/text.hpp"
+#include "core/errors.hpp"
+#include "core/text.hpp"
 
 namespace kwm {
 namespace {

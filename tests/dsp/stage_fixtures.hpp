@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "samplelib/block_sink.hpp"
+#include "formats/block_sink.hpp"
 
 namespace kwm::dsp::testing {
 

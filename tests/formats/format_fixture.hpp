@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/files.hpp"
-#include "samplelib/errors.hpp"
-#include "samplelib/sample_header.hpp"
+#include "core/errors.hpp"
+#include "core/sample_header.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace kwm::test {

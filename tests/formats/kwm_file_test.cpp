@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "samplelib/formats.hpp"
+#include "formats/formats.hpp"
 #include "tests/formats/format_fixture.hpp"
 
 namespace kwm {

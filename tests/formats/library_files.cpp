@@ -4,14 +4,14 @@
 #include <memory>
 
 #include "platform/files.hpp"
-#include "samplelib/block_pump.hpp"
-#include "samplelib/codec.hpp"
-#include "samplelib/file_sink.hpp"
-#include "samplelib/file_source.hpp"
-#include "samplelib/format_table.hpp"
-#include "samplelib/formats.hpp"
-#include "samplelib/sds.hpp"
-#include "samplelib/text.hpp"
+#include "formats/block_pump.hpp"
+#include "core/codec.hpp"
+#include "formats/file_sink.hpp"
+#include "formats/file_source.hpp"
+#include "formats/format_table.hpp"
+#include "formats/formats.hpp"
+#include "formats/sds_layout.hpp"
+#include "core/text.hpp"
 
 namespace kwm::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "samplelib/errors.hpp"
-#include "samplelib/sample_header.hpp"
+#include "core/errors.hpp"
+#include "core/sample_header.hpp"
 
 namespace kwm::test {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/process.hpp"
-#include "samplelib/sds.hpp"
+#include "formats/sds_layout.hpp"
 #include "tests/formats/format_fixture.hpp"
 #include "tests/support/fake_host.hpp"
 
@@ -295,10 +295,10 @@ TEST(SdsFile, PacketFramingErrors) {
   }
 }
 
-// A read error of the device (EIO) inside the data field ends the program with code 1.
+// A read error of the device (EIO) inside the data field is an error value to the caller.
 // /proc/self/mem gives one: the packet's framing lies at the end of a mapped page, its
 // data field in the unmapped page after it.
-TEST(SdsFile, HardwareFailureInTheDataEndsTheProgram) {
+TEST(SdsFile, HardwareFailureInTheDataIsAnErrorValue) {
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   void* mapped =
       mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -317,15 +317,10 @@ TEST(SdsFile, HardwareFailureInTheDataEndsTheProgram) {
   }
   SampleHeader header = SdsSample(16, 40);
   SampleBlock block;
-  int exitCode = -1;
-  try {
-    ReadSdsPacket(header, memory, block, 120);
-  } catch (const platform::ProgramExit& exit) {
-    exitCode = exit.code;
-  }
+  const ErrorCode code = ReadSdsPacket(header, memory, block, 120);
   munmap(bytes, page);
-  EXPECT_EQ(exitCode, 2);
-  EXPECT_EQ(host.console.Text(), "ERROR: Hardware failure.\n");
+  EXPECT_EQ(code, kHardwareFailure);
+  EXPECT_EQ(host.console.Text(), "");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // of the dump header and the data packet.
 #include <gtest/gtest.h>
 
-#include "samplelib/sds.hpp"
+#include "formats/sds_layout.hpp"
 #include "tests/formats/format_fixture.hpp"
 
 namespace kwm {

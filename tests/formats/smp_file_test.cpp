@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "samplelib/formats.hpp"
+#include "formats/formats.hpp"
 #include "tests/formats/format_fixture.hpp"
 
 namespace kwm {

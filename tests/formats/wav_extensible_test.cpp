@@ -2,11 +2,11 @@
 // them for samples wider than 16 bits.
 #include <gtest/gtest.h>
 
-#include "samplelib/block_pump.hpp"
-#include "samplelib/codec.hpp"
-#include "samplelib/file_sink.hpp"
-#include "samplelib/file_source.hpp"
-#include "samplelib/formats.hpp"
+#include "formats/block_pump.hpp"
+#include "core/codec.hpp"
+#include "formats/file_sink.hpp"
+#include "formats/file_source.hpp"
+#include "formats/formats.hpp"
 #include "tests/formats/format_fixture.hpp"
 
 namespace kwm::test {

@@ -1,7 +1,7 @@
 // WAV files: the canonical 44-byte header, the chunk walk of the reader and its failures.
 #include <gtest/gtest.h>
 
-#include "samplelib/formats.hpp"
+#include "formats/formats.hpp"
 #include "tests/formats/format_fixture.hpp"
 
 namespace kwm {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <memory>
 
-#include "samplelib/codec.hpp"
-#include "samplelib/format_table.hpp"
-#include "samplelib/formats.hpp"
-#include "samplelib/sds.hpp"
+#include "core/codec.hpp"
+#include "formats/format_table.hpp"
+#include "formats/formats.hpp"
+#include "formats/sds_layout.hpp"
 #include "tests/formats/format_fixture.hpp"
 
 namespace kwm::test {

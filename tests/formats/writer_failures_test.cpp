@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/files.hpp"
-#include "samplelib/formats.hpp"
-#include "samplelib/sds.hpp"
+#include "formats/formats.hpp"
+#include "formats/sds_layout.hpp"
 
 namespace kwm {
 namespace {

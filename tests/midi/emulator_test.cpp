@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/mpu401_emulator.hpp"
+#include "midi/mpu401/emulator.hpp"
 #include "tests/midi/midi_fixtures.hpp"
 
 namespace kwm::test {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "midi/port_driver.hpp"
+#include "midi/mpu401/port_driver.hpp"
 #include "midi/sds_transport.hpp"
-#include "platform/port_io.hpp"
+#include "midi/mpu401/port_io.hpp"
 #include "platform/process.hpp"
 #include "tests/support/fake_host.hpp"
 #include "tests/support/simulated_sampler.hpp"

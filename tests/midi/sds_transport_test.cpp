@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "midi/sds_sender.hpp"
+#include "sds/sds_sender.hpp"
 #include "tests/midi/midi_fixtures.hpp"
 
 namespace kwm::test {

@@ -1,4 +1,4 @@
-#include "midi/sysex_assembler.hpp"
+#include "sds/sysex_assembler.hpp"
 
 #include <gtest/gtest.h>
 

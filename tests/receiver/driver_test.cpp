@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/fatal_error.hpp"
-#include "platform/port_io.hpp"
+#include "app/fatal_error.hpp"
+#include "midi/mpu401/port_io.hpp"
 #include "platform/process.hpp"
-#include "samplelib/sds.hpp"
+#include "formats/sds_layout.hpp"
 #include "tests/formats/library_files.hpp"
 #include "tests/support/fake_host.hpp"
 #include "tests/support/sending_sampler.hpp"

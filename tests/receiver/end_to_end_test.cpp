@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "samplelib/sds.hpp"
+#include "formats/sds_layout.hpp"
 #include "tests/formats/library_files.hpp"
 #include "tests/support/program_process.hpp"
 #include "tests/support/run_program.hpp"

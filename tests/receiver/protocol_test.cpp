@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "midi/sds_receiver.hpp"
-#include "midi/sysex_assembler.hpp"
-#include "samplelib/sds.hpp"
+#include "sds/sds_receiver.hpp"
+#include "sds/sysex_assembler.hpp"
+#include "formats/sds_layout.hpp"
 #include "tests/support/sending_sampler.hpp"
 
 namespace kwm::test {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "samplelib/errors.hpp"
+#include "core/errors.hpp"
 #include "tests/robustness/run_kwm.hpp"
 
 namespace kwm::test {

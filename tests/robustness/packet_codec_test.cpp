@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "samplelib/sds.hpp"
+#include "formats/sds_layout.hpp"
 
 namespace kwm {
 namespace {

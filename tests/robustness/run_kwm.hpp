@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "samplelib/sample_header.hpp"
+#include "core/sample_header.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/temp_dir.hpp"
 

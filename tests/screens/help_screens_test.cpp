@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/fatal_error.hpp"
+#include "app/fatal_error.hpp"
 #include "platform/host.hpp"
 #include "platform/process.hpp"
 #include "tests/support/fake_host.hpp"

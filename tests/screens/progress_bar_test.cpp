@@ -1,4 +1,4 @@
-#include "samplelib/progress_bar.hpp"
+#include "app/progress_bar.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/fatal_error.hpp"
-#include "midi/port_driver.hpp"
+#include "app/fatal_error.hpp"
+#include "midi/mpu401/port_driver.hpp"
 #include "platform/process.hpp"
 #include "tests/support/fake_host.hpp"
 #include "tests/support/program_process.hpp"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/fatal_error.hpp"
+#include "app/fatal_error.hpp"
 #include "midi/sds_transport.hpp"
-#include "platform/port_io.hpp"
+#include "midi/mpu401/port_io.hpp"
 #include "platform/process.hpp"
 #include "tests/sender/sample_files.hpp"
 #include "tests/support/fake_host.hpp"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cli/fatal_error.hpp"
+#include "app/fatal_error.hpp"
 #include "platform/process.hpp"
 #include "sender/dump_limits.hpp"
 #include "sender/sample_bytes.hpp"

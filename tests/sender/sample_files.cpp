@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/files.hpp"
-#include "samplelib/sds.hpp"
+#include "formats/sds_layout.hpp"
 
 namespace kwm::test {
 namespace {

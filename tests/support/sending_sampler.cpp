@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "samplelib/sds.hpp"
+#include "formats/sds_layout.hpp"
 
 namespace kwm::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/port_io.hpp"
+#include "midi/mpu401/port_io.hpp"
 #include "tests/support/fake_host.hpp"
 #include "tests/support/pty_link.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/arguments.hpp"
+#include "app/arguments.hpp"
 #include "converter/driver.hpp"
 #include "web/bindings/web_host.hpp"
 

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "converter/header_edits.hpp"
-#include "midi/sds_receiver.hpp"
-#include "midi/sysex_assembler.hpp"
+#include "app/header_edits.hpp"
+#include "sds/sds_receiver.hpp"
+#include "sds/sysex_assembler.hpp"
 #include "platform/files.hpp"
-#include "samplelib/file_sink.hpp"
-#include "samplelib/format_table.hpp"
+#include "formats/file_sink.hpp"
+#include "formats/format_table.hpp"
 
 namespace kwm {
 namespace {

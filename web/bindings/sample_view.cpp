@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.hpp"
-#include "cli/source_steps.hpp"
+#include "app/options.hpp"
+#include "app/source_steps.hpp"
 #include "platform/display_text.hpp"
 #include "platform/files.hpp"
-#include "samplelib/block_pump.hpp"
+#include "formats/block_pump.hpp"
 #include "web/bindings/web_host.hpp"
 
 namespace kwm {

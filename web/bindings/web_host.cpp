@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "cli/fatal_error.hpp"
+#include "app/fatal_error.hpp"
 #include "platform/display_text.hpp"
 #include "platform/host.hpp"
 #include "platform/process.hpp"

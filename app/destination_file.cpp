@@ -1,0 +1,47 @@
+#include "app/destination_file.hpp"
+
+#include "app/fatal_error.hpp"
+#include "app/temporary_file.hpp"
+#include "platform/files.hpp"
+#include "core/errors.hpp"
+
+namespace kwm {
+
+platform::File OpenDestinationFile(const Text& name, std::shared_ptr<PendingFile>& pending) {
+  const bool exists = platform::FileExists(name);
+  platform::File file;
+  if (exists && !platform::IsRegularFile(name)) {
+    // A device or FIFO has no name to rename over: it is written as it is.
+    file = platform::CreateFile(name);
+  } else {
+    Text temporaryName;
+    file = TryCreateTemporaryFile(name, temporaryName);
+    if (file.IsOpen()) pending = WatchPendingFile(temporaryName.str(), name.str(), exists);
+  }
+  if (!file.IsOpen()) FatalError("Unable to create file " + name.str() + ".");
+  return file;
+}
+
+std::string NameFinishedCopy(PendingFile* pending, const Text& name, bool overwrite) {
+  if (pending == nullptr) return {};
+  switch (FinishPendingFile(*pending, overwrite)) {
+    case platform::Renamed::kDone:
+      return {};
+    case platform::Renamed::kDiskFull:
+      return ErrorMessage(kCantWrite, name.view());
+    case platform::Renamed::kFailed:
+      break;
+  }
+  // Only a file that appeared during the run stops a rename that may not replace.
+  if (!overwrite && platform::FileExists(name)) {
+    return "Destination file exist. Use '!' to overwrite.";
+  }
+  return "Unable to create file " + name.str() + ".";
+}
+
+void NameFinishedDestination(PendingFile* pending, const Text& name, bool overwrite) {
+  const std::string failure = NameFinishedCopy(pending, name, overwrite);
+  if (!failure.empty()) FatalError(failure);
+}
+
+}  // namespace kwm

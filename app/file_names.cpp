@@ -1,0 +1,33 @@
+#include "app/file_names.hpp"
+
+#include <vector>
+
+#include "platform/files.hpp"
+#include "platform/host.hpp"
+
+namespace kwm {
+
+bool TakeOverwriteMark(Text& name) {
+  if (name.empty() || name[name.size() - 1] != '!') return false;
+  name = name.view().substr(0, name.size() - 1);
+  return true;
+}
+
+ExtensionSearch FindSourceExtension(std::string_view stem) {
+  const std::vector<std::string> found = platform::FindFilesWithAnyExtension(stem);
+  const size_t baseLength = stem.size() - platform::DirectoryPart(stem).size();
+  ExtensionSearch search;
+  search.matches = static_cast<int>(found.size());
+  for (const std::string& entry : found) {
+    // Every entry is the base name, a "." and its extension.
+    search.extension = UpperCase(std::string_view(entry).substr(baseLength + 1));
+    if (found.size() > 1) {
+      auto& console = platform::TheConsole();
+      console.Write("Found: " + std::string(stem) + "." + search.extension);
+      console.EndLine();
+    }
+  }
+  return search;
+}
+
+}  // namespace kwm

@@ -1,0 +1,25 @@
+#pragma once
+// File kinds from names, the "!" overwrite mark, and finding the extension of a source
+// named without one.
+#include <string>
+#include <string_view>
+
+#include "core/sample_header.hpp"
+#include "core/text.hpp"
+
+namespace kwm {
+
+// Removes a trailing "!" from the name; true when there was one.
+bool TakeOverwriteMark(Text& name);
+
+struct ExtensionSearch {
+  int matches = 0;        // files found for the name
+  std::string extension;  // upper-cased; meaningful when exactly one matched
+};
+
+// Looks for files named stem + "." + anything. With several, writes one line
+// "Found: " + stem + "." + extension for each, in directory order. The extension is all
+// of the name after the stem and its ".", so "a.b.wav" found for A gives A.B.WAV.
+ExtensionSearch FindSourceExtension(std::string_view stem);
+
+}  // namespace kwm

@@ -1,0 +1,28 @@
+#include "app/option_check.hpp"
+
+#include <string>
+
+#include "app/fatal_error.hpp"
+#include "app/option_rules.hpp"
+#include "formats/format_table.hpp"
+
+namespace kwm {
+
+void CheckOptionsForTag(const Options& options, const FormatTag& tag) {
+  const FormatDescriptor* format = FindFormat(tag);
+  const FormatFields holds = format != nullptr ? format->holds : kUnknownFormatFields;
+  const bool refused =
+      ((options.nameGiven || options.noteGiven) && !holds.texts) ||
+      ((options.channelGiven || options.numberGiven) && !holds.midiFields) ||
+      ((options.loopStartGiven || options.loopEndGiven || options.loopTypeGiven) && !holds.loop);
+  if (refused) {
+    FatalError("Option don't match filetype.  '" + programName.str() + " ?E'  for help.");
+  }
+  // A name without extension becomes a KWM file, which keeps every width /FORMAT takes.
+  const uint8_t maxBits = format != nullptr ? format->maxBits : kMaxFormatBits;
+  if (options.formatGiven && options.values.bits > maxBits) {
+    FatalError("Value in option /FORMAT must be in range 1 to " + std::to_string(maxBits) + ".");
+  }
+}
+
+}  // namespace kwm

@@ -1,0 +1,64 @@
+#pragma once
+// The options of the converter. The sender builds its table from the shared ones
+// (/CHANNEL, /NUMBER, /FORMAT, /LOOPSTART, /LOOPEND, /LOOPTYPE) and its own /PORT.
+#include <limits>
+#include <span>
+
+#include "app/option_table.hpp"
+
+namespace kwm {
+
+void StoreName(Options& options, const OptionValue& value);
+void StoreNote(Options& options, const OptionValue& value);
+void StoreChannel(Options& options, const OptionValue& value);  // entered 1 to 16, kept 0 to 15
+void StoreNumber(Options& options, const OptionValue& value);
+void StoreFormat(Options& options, const OptionValue& value);
+void StoreLoopStart(Options& options, const OptionValue& value);
+void StoreLoopEnd(Options& options, const OptionValue& value);
+void StoreLoopType(Options& options, const OptionValue& value);  // FWD, ALT or NO
+void StoreMono(Options& options, const OptionValue& value);  // LEFT, RIGHT, MIX or a number
+void RefuseChannels(Options& options, const OptionValue& value);
+void StorePort(Options& options, const OptionValue& value);
+void StoreAudio(Options& options, const OptionValue& value);
+void StoreData(Options& options, const OptionValue& value);
+
+inline constexpr int32_t kMaxLong = std::numeric_limits<int32_t>::max();
+
+inline constexpr OptionRule kNameOption{"/NAME",  OptionGroup::kRewrite, ValueKind::kText, 0, 0,
+                                        StoreName};
+inline constexpr OptionRule kNoteOption{"/NOTE",  OptionGroup::kRewrite, ValueKind::kText, 0, 0,
+                                        StoreNote};
+inline constexpr OptionRule kChannelOption{"/CHANNEL", OptionGroup::kHeader, ValueKind::kNumber, 1,
+                                           16,         StoreChannel};
+inline constexpr OptionRule kNumberOption{"/NUMBER", OptionGroup::kHeader, ValueKind::kNumber, 0,
+                                          65535,     StoreNumber};
+// The widest /FORMAT of any destination; each destination holds it to its own width
+// (FormatDescriptor::maxBits).
+inline constexpr int32_t kMaxFormatBits = 32;
+inline constexpr OptionRule kFormatOption{
+    "/FORMAT", OptionGroup::kRewrite, ValueKind::kNumber, 1, kMaxFormatBits, StoreFormat};
+inline constexpr OptionRule kLoopStartOption{
+    "/LOOPSTART", OptionGroup::kHeader, ValueKind::kNumber, 0, kMaxLong, StoreLoopStart};
+inline constexpr OptionRule kLoopEndOption{"/LOOPEND", OptionGroup::kHeader, ValueKind::kNumber, 0,
+                                           kMaxLong,   StoreLoopEnd};
+inline constexpr OptionRule kLoopTypeOption{"/LOOPTYPE", OptionGroup::kHeader, ValueKind::kText, 0,
+                                            0,           StoreLoopType};
+inline constexpr OptionRule kMonoOption{"/MONO", OptionGroup::kNone, ValueKind::kText, 0,
+                                        0,       StoreMono};
+// /PORT $no of the MIDI programs: the base of the emulated interface.
+inline constexpr OptionRule kPortOption{"/PORT", OptionGroup::kNone, ValueKind::kNumber, 0,
+                                        65535,   StorePort};
+inline constexpr OptionRule kChannelsOption{"/CHANNELS", OptionGroup::kNone, ValueKind::kNone, 0,
+                                            0,           RefuseChannels};
+inline constexpr OptionRule kAudioOption{"/AUDIO", OptionGroup::kNone, ValueKind::kNone, 0,
+                                         0,        StoreAudio};
+inline constexpr OptionRule kDataOption{"/DATA", OptionGroup::kNone, ValueKind::kNone, 0,
+                                        0,       StoreData};
+
+inline constexpr OptionRule kConverterOptions[] = {
+    kNameOption,     kNoteOption,      kChannelOption, kNumberOption,
+    kFormatOption,   kLoopStartOption, kLoopEndOption, kLoopTypeOption,
+    kChannelsOption, kAudioOption,     kDataOption,    kMonoOption,
+};
+
+}  // namespace kwm

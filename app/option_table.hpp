@@ -1,0 +1,48 @@
+#pragma once
+// Options described by a table, so that each program lists its own options and shares
+// the lookup, the value reading and the group flags.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "app/arguments.hpp"
+#include "app/options.hpp"
+#include "core/text.hpp"
+
+namespace kwm {
+
+// Which group flag of Options an option sets.
+enum class OptionGroup : uint8_t {
+  kNone,
+  kHeader,   // headerEdit: fixed-size header fields
+  kRewrite,  // rewriteEdit: edits that rewrite the whole file
+};
+
+enum class ValueKind : uint8_t {
+  kNone,    // the option takes no value
+  kText,    // TextValue
+  kNumber,  // NumberValue within min to max
+};
+
+struct OptionValue {
+  int32_t number = 0;
+  Text text;
+};
+
+struct OptionRule {
+  std::string_view word;  // upper case, with its "/"
+  OptionGroup group;
+  ValueKind value;
+  int32_t min;
+  int32_t max;
+  // Stores the value (and the option's own flag); may refuse it through FatalError.
+  void (*store)(Options& options, const OptionValue& value);
+};
+
+// Handles the option word at `index`: looks it up (after upper-casing) in the table, sets
+// its group flag, reads its value and stores it. `index` moves to the option's last value
+// argument. An unknown word ends the run with "Unknown option (...).".
+void TakeOption(std::span<const OptionRule> table, const ArgumentList& arguments, int& index,
+                Options& options);
+
+}  // namespace kwm

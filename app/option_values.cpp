@@ -1,0 +1,86 @@
+#include "app/option_values.hpp"
+
+#include <string>
+
+#include "app/fatal_error.hpp"
+
+namespace kwm {
+namespace {
+
+// The option at k needs one more argument, and it must not look like a command or an
+// option (an absolute path counts as an option here: values never start with "/").
+void RequireValue(const ArgumentList& arguments, int k) {
+  if (k >= arguments.Count() || StartsWith(arguments[k + 1], '-') ||
+      StartsWith(arguments[k + 1], '/')) {
+    FatalError("Missing value in option " + std::string(arguments[k]) + ".");
+  }
+}
+
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+Text TextValue(const ArgumentList& arguments, int& index) {
+  const int k = index;
+  RequireValue(arguments, k);
+  index = k + 1;
+  // Joined in a plain string so that a closing quote past the 255th character is found.
+  std::string value(arguments[index]);
+  if (StartsWith(value, '"') || StartsWith(value, '\'')) {
+    const char quote = value[0];
+    while (value.back() != quote && index < arguments.Count()) {
+      ++index;
+      value += ' ';
+      value += arguments[index];
+    }
+    if (value.back() != quote) {
+      FatalError("Open string value in option " + std::string(arguments[k]) + ".");
+    }
+    // A lone quote character is both the opening and the closing one: an empty text.
+    value = value.size() >= 2 ? value.substr(1, value.size() - 2) : std::string();
+  }
+  return Text(value);
+}
+
+int32_t NumberValue(const ArgumentList& arguments, int& index, int32_t min, int32_t max) {
+  const int k = index;
+  RequireValue(arguments, k);
+  index = k + 1;
+  std::optional<int32_t> value = ParseNumber(arguments[index]);
+  const std::string option(arguments[k]);
+  if (!value) FatalError("Value in option " + option + " must be a number.");
+  if (*value < min || *value > max) {
+    FatalError("Value in option " + option + " must be in range " + NumberText(min, 0, ' ') +
+               " to " + NumberText(max, 0, ' ') + ".");
+  }
+  return *value;
+}
+
+std::optional<int32_t> ParseNumber(std::string_view text) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i == text.size()) return std::nullopt;
+  // The magnitude may reach 2^31 only for the most negative value.
+  const int64_t limit = negative ? int64_t{1} << 31 : (int64_t{1} << 31) - 1;
+  int64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    int digit = DigitValue(text[i]);
+    if (digit < 0 || digit >= base) return std::nullopt;
+    magnitude = magnitude * base + digit;
+    if (magnitude > limit) return std::nullopt;
+  }
+  return static_cast<int32_t>(negative ? -magnitude : magnitude);
+}
+
+}  // namespace kwm

@@ -1,0 +1,43 @@
+#pragma once
+// The parsed edit and display options of a command line.
+#include "core/sample_header.hpp"
+
+namespace kwm {
+
+struct Options {
+  bool headerEdit = false;   // /CHANNEL, /NUMBER, /LOOPSTART, /LOOPEND or /LOOPTYPE given
+  bool rewriteEdit = false;  // /NAME, /NOTE or /FORMAT given
+  bool nameGiven = false;
+  bool noteGiven = false;
+  bool channelGiven = false;
+  bool numberGiven = false;
+  bool formatGiven = false;
+  bool loopStartGiven = false;
+  bool loopEndGiven = false;
+  bool loopTypeGiven = false;
+  bool monoGiven = false;
+  uint8_t mono = 1;  // /MONO: the channel taken from a source of several, or kMixChannels
+  // The MIDI programs' own: /PORT (base of the interface), /DELAY (ms per step of the
+  // sender), /LISTEN (the receiver sends no request).
+  bool portGiven = false;
+  uint16_t portBase = 0;
+  bool delayGiven = false;
+  uint16_t stepDelay = 0;
+  bool listen = false;
+  SampleHeader values = ZeroHeader();  // option values in the fields of the same meaning
+  bool audio = false;
+  bool data = false;
+
+  // Option values start as zeros and empty texts, not as header defaults.
+  static SampleHeader ZeroHeader() {
+    SampleHeader h;
+    h.version = 0;
+    h.channels = 0;
+    return h;
+  }
+};
+
+// Every option that was given replaces its field of the header; the others keep theirs.
+void ApplyOptionEdits(const Options& options, SampleHeader& header);
+
+}  // namespace kwm

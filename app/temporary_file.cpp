@@ -1,0 +1,56 @@
+#include "app/temporary_file.hpp"
+
+#include <string>
+
+#include "app/fatal_error.hpp"
+#include "platform/files.hpp"
+
+namespace kwm {
+
+namespace {
+
+enum class Outcome { kCreated, kAllTaken, kFailed };
+
+Outcome CreateFirstFree(std::string_view besideName, Text& temporaryName, platform::File& file,
+                        std::string& failedName) {
+  const std::string directory = platform::DirectoryPart(besideName);
+  for (int number = 0; number <= 999; ++number) {
+    const std::string name = directory + "KWM$TEMP." + NumberText(number, 3, '0');
+    if (platform::FileExists(name)) continue;
+    file = platform::CreateNewFile(name);
+    if (file.IsOpen()) {
+      temporaryName.Assign(name);
+      return Outcome::kCreated;
+    }
+    // Taken since the look a moment ago: try the next number.
+    if (platform::FileExists(name)) continue;
+    failedName = name;
+    return Outcome::kFailed;
+  }
+  return Outcome::kAllTaken;
+}
+
+}  // namespace
+
+platform::File TryCreateTemporaryFile(std::string_view besideName, Text& temporaryName) {
+  platform::File file;
+  std::string failedName;
+  CreateFirstFree(besideName, temporaryName, file, failedName);
+  return file;
+}
+
+platform::File CreateTemporaryFile(std::string_view editedName, Text& temporaryName) {
+  platform::File file;
+  std::string failedName;
+  switch (CreateFirstFree(editedName, temporaryName, file, failedName)) {
+    case Outcome::kCreated:
+      return file;
+    case Outcome::kFailed:
+      FatalError("Unable to edit file (" + failedName + ").");
+    case Outcome::kAllTaken:
+      break;
+  }
+  FatalError("Error creating tempotary file.");
+}
+
+}  // namespace kwm

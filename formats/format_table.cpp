@@ -1,0 +1,33 @@
+#include "formats/format_table.hpp"
+
+namespace kwm {
+namespace {
+
+// Every format of the programs, one line each.
+const FormatDescriptor* const kFormats[] = {
+    &kSdsFormat, &kKwmFormat, &kWavFormat, &kSmpFormat, &kAiffFormat, &kMidiFormat,
+};
+
+}  // namespace
+
+const FormatDescriptor* FindFormat(std::string_view tag) {
+  if (tag.empty()) return nullptr;
+  for (const FormatDescriptor* format : kFormats) {
+    for (std::string_view name : format->tags) {
+      if (name == tag) return format;
+    }
+  }
+  return nullptr;
+}
+
+bool IsReadableTag(std::string_view tag) {
+  const FormatDescriptor* format = FindFormat(tag);
+  return format != nullptr && format->readable;
+}
+
+bool IsWritableTag(std::string_view tag) {
+  const FormatDescriptor* format = FindFormat(tag);
+  return format != nullptr && format->writable && tag != format->readOnlyTag;
+}
+
+}  // namespace kwm

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Fails when a layer reaches above itself: a file of a lower layer including a header of a
+# higher one, a layer's library linking a higher layer's, or a program folder including or
+# linking another program's. The layers, lowest first; the programs share the top.
+#   scripts/check_layers.sh [source directory]
+set -u
+cd "${1:-$(dirname "$0")/..}" || exit 2
+
+layers=(platform core formats dsp sds midi app)
+programs=(converter sender receiver)
+declare -A rank target
+for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
+for p in "${programs[@]}"; do rank[$p]=${#layers[@]}; done
+for l in "${layers[@]}"; do target[kwm_$l]=$l; done
+for p in "${programs[@]}"; do target[kwm_$p]=$p; done
+target[kwm]=converter target[kwmsend]=sender target[kwmrecv]=receiver
+
+failures=0
+fail() {
+  echo "$1"
+  failures=$((failures + 1))
+}
+
+# May folder `from` use folder `to`?
+allowed() {
+  local from=$1 to=$2
+  [[ $from == "$to" ]] && return 0
+  [[ ${rank[$to]} -gt ${rank[$from]} ]] && return 1
+  [[ ${rank[$to]} -eq ${#layers[@]} ]] && return 1  # another program
+  return 0
+}
+
+for folder in "${layers[@]}" "${programs[@]}"; do
+  while IFS= read -r -d '' file; do
+    while IFS= read -r line; do
+      included=${line#*\"}
+      included=${included%%\"*}
+      to=${included%%/*}
+      [[ -n ${rank[$to]+set} ]] || continue
+      allowed "$folder" "$to" || fail "$file includes $included"
+    done < <(grep -E '^\s*#\s*include\s*"' "$file")
+  done < <(find "$folder" -name '*.[ch]pp' -print0)
+
+  while IFS= read -r -d '' cmake; do
+    for word in $(grep -oE '\bkwm[a-z_]*\b|\$\{PROJECT_SOURCE_DIR\}/[a-z0-9_]+' "$cmake"); do
+      if [[ $word == \$* ]]; then
+        to=${word##*/}
+      else
+        to=${target[$word]:-}
+      fi
+      [[ -n $to && -n ${rank[$to]+set} ]] || continue
+      allowed "$folder" "$to" || fail "$cmake uses $word"
+    done
+  done < <(find "$folder" -name CMakeLists.txt -print0)
+done
+
+if ((failures > 0)); then
+  echo "Layers reached upward: $failures"
+  exit 1
+fi
+echo "Layers in order: ${layers[*]} -> ${programs[*]}"
