@@ -56,15 +56,7 @@ View& TheView() {
   return view;
 }
 
-std::string JsonText(std::string_view raw) {
-  std::string shown = platform::ToDisplayText(raw);
-  std::string json = "\"";
-  for (char c : shown) {
-    if (c == '"' || c == '\\') json += '\\';
-    json += c;
-  }
-  return json + "\"";
-}
+std::string JsonText(std::string_view raw) { return web::JsonString(platform::ToDisplayText(raw)); }
 
 std::string HeaderJson(const SampleHeader& h, int sourceChannels) {
   return "{\"name\":" + JsonText(h.name) + ",\"number\":" + std::to_string(h.number) +
