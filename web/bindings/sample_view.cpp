@@ -56,7 +56,9 @@ View& TheView() {
   return view;
 }
 
-std::string JsonText(std::string_view raw) { return web::JsonString(platform::ToDisplayText(raw)); }
+std::string JsonText(std::string_view raw) {
+  return web::JsonString(platform::ToDisplayText(raw));
+}
 
 std::string HeaderJson(const SampleHeader& h, int sourceChannels) {
   return "{\"name\":" + JsonText(h.name) + ",\"number\":" + std::to_string(h.number) +

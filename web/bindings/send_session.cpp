@@ -245,7 +245,8 @@ SendAction SendSession::NextData(double now) {
         if (stepMoved_ == 0) {
           // Under handshake the answers pace the dump: the step's time so far counts.
           int ms = stepDelay_;
-          if (sender_.Handshake() && stepBegan_ > 0.0) ms -= static_cast<int>((now - stepBegan_) * 1000.0);
+          if (sender_.Handshake() && stepBegan_ > 0.0)
+            ms -= static_cast<int>((now - stepBegan_) * 1000.0);
           if (ms > 0) {
             pauseMs_ = ms;
             return SendAction::kPause;
