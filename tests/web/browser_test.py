@@ -6,7 +6,7 @@ CANCEL; sending to a stand-in sampler puts on the wire the messages of kwm's SDS
 (what kwmsend sends) whatever the sampler answers. Saves a screenshot of a looped sample
 to docs/web-page.png.
 
-    tests/web/browser_test.py [--site build-web/site] [--kwm build/kwm]
+    tests/web/browser_test.py [--site build-web/site] [--kwm build/kwm] [--kwmsend build/kwmsend]
 """
 import argparse
 import base64
@@ -315,7 +315,7 @@ def finished_send(driver):
     return driver.execute_script('return [testSampler.received, testSampler.times]')
 
 
-def test_send(driver, kwm, folder):
+def test_send(driver, kwm, kwmsend, folder):
     open_file(driver, os.path.join(folder, 'SHORT.WAV'))
     dump = kwmsend_dump(kwm, folder, 'SHORT.WAV', NUMBER, [])
     for what, script, wire, last_line in SEND_CASES:
@@ -347,6 +347,15 @@ def test_send(driver, kwm, folder):
     check(sent == both and f'Sample {NUMBER}: SHORT.WAV' in report and f'Sample {NUMBER + 1}: SHORT2.WAV' in report,
           f'two files queued go out as samples {NUMBER} and {NUMBER + 1}: {report!r}')
 
+    # A queue kwmsend refuses: its own message, and nothing on the wire.
+    driver.execute_script("testSampler.received = []; document.getElementById('number').value = '16383';"
+                          "document.getElementById('send').click();")
+    sent, _ = finished_send(driver)
+    theirs = error_line(subprocess.run([kwmsend, '/CHANNEL', str(CHANNEL), '/NUMBER', '16383', 'SHORT.WAV',
+                                        'SHORT2.WAV'], cwd=folder, capture_output=True, text=True,
+                                       stdin=subprocess.DEVNULL, timeout=10).stdout)
+    check(sent == [] and text_of(driver, 'report') == theirs, f'a refused queue shows kwmsend\'s message ({theirs})')
+
     open_file(driver, os.path.join(folder, 'LOOPED.WAV'))
     for how in ['cancel', 'Esc']:
         start_send(driver, {'delayMs': 100})
@@ -370,9 +379,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--site', default=os.path.join(ROOT, 'build-web/site'))
     parser.add_argument('--kwm', default=os.path.join(ROOT, 'build/kwm'))
+    parser.add_argument('--kwmsend', default=os.path.join(ROOT, 'build/kwmsend'))
     parser.add_argument('--screenshot', default=os.path.join(ROOT, 'docs/web-page.png'))
     args = parser.parse_args()
     args.kwm = os.path.abspath(args.kwm)
+    args.kwmsend = os.path.abspath(args.kwmsend)
     with tempfile.TemporaryDirectory() as folder:
         fixtures = make_fixtures(args.kwm, folder)
         server = serve(args.site)
@@ -384,7 +395,7 @@ def main():
             test_edits(driver, args.kwm, folder)
             test_refused(driver, args.kwm, folder)
             test_receive(driver, args.kwm, folder)
-            test_send(driver, args.kwm, folder)
+            test_send(driver, args.kwm, args.kwmsend, folder)
             screenshot(driver, folder, args.screenshot)
             errors = [e for e in driver.get_log('browser') if e['level'] == 'SEVERE']
             check(not errors, 'no errors in the page\'s console: %s' % errors)

@@ -83,7 +83,7 @@ void SendSession::SelectFile(size_t i) {
 
 // kwmsend's reading of a file's header: ends the run (inside RunCaptured) when the file
 // cannot be sent.
-bool SendSession::OpenAndCheck(size_t i) {
+void SendSession::OpenAndCheck(size_t i) {
   SelectFile(i);
   source_ = platform::OpenForReading(name_);
   if (!source_.IsOpen()) FatalError("Unable to open file " + name_.str() + ".");
@@ -95,7 +95,6 @@ bool SendSession::OpenAndCheck(size_t i) {
   destination_ = sourceHeader_;
   ApplyOptionEdits(options_, destination_);
   CheckDumpLimits(destination_, number_, name_);
-  return true;
 }
 
 void SendSession::StartFile(double now) {

@@ -62,7 +62,7 @@ class SendSession {
   enum class DataStage : uint8_t { kRead, kPaused, kPackets };
 
   void SelectFile(size_t i);
-  bool OpenAndCheck(size_t i);
+  void OpenAndCheck(size_t i);
   void StartFile(double now);
   SendAction Dump(double now);
   SendAction NextData(double now);
