@@ -18,6 +18,10 @@
 #   ROUNDS_SMALL=10 ROUNDS_BIG=5 SENDER_SAMPLES=6000 bench/run.sh
 #   KWM_BENCH_DIR=/dev/shm/kwm-bench bench/run.sh converter   inputs and outputs elsewhere
 #
+# The page is measured apart, in headless Chromium (needs scripts/web.sh --build and
+# build/kwm): bench/web_open_bench.py times opening a 2,000,000-sample WAV and drawing its
+# overview against kwm's WAV>KWM conversion of it and prints the ratio (about a minute).
+#
 # The commands of one input size run interleaved: every round runs each command once,
 # so that a slower or busier moment of the machine hits every tool alike; the tables show
 # the medians over the rounds. Standard output of every program goes to /dev/null (the

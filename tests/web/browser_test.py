@@ -2,9 +2,11 @@
 """The page in headless Chromium against the built kwm: opening each format shows what
 `kwm -D` shows, saving gives the bytes kwm writes, a refused file shows kwm's message,
 a dump from a stand-in sampler over Web MIDI arrives exactly, and Cancel and Esc send the
-CANCEL. Saves a screenshot of a looped sample to docs/web-page.png.
+CANCEL; sending to a stand-in sampler puts on the wire the messages of kwm's SDS file
+(what kwmsend sends) whatever the sampler answers. Saves a screenshot of a looped sample
+to docs/web-page.png.
 
-    tests/web/browser_test.py [--site build-web/site] [--kwm build/kwm]
+    tests/web/browser_test.py [--site build-web/site] [--kwm build/kwm] [--kwmsend build/kwmsend]
 """
 import argparse
 import base64
@@ -12,6 +14,7 @@ import functools
 import http.server
 import math
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -62,6 +65,9 @@ def make_fixtures(kwm, folder):
         f.write(wav_bytes(stereo, 2, 44100))
     with open(os.path.join(folder, 'BAD.WAV'), 'wb') as f:
         f.write(b'RIFF\x0c\x00\x00\x00WAVEjunk\x00\x00\x00\x00')
+    for name, length, scale in [('SHORT.WAV', 200, 7000), ('SHORT2.WAV', 120, -4000)]:
+        with open(os.path.join(folder, name), 'wb') as f:
+            f.write(wav_bytes([(round(scale * math.sin(i / 5.0)),) for i in range(length)], 1, 32000))
     for ext in ['SDS', 'AIF', 'SMP', 'KWM']:
         kwm_run(kwm, folder, ['LOOPED.WAV', 'LOOPED.' + ext])
     return ['LOOPED.WAV', 'LOOPED.SDS', 'LOOPED.AIF', 'LOOPED.SMP', 'LOOPED.KWM', 'STEREO.WAV']
@@ -244,6 +250,126 @@ def test_receive(driver, kwm, folder):
         check(text_of(driver, 'report') == 'Aborted.', f'{how} reports Aborted.')
 
 
+CHANNEL, NUMBER = 3, 5
+
+
+def handshake(sub_id, number):
+    return [0xF0, 0x7E, CHANNEL - 1, sub_id, number, 0xF7]
+
+
+CLOSING = [handshake(0x7F, 0), handshake(0x7D, 0)]
+
+
+def kwmsend_dump(kwm, folder, name, number, options):
+    """The dump kwmsend sends for the file: the messages of kwm's SDS file of it on the
+    same channel and number, less the empty closing packet kwm's files end with when the
+    samples fill the last packet (kwmsend never sends a packet past the sample's end)."""
+    out = tempfile.mkdtemp(dir=folder)
+    run = kwm_run(kwm, folder, list(options) + ['/CHANNEL', str(CHANNEL), '/NUMBER', str(number),
+                                                name, os.path.join(out, 'DUMP.SDS')])
+    assert run.returncode == 0, run.stdout
+    with open(os.path.join(out, 'DUMP.SDS'), 'rb') as f:
+        messages = sysex_messages(f.read())
+    header = messages[0]
+    bits, length = header[6], header[10] | header[11] << 7 | header[12] << 14
+    per_packet = 120 // ((bits + 6) // 7)
+    return messages[:1 + -(-length // per_packet)]
+
+
+# What the sampler answers, what goes on the wire then (from the dump header and packets
+# of kwmsend's dump), and the last line of the report.
+SEND_CASES = [
+    ('ACK all', {}, lambda d: d, r'Transfer: closed loop, 0 resends, slowest answer \d+ ms\.'),
+    ('NAK of packet 2', {'packets': {2: 'NAK'}}, lambda d: d[:4] + d[3:],
+     r'Transfer: closed loop, 1 resend, slowest answer \d+ ms\.'),
+    ('WAIT to packet 1, then ACK', {'packets': {1: 'WAIT'}}, lambda d: d,
+     r'Transfer: closed loop, 0 resends, slowest answer \d+ ms\.'),
+    ('0xF8 around and inside answers', {'realTime': True}, lambda d: d,
+     r'Transfer: closed loop, 0 resends, slowest answer \d+ ms\.'),
+    ('NAK of the header', {'header': 'NAK'}, lambda d: d,
+     r'Transfer: open loop \(NAK to the dump header\)\.'),
+    ('silence', {'header': 'SILENT'}, lambda d: d,
+     r'Transfer: open loop \(no answer to the dump header\)\.'),
+    ('CANCEL of the header', {'header': 'CANCEL'}, lambda d: d[:1], r'Error: Transmission refused\.'),
+    ('CANCEL of packet 3', {'packets': {3: 'CANCEL'}}, lambda d: d[:5],
+     r'Error: Transmission cancelled\.'),
+    ('late answer to the header', {'header': 'LATE'}, lambda d: d,
+     r'Transfer: open loop \(late answer\), closed loop from packet \d+, 0 resends, '
+     r'slowest answer \d+ ms\.'),
+]
+
+
+def start_send(driver, script):
+    driver.execute_script(
+        "testSampler.dump = []; testSampler.received = []; testSampler.times = [];"
+        "testSampler.answered = new Set();"
+        "testSampler.script = Object.assign({ header: 'ACK', packets: {}, delayMs: 0,"
+        "  lateMs: 3200, realTime: false }, arguments[0]);"
+        "document.getElementById('channel').value = arguments[1];"
+        "document.getElementById('number').value = arguments[2];"
+        "document.getElementById('send').click();", script, str(CHANNEL), str(NUMBER))
+
+
+def finished_send(driver):
+    wait_for(driver, "return document.getElementById('report').dataset.outcome", 'the send', 30)
+    return driver.execute_script('return [testSampler.received, testSampler.times]')
+
+
+def test_send(driver, kwm, kwmsend, folder):
+    open_file(driver, os.path.join(folder, 'SHORT.WAV'))
+    dump = kwmsend_dump(kwm, folder, 'SHORT.WAV', NUMBER, [])
+    for what, script, wire, last_line in SEND_CASES:
+        start_send(driver, script)
+        sent, times = finished_send(driver)
+        report = text_of(driver, 'report')
+        check(sent == wire(dump) + CLOSING, f'{what}: the wire holds what kwmsend sends')
+        check(re.fullmatch(last_line, report.split('\n')[-1]) is not None, f'{what}: {report!r}')
+        if script.get('header') == 'SILENT':
+            gaps = [b - a for a, b in zip(times[1:], times[2:])]
+            check(min(gaps) >= 95, f'{what}: open loop, 100 ms from message to message ({min(gaps):.0f})')
+
+    # The edits the page shows go out as kwmsend's options.
+    driver.execute_script(
+        "for (const [id, value] of Object.entries(arguments[0])) {"
+        "  const e = document.getElementById(id); e.value = value; e.dispatchEvent(new Event('change')); }",
+        {'edit-loopstart': '10', 'edit-loopend': '150', 'edit-bits': '12'})
+    start_send(driver, {})
+    sent, _ = finished_send(driver)
+    edited = kwmsend_dump(kwm, folder, 'SHORT.WAV', NUMBER, ['/LOOPSTART', '10', '/LOOPEND', '150', '/FORMAT', '12'])
+    check(sent == edited + CLOSING, 'the edits go out as kwmsend sends them with the same options')
+
+    # Two files queued go out as two numbers in one session.
+    open_file(driver, os.path.join(folder, 'SHORT.WAV') + '\n' + os.path.join(folder, 'SHORT2.WAV'))
+    start_send(driver, {})
+    sent, _ = finished_send(driver)
+    both = dump + kwmsend_dump(kwm, folder, 'SHORT2.WAV', NUMBER + 1, []) + CLOSING
+    report = text_of(driver, 'report')
+    check(sent == both and f'Sample {NUMBER}: SHORT.WAV' in report and f'Sample {NUMBER + 1}: SHORT2.WAV' in report,
+          f'two files queued go out as samples {NUMBER} and {NUMBER + 1}: {report!r}')
+
+    # A queue kwmsend refuses: its own message, and nothing on the wire.
+    driver.execute_script("testSampler.received = []; document.getElementById('number').value = '16383';"
+                          "document.getElementById('send').click();")
+    sent, _ = finished_send(driver)
+    theirs = error_line(subprocess.run([kwmsend, '/CHANNEL', str(CHANNEL), '/NUMBER', '16383', 'SHORT.WAV',
+                                        'SHORT2.WAV'], cwd=folder, capture_output=True, text=True,
+                                       stdin=subprocess.DEVNULL, timeout=10).stdout)
+    check(sent == [] and text_of(driver, 'report') == theirs, f'a refused queue shows kwmsend\'s message ({theirs})')
+
+    open_file(driver, os.path.join(folder, 'LOOPED.WAV'))
+    for how in ['cancel', 'Esc']:
+        start_send(driver, {'delayMs': 100})
+        wait_for(driver, 'return testSampler.received.length >= 4', 'three messages out')
+        if how == 'cancel':
+            driver.find_element(By.ID, 'cancel').click()
+        else:
+            driver.find_element(By.TAG_NAME, 'body').send_keys(Keys.ESCAPE)
+        sent, _ = finished_send(driver)
+        last_packet = [m for m in sent if m[3] == 0x02][-1][4]
+        check(sent[-3:] == [handshake(0x7D, last_packet)] + CLOSING and text_of(driver, 'report') == 'Aborted.',
+              f'{how} sends the CANCEL of the last packet, then the closing pair; Aborted.')
+
+
 def screenshot(driver, folder, path):
     open_file(driver, os.path.join(folder, 'LOOPED.WAV'))
     driver.save_screenshot(path)
@@ -253,9 +379,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--site', default=os.path.join(ROOT, 'build-web/site'))
     parser.add_argument('--kwm', default=os.path.join(ROOT, 'build/kwm'))
+    parser.add_argument('--kwmsend', default=os.path.join(ROOT, 'build/kwmsend'))
     parser.add_argument('--screenshot', default=os.path.join(ROOT, 'docs/web-page.png'))
     args = parser.parse_args()
     args.kwm = os.path.abspath(args.kwm)
+    args.kwmsend = os.path.abspath(args.kwmsend)
     with tempfile.TemporaryDirectory() as folder:
         fixtures = make_fixtures(args.kwm, folder)
         server = serve(args.site)
@@ -267,6 +395,7 @@ def main():
             test_edits(driver, args.kwm, folder)
             test_refused(driver, args.kwm, folder)
             test_receive(driver, args.kwm, folder)
+            test_send(driver, args.kwm, args.kwmsend, folder)
             screenshot(driver, folder, args.screenshot)
             errors = [e for e in driver.get_log('browser') if e['level'] == 'SEVERE']
             check(not errors, 'no errors in the page\'s console: %s' % errors)

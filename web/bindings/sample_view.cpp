@@ -57,13 +57,7 @@ View& TheView() {
 }
 
 std::string JsonText(std::string_view raw) {
-  std::string shown = platform::ToDisplayText(raw);
-  std::string json = "\"";
-  for (char c : shown) {
-    if (c == '"' || c == '\\') json += '\\';
-    json += c;
-  }
-  return json + "\"";
+  return web::JsonString(platform::ToDisplayText(raw));
 }
 
 std::string HeaderJson(const SampleHeader& h, int sourceChannels) {

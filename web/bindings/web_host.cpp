@@ -99,4 +99,28 @@ std::string ErrorLine() {
   return {};
 }
 
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> items;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    items.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return items;
+}
+
+std::string JsonString(std::string_view text) {
+  std::string json = "\"";
+  for (char c : text) {
+    if (c == '\n') {
+      json += "\\n";
+      continue;
+    }
+    if (c == '"' || c == '\\') json += '\\';
+    json += c;
+  }
+  return json + "\"";
+}
+
 }  // namespace kwm::web

@@ -3,6 +3,8 @@
 // keyboard without keys (the page ends transfers by itself) and the browser's clock.
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kwm::web {
 
@@ -14,5 +16,11 @@ const std::string& RunOutput();
 
 // The "Error: ..." or "Runtime error: ..." line of the last run's output, empty without one.
 std::string ErrorLine();
+
+// The page hands over a command line one argument a line.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// The text as a JSON string, quotes included.
+std::string JsonString(std::string_view text);
 
 }  // namespace kwm::web

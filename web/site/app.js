@@ -18,7 +18,7 @@ const LOOP_WORD = { 0: 'FWD', 1: 'ALT', 127: 'NO' };
 const LABEL_WIDTH = 14;
 
 let opened = 0;
-let current = null;  // { folder, name, header, mono }
+let current = null;  // { folder, name, header, mono, queue: [{ name, bytes }] }
 let player = null;
 let audio = null;
 
@@ -69,8 +69,16 @@ function loopOf(header) {
     : { start: header.loopStart, end: header.loopEnd };
 }
 
+function showQueue() {
+  $('queue').replaceChildren(...current.queue.map((file, i) => {
+    const item = document.createElement('li');
+    item.textContent = i === 0 ? `${file.name} (open)` : file.name;
+    return item;
+  }));
+}
+
 // Opens the file in its own folder; a file kwm refuses leaves what was open as it was.
-function openInFolder(folder, name) {
+function openInFolder(folder, name, queue) {
   const shown = runKwm(folder, ['-D', name]);
   const loaded = shown.status === 0 ? loadSamples(folder, name, -1) : null;
   if (shown.status !== 0 || loaded.message) {
@@ -80,8 +88,9 @@ function openInFolder(folder, name) {
   }
   if (current) removeFolder(current.folder);
   stop();
-  current = { folder, name, header: loaded.header, mono: '1' };
+  current = { folder, name, header: loaded.header, mono: '1', queue };
   message('');
+  showQueue();
   showHeader(displayLines(shown.output));
   fillEdits(loaded.header);
   view.show(loaded.header.length, loopOf(loaded.header));
@@ -89,14 +98,18 @@ function openInFolder(folder, name) {
   page.opened += 1;
 }
 
-function openBytes(name, bytes) {
+// The first file opens; all of them make the queue sent to the sampler.
+function openBytes(files) {
+  const [{ name, bytes }] = files;
   const folder = freshFolder(`/work/open${++opened}`);
   writeFile(`${folder}/${name}`, bytes);
-  openInFolder(folder, name);
+  openInFolder(folder, name, files);
 }
 
-async function openFile(file) {
-  if (file) openBytes(file.name, new Uint8Array(await file.arrayBuffer()));
+async function openFiles(list) {
+  const files = await Promise.all([...list].map(async (file) => (
+    { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) })));
+  if (files.length > 0) openBytes(files);
 }
 
 // A text value as one argument: quoted when it holds blanks, as on the command line.
@@ -119,6 +132,20 @@ function optionArguments() {
   if (changed('edit-bits', h.bits)) args.push('/FORMAT', $('edit-bits').value.trim());
   if (h.channels > 1) args.push('/MONO', $('edit-mono').value);
   return args;
+}
+
+// What a dump carries not: a name; the MIDI panel gives the number and the channel.
+const NOT_SENT = new Set(['/NAME', '/NUMBER', '/CHANNEL']);
+
+// The queue and the edits as kwmsend's options (every option takes one value).
+function sendPlan() {
+  if (!current) return null;
+  const all = optionArguments();
+  const options = [];
+  for (let i = 0; i < all.length; i += 2) {
+    if (!NOT_SENT.has(all[i])) options.push(all[i], all[i + 1]);
+  }
+  return { files: current.queue, options };
 }
 
 // kwm's conversion of the open file with the edits into the chosen format, in the folder.
@@ -197,13 +224,13 @@ const view = new WaveView($('waveform'), $('seam'), $('scroll'), (loop, done) =>
   if (done) checkEdits();
 });
 
-$('open').addEventListener('change', (e) => openFile(e.target.files[0]));
+$('open').addEventListener('change', (e) => openFiles(e.target.files));
 document.body.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dropping'); });
 document.body.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
 document.body.addEventListener('drop', (e) => {
   e.preventDefault();
   document.body.classList.remove('dropping');
-  openFile(e.dataTransfer.files[0]);
+  openFiles(e.dataTransfer.files);
 });
 for (const id of ['edit-name', 'edit-number', 'edit-channel', 'edit-loopstart', 'edit-loopend', 'edit-looptype', 'edit-bits', 'save-format']) {
   $(id).addEventListener('change', checkEdits);
@@ -219,4 +246,4 @@ $('stop').addEventListener('click', stop);
 
 document.body.dataset.ready = 'true';
 // A received dump opens like a file, from its own copy.
-startMidi((folder, name) => openBytes(name, readFile(`${folder}/${name}`)));
+startMidi((folder, name) => openBytes([{ name, bytes: readFile(`${folder}/${name}`) }]), sendPlan);

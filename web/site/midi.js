@@ -1,7 +1,8 @@
-// The MIDI panel: ports chosen and remembered, and a sample received over Web MIDI. The
-// receiving state machine in the module answers every message; the page only carries
-// bytes both ways and ticks its clock.
+// The MIDI panel: ports chosen and remembered, a sample received over Web MIDI, and the
+// queue sent. The state machines in the module answer every message; the page only
+// carries bytes both ways and keeps time.
 import { freshFolder, receiving } from './toolkit.js';
+import { startSending } from './send.js';
 
 const RECEIVE_FOLDER = '/work/received';
 const TICK_MS = 50;
@@ -9,7 +10,8 @@ const $ = (id) => document.getElementById(id);
 const now = () => performance.now() / 1000;
 
 let access = null;
-let transfer = null;  // { input, output, listener, timer }
+let transfer = null;  // receiving: { input, output, listener, timer }; sending: { sending }
+const OUTCOME = { 2: 'complete', 3: 'failed', 4: 'aborted' };
 
 function fillPorts(select, ports, key) {
   const remembered = localStorage.getItem(key);
@@ -25,15 +27,16 @@ function showPorts() {
   const ready = access.outputs.size > 0 && access.inputs.size > 0;
   $('midi-status').textContent = ready ? 'MIDI ready.' : 'No MIDI input and output found.';
   $('receive').disabled = !ready || transfer !== null;
+  $('send').disabled = !ready || transfer !== null;
 }
 
 function send(bytes) {
   if (bytes && transfer) transfer.output.send(bytes);
 }
 
-function progress(status) {
-  $('progress').max = Math.max(1, status.length);
-  $('progress').value = status.received || 0;
+function progress(done, length) {
+  $('progress').max = Math.max(1, length);
+  $('progress').value = done || 0;
 }
 
 function reportOf(status) {
@@ -45,13 +48,14 @@ function reportOf(status) {
 
 function finish(onReceived) {
   const status = receiving.status();
-  progress(status);
+  progress(status.received, status.length);
   if (status.state === 1) return false;  // still running
   transfer.input.removeEventListener('midimessage', transfer.listener);
   clearInterval(transfer.timer);
   transfer = null;
   $('cancel').disabled = true;
   showPorts();
+  $('report').dataset.outcome = OUTCOME[status.state] || 'failed';
   if (status.state === 2) {
     $('report').textContent = reportOf(status);
     onReceived(RECEIVE_FOLDER, status.file);
@@ -59,6 +63,13 @@ function finish(onReceived) {
     $('report').textContent = status.message;
   }
   return true;
+}
+
+function begin() {
+  $('receive').disabled = true;
+  $('send').disabled = true;
+  $('cancel').disabled = false;
+  delete $('report').dataset.outcome;
 }
 
 function startReceiving(onReceived) {
@@ -77,8 +88,7 @@ function startReceiving(onReceived) {
     finish(onReceived);
   };
   transfer = { input, output, listener, timer: 0 };
-  $('receive').disabled = true;
-  $('cancel').disabled = false;
+  begin();
   $('report').textContent = `Asking for sample ${number} on channel ${channel}...`;
   input.addEventListener('midimessage', listener);
   freshFolder(RECEIVE_FOLDER);
@@ -86,16 +96,49 @@ function startReceiving(onReceived) {
   transfer.timer = setInterval(() => { send(receiving.tick(now())); finish(onReceived); }, TICK_MS);
 }
 
-function cancelReceiving(onReceived) {
+// The queue ({ files, options } from sendPlan, the options as kwmsend takes them) goes
+// out from the panel's sample number on its channel, as kwmsend sends several files.
+async function sendQueue(sendPlan) {
+  const output = access.outputs.get($('midi-out').value);
+  const input = access.inputs.get($('midi-in').value);
+  const plan = sendPlan();
+  if (!output || !input) return;
+  if (!plan) {
+    $('report').textContent = 'Open a sample to send first.';
+    return;
+  }
+  const options = ['/CHANNEL', $('channel').value.trim(), '/NUMBER', $('number').value.trim(), ...plan.options];
+  begin();
+  $('report').textContent = `Sending ${plan.files.map((f) => f.name).join(', ')}...`;
+  transfer = {
+    sending: startSending({
+      output, input, files: plan.files, options,
+      onProgress: (status) => progress(status.sent, status.length),
+    }),
+  };
+  const status = await transfer.sending.done;
+  transfer = null;
+  $('cancel').disabled = true;
+  $('report').textContent = status.report.trimEnd();
+  $('report').dataset.outcome = OUTCOME[status.outcome] || 'failed';
+  showPorts();
+}
+
+function cancel(onReceived) {
   if (!transfer) return;
+  if (transfer.sending) {
+    transfer.sending.cancel();
+    return;
+  }
   send(receiving.cancel());
   finish(onReceived);
 }
 
-export async function startMidi(onReceived) {
+export async function startMidi(onReceived, sendPlan) {
   $('receive').addEventListener('click', () => startReceiving(onReceived));
-  $('cancel').addEventListener('click', () => cancelReceiving(onReceived));
-  document.addEventListener('keydown', (e) => { if (e.key === 'Escape') cancelReceiving(onReceived); });
+  $('send').addEventListener('click', () => sendQueue(sendPlan));
+  $('cancel').addEventListener('click', () => cancel(onReceived));
+  document.addEventListener('keydown', (e) => { if (e.key === 'Escape') cancel(onReceived); });
   if (!navigator.requestMIDIAccess) {
     $('midi-status').textContent =
       'MIDI is unavailable: this browser has no Web MIDI (use Chrome, Edge or Opera).';

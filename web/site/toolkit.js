@@ -1,5 +1,5 @@
 // The WebAssembly module: kwm itself run on an in-memory file system, the samples of the
-// opened file, and the receiving side of a MIDI sample dump.
+// opened file, and the receiving and sending sides of a MIDI sample dump.
 import createKwmModule from './kwm.js';
 
 let errorText = '';
@@ -78,6 +78,17 @@ export function overview(first, count, columns) {
 let feedBuffer = 0;
 let feedSize = 0;
 
+// The bytes in the module's memory, in a buffer kept for the next ones.
+function inModule(bytes) {
+  if (bytes.length > feedSize) {
+    if (feedBuffer) kwm._free(feedBuffer);
+    feedSize = Math.max(bytes.length, 1024);
+    feedBuffer = kwm._malloc(feedSize);
+  }
+  kwm.HEAPU8.set(bytes, feedBuffer);
+  return feedBuffer;
+}
+
 function outbox() {
   const size = kwm._kwm_receive_outbox_size();
   return size === 0 ? null : Uint8Array.from(kwm.HEAPU8.subarray(kwm._kwm_receive_outbox(), kwm._kwm_receive_outbox() + size));
@@ -91,16 +102,34 @@ export const receiving = {
     return outbox();
   },
   feed(bytes, now) {
-    if (bytes.length > feedSize) {
-      if (feedBuffer) kwm._free(feedBuffer);
-      feedSize = Math.max(bytes.length, 1024);
-      feedBuffer = kwm._malloc(feedSize);
-    }
-    kwm.HEAPU8.set(bytes, feedBuffer);
-    kwm._kwm_receive_feed(feedBuffer, bytes.length, now);
+    kwm._kwm_receive_feed(inModule(bytes), bytes.length, now);
     return outbox();
   },
   tick(now) { kwm._kwm_receive_tick(now); return outbox(); },
   cancel() { kwm._kwm_receive_cancel(); return outbox(); },
   status() { return JSON.parse(kwm.UTF8ToString(kwm._kwm_receive_status())); },
+};
+
+// What the sending side asks the page to do next.
+export const SEND = { MESSAGE: 1, PAUSE: 2, AWAIT: 3, DONE: 4 };
+
+// The sending side: kwmsend's arguments (options, then the files in the folder), then
+// the actions one by one; see web/bindings/send_session.hpp.
+export const sending = {
+  prepare(folder, args) {
+    FS.chdir(folder);
+    return withText(args.join('\n'), (pointer) => kwm._kwm_send_prepare(pointer)) === 1;
+  },
+  next(now) { return kwm._kwm_send_next(now); },
+  outbox() {
+    const at = kwm._kwm_send_outbox();
+    return Uint8Array.from(kwm.HEAPU8.subarray(at, at + kwm._kwm_send_outbox_size()));
+  },
+  paced() { return kwm._kwm_send_paced() === 1; },
+  pauseMs() { return kwm._kwm_send_pause_ms(); },
+  deadline() { return kwm._kwm_send_deadline(); },
+  sent(now) { kwm._kwm_send_sent(now); },
+  feed(bytes) { kwm._kwm_send_feed(inModule(bytes), bytes.length); },
+  cancel() { kwm._kwm_send_cancel(); },
+  status() { return JSON.parse(kwm.UTF8ToString(kwm._kwm_send_status())); },
 };
