@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formats/sds_layout.hpp"
+#include "sds/extended_header.hpp"
 
 namespace kwm {
 namespace {
@@ -47,6 +48,9 @@ ReceiveStep SdsReceiver::Take(std::span<const uint8_t> message, double now) {
   if (state_ == State::kAwaitingHeader && subId == kSubIdDumpHeader) {
     return TakeHeader(message, now);
   }
+  if (state_ == State::kAwaitingHeader && IsExtendedHeader(message)) {
+    return TakeExtendedHeader(message, now);
+  }
   if (state_ == State::kReceiving && subId == kSubIdDataPacket) return TakePacket(message, now);
   if (state_ == State::kReceiving && subId == kSubIdDumpHeader && packetsStored_ == 0) {
     // The sampler did not hear our ACK of the header and sent it again: answer again.
@@ -78,7 +82,19 @@ ReceiveStep SdsReceiver::TakeHeader(std::span<const uint8_t> m, double now) {
   if (m.size() != kDumpHeaderSize) return Tick(now);
   InitSampleHeader(header_);
   ParseSdsDumpHeader(m.first<kDumpHeaderSize>(), header_);
-  if (header_.bits < 1 || header_.bits > kMaxSdsBits || header_.length == 0) {
+  return AcceptHeader(true, now);
+}
+
+// The extended header states what a standard one cannot: a longer sample, a rate with a
+// fraction. Its data packets are those of a standard dump.
+ReceiveStep SdsReceiver::TakeExtendedHeader(std::span<const uint8_t> m, double now) {
+  InitSampleHeader(header_);
+  const bool storable = ParseExtendedHeader(m, header_) && header_.channels == 1;
+  return AcceptHeader(storable, now);
+}
+
+ReceiveStep SdsReceiver::AcceptHeader(bool storable, double now) {
+  if (!storable || header_.bits < 1 || header_.bits > kMaxSdsBits || header_.length == 0) {
     ReceiveStep step = Fail(ReceiveFailure::kUnstorableHeader);
     step.reply = Handshake(kSubIdCancel, 0);
     return step;

@@ -26,7 +26,8 @@ enum class ReceiveFailure : uint8_t {
   kCancelled,         // the sampler sent CANCEL
   kNoHeader,          // no dump header within the header limit after the request
   kStalled,           // no packet stored within the packet limit
-  kUnstorableHeader,  // bits outside 1 to 28, or length 0
+  kUnstorableHeader,  // bits outside 1 to 28, length 0, or an extended header of several
+                      // channels or of points beyond 31 bits
 };
 
 struct ReceiveSettings {
@@ -80,6 +81,8 @@ class SdsReceiver {
   enum class State : uint8_t { kAwaitingHeader, kReceiving, kComplete, kFailed };
 
   ReceiveStep TakeHeader(std::span<const uint8_t> message, double now);
+  ReceiveStep TakeExtendedHeader(std::span<const uint8_t> message, double now);
+  ReceiveStep AcceptHeader(bool storable, double now);
   ReceiveStep TakePacket(std::span<const uint8_t> message, double now);
   ReceiveStep Fail(ReceiveFailure failure);
   std::span<const uint8_t> Handshake(uint8_t subId, uint8_t packetNumber);

@@ -250,6 +250,33 @@ TEST(ReceiverProtocol, UnstorableHeadersEndTheDumpWithACancel) {
   }
 }
 
+// A sampler may start with the extended dump header: its data packets are a standard
+// dump's. Several channels in it cannot be stored and end the dump with a CANCEL.
+TEST(ReceiverProtocol, TheExtendedHeaderIsTakenLikeTheStandardOne) {
+  for (const uint8_t channels : {1, 2}) {
+    SCOPED_TRACE(channels);
+    DumpPlan plan = Plan(16, 150);
+    plan.extended = true;
+    plan.channels = channels;
+    plan.period = 31250;  // 32 kHz
+    plan.loopType = 1;
+    SendingSampler sampler(plan);
+    const LinkOutcome out = RunLink(sampler, {});
+    if (channels == 2) {
+      EXPECT_EQ(out.failure, ReceiveFailure::kUnstorableHeader);
+      EXPECT_EQ(Replies(sampler), (std::vector<std::pair<uint8_t, uint8_t>>{{kSubIdCancel, 0}}));
+      continue;
+    }
+    EXPECT_TRUE(out.complete);
+    EXPECT_EQ(out.words, sampler.Top16());
+    EXPECT_EQ(out.header.rate, 32000);
+    EXPECT_EQ(out.header.length, 150);
+    EXPECT_EQ(out.header.loopStart, 10);
+    EXPECT_EQ(out.header.loopEnd, 149);
+    EXPECT_EQ(out.header.loopType, LoopAlternating);
+  }
+}
+
 TEST(ReceiverProtocol, AnotherSampleNumberThanAskedIsAccepted) {
   SendingSampler sampler(Plan(16, 100));
   sampler.answerNumber = 1234;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/sds_layout.hpp"
+#include "sds/extended_header.hpp"
 
 namespace kwm::test {
 namespace {
@@ -53,6 +54,18 @@ std::vector<uint16_t> SendingSampler::Top16() const {
 std::vector<uint8_t> SendingSampler::HeaderBytes(uint16_t number) const {
   const uint32_t length = plan_.length >= 0 ? static_cast<uint32_t>(plan_.length)
                                             : static_cast<uint32_t>(plan_.samples.size());
+  if (plan_.extended) {
+    SampleHeader h;
+    h.bits = plan_.bits;
+    h.rate = static_cast<int32_t>(1000000000u / plan_.period);
+    h.length = static_cast<int32_t>(length);
+    h.loopStart = static_cast<int32_t>(plan_.loopStart);
+    h.loopEnd = static_cast<int32_t>(plan_.loopEnd);
+    h.loopType = plan_.loopType;
+    h.channels = plan_.channels;
+    const auto message = ComposeExtendedHeader(h, channel, number);
+    return std::vector<uint8_t>(message.begin(), message.end());
+  }
   std::vector<uint8_t> b = {kSysexStart, kNonRealtime, channel, kSubIdDumpHeader,
                             static_cast<uint8_t>(number & 0x7F),
                             static_cast<uint8_t>((number >> 7) & 0x7F), plan_.bits};

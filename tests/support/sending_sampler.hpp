@@ -31,6 +31,10 @@ struct DumpPlan {
   std::vector<uint32_t> samples;
   // The header's length field; -1: the number of samples.
   int64_t length = -1;
+  // Sends the extended dump header (rate 1e9 / period Hz, this many channels) instead of
+  // the standard one.
+  bool extended = false;
+  uint8_t channels = 1;
 };
 
 enum class SendScript {
