@@ -110,7 +110,18 @@ def start_browser(profile):
     driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
     with open(os.path.join(ROOT, 'tests/web/stand_in_midi.js')) as f:
         driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': f.read()})
+    driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': WITHOUT_MIDI})
     return driver
+
+
+# Loaded with ?midi=none the page meets a browser without Web MIDI; with ?midi=refused one
+# whose user refused the permission.
+WITHOUT_MIDI = """(() => {
+  const mode = new URLSearchParams(location.search).get('midi');
+  const refuse = () => Promise.reject(new DOMException('Permission denied', 'NotAllowedError'));
+  if (mode === 'none') Object.defineProperty(navigator, 'requestMIDIAccess', {value: undefined});
+  if (mode === 'refused') Object.defineProperty(navigator, 'requestMIDIAccess', {value: refuse});
+})();"""
 
 
 def wait_for(driver, script, what, seconds=15):
@@ -370,6 +381,20 @@ def test_send(driver, kwm, kwmsend, folder):
               f'{how} sends the CANCEL of the last packet, then the closing pair; Aborted.')
 
 
+def test_without_midi(driver, kwm, folder, url):
+    for mode, why in [('none', 'this browser has no Web MIDI'),
+                      ('refused', 'access with SysEx was refused')]:
+        driver.get(url + '?midi=' + mode)
+        wait_for(driver, 'return document.body.dataset.ready', 'the page')
+        status = wait_for(driver, "return document.getElementById('midi-status').textContent",
+                          'the MIDI panel')
+        check(status.startswith('MIDI is unavailable: ' + why), f'without MIDI ({mode}): {status}')
+        open_file(driver, os.path.join(folder, 'LOOPED.WAV'))
+        ours = save(driver, 'SDS')
+        check(ours == native_save(kwm, folder, 'LOOPED.WAV', 'SDS'),
+              f'without MIDI ({mode}) the page still opens and saves what kwm writes')
+
+
 def screenshot(driver, folder, path):
     open_file(driver, os.path.join(folder, 'LOOPED.WAV'))
     driver.save_screenshot(path)
@@ -389,7 +414,8 @@ def main():
         server = serve(args.site)
         driver = start_browser(os.path.join(folder, 'profile'))
         try:
-            driver.get('http://127.0.0.1:%d/' % server.server_address[1])
+            url = 'http://127.0.0.1:%d/' % server.server_address[1]
+            driver.get(url)
             wait_for(driver, 'return document.body.dataset.ready', 'the page')
             test_open_and_save(driver, args.kwm, folder, fixtures)
             test_edits(driver, args.kwm, folder)
@@ -397,6 +423,7 @@ def main():
             test_receive(driver, args.kwm, folder)
             test_send(driver, args.kwm, args.kwmsend, folder)
             screenshot(driver, folder, args.screenshot)
+            test_without_midi(driver, args.kwm, folder, url)
             errors = [e for e in driver.get_log('browser') if e['level'] == 'SEVERE']
             check(not errors, 'no errors in the page\'s console: %s' % errors)
         finally:
