@@ -7,6 +7,7 @@
 #include "app/destination_file.hpp"
 #include "app/file_names.hpp"
 #include "app/header_edits.hpp"
+#include "app/received_dump.hpp"
 #include "platform/files.hpp"
 #include "platform/host.hpp"
 #include "formats/format_table.hpp"
@@ -37,17 +38,8 @@ void OpenTemporaryDestination(ReceiverRun& run) {
 }
 
 SampleHeader DestinationHeaderOf(ReceiverRun& run, const SampleHeader& dumpHeader) {
-  SampleHeader header;
-  InitSampleHeader(header);
+  SampleHeader header = HeaderOfDump(dumpHeader);
   header.note.Assign("Received by KWM: " + DateText(platform::TheClock().Today()));
-  header.channel = dumpHeader.channel;
-  header.number = dumpHeader.number;
-  header.bits = dumpHeader.bits;
-  header.rate = dumpHeader.rate;
-  header.length = dumpHeader.length;
-  header.loopStart = dumpHeader.loopStart;
-  header.loopEnd = dumpHeader.loopEnd;
-  header.loopType = dumpHeader.loopType;
   ApplyWidthRules(run.tag, header);
   InitSmpExtras(run.extras, header);
   return header;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/fatal_error.hpp"
+#include "app/received_dump.hpp"
 #include "app/run_report.hpp"
 #include "midi/mpu401/port_driver.hpp"
 #include "sds/sds_receiver.hpp"
@@ -78,23 +79,6 @@ class ReceivingSink final : public BlockSink {
   std::string failure_;  // of Finish
 };
 
-std::string FailureMessage(ReceiveFailure failure, const SampleHeader& header) {
-  switch (failure) {
-    case ReceiveFailure::kCancelled:
-      return ErrorMessage(kDumpCancelled, "");
-    case ReceiveFailure::kNoHeader:
-      return ErrorMessage(kReceivedNoSample, "");
-    case ReceiveFailure::kStalled:
-      return "Timeout. No data packet for 2 seconds.";
-    case ReceiveFailure::kUnstorableHeader:
-      return ErrorMessage(kIllegalFormat, "MIDI: " + std::to_string(header.bits) + " bits, " +
-                                              std::to_string(header.length) + " samples");
-    case ReceiveFailure::kNone:
-      break;
-  }
-  return ErrorMessage(kCantReceiveMidi, "");
-}
-
 [[noreturn]] void EndFailed(ReceiverRun& run, const LinkResult& result,
                             const SdsReceiver& receiver, const ReceivingSink& sink) {
   // No closing sweep: the run ends within a second after its limit.
@@ -103,7 +87,7 @@ std::string FailureMessage(ReceiveFailure failure, const SampleHeader& header) {
     case LinkEnd::kAborted:
       EndAbortedByUser();
     case LinkEnd::kFailed:
-      FatalError(FailureMessage(result.failure, receiver.Header()));
+      FatalError(ReceiveFailureMessage(result.failure, receiver.Header()));
     case LinkEnd::kSinkFailed:
       FatalError(sink.FailureMessage(result.code));
     default:

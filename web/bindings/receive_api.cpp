@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/header_edits.hpp"
+#include "app/received_dump.hpp"
 #include "sds/sds_receiver.hpp"
 #include "sds/sysex_assembler.hpp"
 #include "platform/files.hpp"
@@ -46,24 +47,6 @@ void Post(std::span<const uint8_t> bytes) {
   }
 }
 
-// The messages kwmrecv ends a failed dump with.
-std::string FailureMessage(ReceiveFailure failure, const SampleHeader& header) {
-  switch (failure) {
-    case ReceiveFailure::kCancelled:
-      return ErrorMessage(kDumpCancelled, "");
-    case ReceiveFailure::kNoHeader:
-      return ErrorMessage(kReceivedNoSample, "");
-    case ReceiveFailure::kStalled:
-      return "Timeout. No data packet for 2 seconds.";
-    case ReceiveFailure::kUnstorableHeader:
-      return ErrorMessage(kIllegalFormat, "MIDI: " + std::to_string(header.bits) + " bits, " +
-                                              std::to_string(header.length) + " samples");
-    case ReceiveFailure::kNone:
-      break;
-  }
-  return ErrorMessage(kCantReceiveMidi, "");
-}
-
 void End(Reception state, std::string message) {
   Receiving& r = TheReceiving();
   r.state = state;
@@ -86,16 +69,7 @@ void BeginFile() {
   r.fileName = "SAMPLE" + std::to_string(dump.number) + ".SDS";
   r.file = platform::CreateFile(r.fileName);
   if (!r.file.IsOpen()) return Refused(kCantWrite);
-  SampleHeader header;
-  InitSampleHeader(header);
-  header.channel = dump.channel;
-  header.number = dump.number;
-  header.bits = dump.bits;
-  header.rate = dump.rate;
-  header.length = dump.length;
-  header.loopStart = dump.loopStart;
-  header.loopEnd = dump.loopEnd;
-  header.loopType = dump.loopType;
+  SampleHeader header = HeaderOfDump(dump);
   ApplyWidthRules(kTagSds, header);
   InitSmpExtras(r.extras, header);
   r.sink.emplace(r.file, *FindFormat(kTagSds), r.extras, SdsFileEnd::kExactPackets);
@@ -113,7 +87,7 @@ void Follow(const ReceiveStep& step) {
     if (code != kOk) return Refused(code);
   }
   if (step.failure != ReceiveFailure::kNone) {
-    return End(Reception::kFailed, FailureMessage(step.failure, r.receiver->Header()));
+    return End(Reception::kFailed, ReceiveFailureMessage(step.failure, r.receiver->Header()));
   }
   if (step.complete) {
     const ErrorCode code = r.sink->Finish();
