@@ -146,14 +146,14 @@ TEST_F(KwmProcessing, DitherDiffersFromTheCutAndStaysNearTheSource) {
 
   const std::vector<int32_t> source = ReadSamples(dir / "tone.wav", "WAV").values;
   const std::vector<int32_t> cut = ReadSamples(dir / "CUT.WAV", "WAV").values;
-  const std::vector<int32_t> dithered = ReadSamples(dir / "DITHERED.WAV", "WAV").values;
-  ASSERT_EQ(dithered.size(), source.size());
-  EXPECT_NE(dithered, cut);
+  const SampleFile dithered = ReadSamples(dir / "DITHERED.WAV", "WAV");
+  EXPECT_EQ(dithered.header.bits, 12);
+  ASSERT_EQ(dithered.values.size(), source.size());
+  EXPECT_NE(dithered.values, cut);
   // One step of 12 bits is 16 of 16 bits: the dither reaches up to one step either way,
-  // the rounding half a step more; the low 4 bits stay clear.
+  // the rounding half a step more.
   for (size_t i = 0; i < source.size(); ++i) {
-    ASSERT_LE(std::abs(dithered[i] - source[i]), 24) << i;
-    ASSERT_EQ(dithered[i] & 15, 0) << i;
+    ASSERT_LE(std::abs(dithered.values[i] * 16 - source[i]), 24) << i;
   }
 }
 
@@ -168,7 +168,7 @@ TEST_F(KwmProcessing, RefusedValuesWriteNothing) {
   for (const auto& [options, message] : cases) {
     const RunResult run = Convert(options, "out.wav");
     EXPECT_EQ(run.exitCode, 2) << options[0];
-    EXPECT_EQ(run.out, Banner() + "Error: " + message + "\n");
+    EXPECT_EQ(run.out, "Error: " + message + "\n");  // the command line is read first
   }
   EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"tone.wav"}));
 }
