@@ -15,7 +15,7 @@ void FirstPass(const ArgumentList& arguments, HelpRoutine showHelp, CommandLine&
   for (int k = 1; k <= arguments.Count(); ++k) {
     std::string_view argument = arguments[k];
     if (StartsWith(argument, '?')) RunHelp(showHelp, UpperCase(argument));
-    if (StartsWith(argument, '-')) {
+    if (StartsWith(argument, '-') && !IsDecibelValue(kConverterOptions, arguments, k)) {
       if (!line.command.empty()) FatalError("Too many commands.");
       line.command.Assign(UpperCase(argument));
     }

@@ -78,6 +78,33 @@ void StoreMono(Options& options, const OptionValue& value) {
   options.monoGiven = true;
 }
 
+void StoreRate(Options& options, const OptionValue& value) {
+  options.rate = value.number;
+}
+
+namespace {
+
+void StoreGainSetting(Options& options, dsp::GainMode mode, double decibels) {
+  if (options.gain.mode != dsp::GainMode::kNone && options.gain.mode != mode) {
+    FatalError("Use /GAIN or /NORMALIZE, not both.");
+  }
+  options.gain = {mode, decibels};
+}
+
+}  // namespace
+
+void StoreGain(Options& options, const OptionValue& value) {
+  StoreGainSetting(options, dsp::GainMode::kFixed, value.decibels);
+}
+
+void StoreNormalize(Options& options, const OptionValue& value) {
+  StoreGainSetting(options, dsp::GainMode::kNormalize, value.decibels);
+}
+
+void StoreDither(Options& options, const OptionValue&) {
+  options.dither = true;
+}
+
 void RefuseChannels(Options&, const OptionValue&) {
   FatalError("Sorry multichannels not supported.");
 }

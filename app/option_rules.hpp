@@ -17,6 +17,10 @@ void StoreLoopStart(Options& options, const OptionValue& value);
 void StoreLoopEnd(Options& options, const OptionValue& value);
 void StoreLoopType(Options& options, const OptionValue& value);  // FWD, ALT or NO
 void StoreMono(Options& options, const OptionValue& value);  // LEFT, RIGHT, MIX or a number
+void StoreRate(Options& options, const OptionValue& value);
+void StoreGain(Options& options, const OptionValue& value);       // refused beside /NORMALIZE
+void StoreNormalize(Options& options, const OptionValue& value);  // refused beside /GAIN
+void StoreDither(Options& options, const OptionValue& value);
 void RefuseChannels(Options& options, const OptionValue& value);
 void StorePort(Options& options, const OptionValue& value);
 void StoreAudio(Options& options, const OptionValue& value);
@@ -45,6 +49,17 @@ inline constexpr OptionRule kLoopTypeOption{"/LOOPTYPE", OptionGroup::kHeader, V
                                             0,           StoreLoopType};
 inline constexpr OptionRule kMonoOption{"/MONO", OptionGroup::kNone, ValueKind::kText, 0,
                                         0,       StoreMono};
+// The processing options rewrite the samples: a file named alone is edited through a
+// temporary copy. Decibels reach from -120 (quieter than 20 bits) to +120.
+inline constexpr OptionRule kRateOption{"/RATE", OptionGroup::kRewrite, ValueKind::kNumber,
+                                        1000,    192000,                StoreRate};
+inline constexpr OptionRule kGainOption{"/GAIN", OptionGroup::kRewrite, ValueKind::kDecibels,
+                                        -120,    120,                   StoreGain};
+inline constexpr OptionRule kNormalizeOption{"/NORMALIZE", OptionGroup::kRewrite,
+                                             ValueKind::kOptionalDecibels, -120, 0,
+                                             StoreNormalize};
+inline constexpr OptionRule kDitherOption{"/DITHER", OptionGroup::kRewrite, ValueKind::kNone, 0,
+                                          0,         StoreDither};
 // /PORT $no of the MIDI programs: the base of the emulated interface.
 inline constexpr OptionRule kPortOption{"/PORT", OptionGroup::kNone, ValueKind::kNumber, 0,
                                         65535,   StorePort};
@@ -59,6 +74,7 @@ inline constexpr OptionRule kConverterOptions[] = {
     kNameOption,     kNoteOption,      kChannelOption, kNumberOption,
     kFormatOption,   kLoopStartOption, kLoopEndOption, kLoopTypeOption,
     kChannelsOption, kAudioOption,     kDataOption,    kMonoOption,
+    kRateOption,     kGainOption,      kNormalizeOption, kDitherOption,
 };
 
 }  // namespace kwm

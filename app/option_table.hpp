@@ -22,10 +22,13 @@ enum class ValueKind : uint8_t {
   kNone,    // the option takes no value
   kText,    // TextValue
   kNumber,  // NumberValue within min to max
+  kDecibels,          // DecibelValue within min to max dB, may start with "-"
+  kOptionalDecibels,  // the same, taken only when the next argument is one (else 0)
 };
 
 struct OptionValue {
   int32_t number = 0;
+  double decibels = 0.0;
   Text text;
 };
 
@@ -44,5 +47,9 @@ struct OptionRule {
 // argument. An unknown word ends the run with "Unknown option (...).".
 void TakeOption(std::span<const OptionRule> table, const ArgumentList& arguments, int& index,
                 Options& options);
+
+// True when argument k is the decibel value of the option before it ("/GAIN -3"): an
+// argument starting with "-" that is no command.
+bool IsDecibelValue(std::span<const OptionRule> table, const ArgumentList& arguments, int k);
 
 }  // namespace kwm

@@ -61,6 +61,48 @@ int32_t NumberValue(const ArgumentList& arguments, int& index, int32_t min, int3
   return *value;
 }
 
+double DecibelValue(const ArgumentList& arguments, int& index, int32_t min, int32_t max,
+                    bool optional) {
+  const int k = index;
+  const bool present = k < arguments.Count();
+  const std::optional<double> parsed =
+      present ? ParseDecibels(arguments[k + 1]) : std::optional<double>();
+  if (!parsed && optional) return 0.0;
+  const std::string option(arguments[k]);
+  if (!parsed && (!present || StartsWith(arguments[k + 1], '/'))) {
+    FatalError("Missing value in option " + option + ".");
+  }
+  if (!parsed) FatalError("Value in option " + option + " must be a number of dB.");
+  index = k + 1;
+  const double value = parsed.value_or(0.0);
+  if (value < min || value > max) {
+    FatalError("Value in option " + option + " must be in range " + NumberText(min, 0, ' ') +
+               " to " + NumberText(max, 0, ' ') + " dB.");
+  }
+  return value;
+}
+
+std::optional<double> ParseDecibels(std::string_view text) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  double value = 0.0;
+  int whole = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++whole) {
+    value = value * 10.0 + (text[i] - '0');
+  }
+  int fraction = 0;
+  if (i < text.size() && text[i] == '.') {
+    double scale = 0.1;
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++fraction) {
+      value += (text[i] - '0') * scale;
+      scale /= 10.0;
+    }
+  }
+  if (i != text.size() || whole + fraction == 0 || whole > 9) return std::nullopt;
+  return negative ? -value : value;
+}
+
 std::optional<int32_t> ParseNumber(std::string_view text) {
   size_t i = 0;
   bool negative = false;

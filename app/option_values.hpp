@@ -18,6 +18,16 @@ Text TextValue(const ArgumentList& arguments, int& index);
 // The number value of the option at `index`, within min to max; `index` moves on by one.
 int32_t NumberValue(const ArgumentList& arguments, int& index, int32_t min, int32_t max);
 
+// The decibel value of the option at `index`, within min to max dB; `index` moves on by one.
+// Unlike a number it may start with "-" ("/GAIN -3.5"). When optional, a next argument
+// that is no decibel value is left alone and the value is 0 (index unchanged).
+double DecibelValue(const ArgumentList& arguments, int& index, int32_t min, int32_t max,
+                    bool optional);
+
+// Decibels: an optional "+" or "-", decimal digits, optionally "." and more digits (at
+// least one digit in all, at most 9 before the point). Empty for anything else.
+std::optional<double> ParseDecibels(std::string_view text);
+
 // A whole 32-bit signed number: an optional "+" or "-", then decimal digits or "$" and
 // hexadecimal digits, nothing else. Empty when the text is not such a number or the
 // value does not fit 32 bits.

@@ -1,6 +1,7 @@
 #pragma once
 // The parsed edit and display options of a command line.
 #include "core/sample_header.hpp"
+#include "dsp/gain_plan.hpp"
 
 namespace kwm {
 
@@ -17,6 +18,11 @@ struct Options {
   bool loopTypeGiven = false;
   bool monoGiven = false;
   uint8_t mono = 1;  // /MONO: the channel taken from a source of several, or kMixChannels
+  // Processing, in this order after the channel choice: /RATE (0: the source's),
+  // /GAIN or /NORMALIZE, then /DITHER when bits are removed.
+  int32_t rate = 0;
+  dsp::GainSetting gain;
+  bool dither = false;
   // The MIDI programs' own: /PORT (base of the interface), /DELAY (ms per step of the
   // sender), /LISTEN (the receiver sends no request).
   bool portGiven = false;
@@ -36,6 +42,12 @@ struct Options {
     return h;
   }
 };
+
+// True when /RATE, /GAIN, /NORMALIZE or /DITHER was given: the copy runs the processing
+// stages; without them it stays the plain copy it always was.
+inline bool ProcessingGiven(const Options& options) {
+  return options.rate != 0 || options.gain.mode != dsp::GainMode::kNone || options.dither;
+}
 
 // Every option that was given replaces its field of the header; the others keep theirs.
 void ApplyOptionEdits(const Options& options, SampleHeader& header);

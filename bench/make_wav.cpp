@@ -1,6 +1,6 @@
 // Writes a 16-bit mono PCM WAV file of a given number of samples: a sine under a
 // reproducible pseudo-random signal, so that every bit of the words changes.
-// Usage: make_wav SAMPLES PATH
+// Usage: make_wav SAMPLES PATH [RATE]   (RATE defaults to 44100)
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -25,12 +25,12 @@ void PutId(std::vector<unsigned char>& out, const char* id) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_wav SAMPLES PATH\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: make_wav SAMPLES PATH [RATE]\n");
     return 2;
   }
   const uint32_t samples = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10));
-  const uint32_t rate = 44100;
+  const uint32_t rate = argc == 4 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)) : 44100;
   const uint32_t dataSize = samples * 2;
 
   std::vector<unsigned char> head;

@@ -4,10 +4,13 @@
 Usage: report.py converter RESULTS_DIR SMALL_SAMPLES BIG_SAMPLES
        report.py sender RESULTS_DIR
        report.py receiver RESULTS_DIR
+       report.py resample RESULTS_DIR SMALL_SAMPLES BIG_SAMPLES
 For the converter RESULTS_DIR holds NAME.ROUND.json files from hyperfine (one run per
 command per round), memory.txt (lines "name|conversion|max RSS in KB") and
 sds-samples.txt (lines "name|tool|samples written from the SDS file"); for the sender
-sender.txt (lines of sender_bench); for the receiver receiver.txt (lines of receiver_bench).
+sender.txt (lines of sender_bench); for the receiver receiver.txt (lines of receiver_bench);
+for the resampling resample.NAME.ROUND.json (commands named "name|tool") and
+resample-memory.txt (lines "name|tool|max RSS in KB").
 """
 import glob
 import json
@@ -236,8 +239,35 @@ def receiver(results):
               f"({'met' if share < 2 else 'NOT met'}, goal < 2%)")
 
 
+def resample(results, small, big):
+    times = {}
+    for path in sorted(glob.glob(os.path.join(results, "resample.*.json"))):
+        with open(path) as f:
+            for r in json.load(f)["results"]:
+                times.setdefault(tuple(r["command"].split("|")), []).extend(r["times"])
+    med = {key: statistics.median(values) for key, values in times.items()}
+    rss = {}
+    with open(os.path.join(results, "resample-memory.txt")) as f:
+        for line in f:
+            name, tool, kb = line.strip().split("|")
+            rss[(name, tool)] = int(kb)
+    print("48 kHz to 44.1 kHz, 16-bit mono WAV: kwm /RATE 44100 against sox rate -v 44100")
+    print("(medians; peak memory is the maximum resident set of /usr/bin/time -v).")
+    print()
+    print("| Samples | kwm | sox | kwm / sox | kwm memory | sox memory |")
+    print("|---:|---:|---:|---:|---:|---:|")
+    for name, samples in (("small", small), ("big", big)):
+        k, x = med.get((name, "kwm")), med.get((name, "sox"))
+        if k is None or x is None:
+            continue
+        print(f"| {samples:,} | {ms(k)} | {ms(x)} | {k / x:.2f} | "
+              f"{rss[(name, 'kwm')] / 1024:.1f} MB | {rss[(name, 'sox')] / 1024:.1f} MB |")
+
+
 def main():
-    if sys.argv[1] == "converter":
+    if sys.argv[1] == "resample":
+        resample(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
+    elif sys.argv[1] == "converter":
         converter(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
     elif sys.argv[1] == "receiver":
         receiver(sys.argv[2])

@@ -15,6 +15,7 @@
 #   bench/run.sh converter        only the converter
 #   bench/run.sh sender           only the sender
 #   bench/run.sh receiver         only the receiver (RECEIVER_SAMPLES, default 100000)
+#   bench/run.sh resample         kwm /RATE 44100 against sox rate -v 44100 on 48 kHz inputs
 #   ROUNDS_SMALL=10 ROUNDS_BIG=5 SENDER_SAMPLES=6000 bench/run.sh
 #   KWM_BENCH_DIR=/dev/shm/kwm-bench bench/run.sh converter   inputs and outputs elsewhere
 #
@@ -205,8 +206,41 @@ bench_receiver() {
   python3 bench/report.py receiver "$results" | tee "$results/receiver.md"
 }
 
+# Resampling: 48 kHz to 44.1 kHz of a 2,000,000- and a 50,000,000-sample 16-bit WAV, kwm
+# /RATE 44100 (libsoxr, very high quality) against SoX's rate -v (the same library and
+# quality), interleaved as above; then the peak memory of both at both sizes.
+bench_resample() {
+  command -v sox >/dev/null || { echo "bench: sox is needed" >&2; exit 1; }
+  local name samples rounds round tool cmd rss
+  cd "$work"
+  rm -f "$results"/resample.*.json
+  : >"$results/resample-memory.txt"
+  for name in small big; do
+    samples=$([[ $name == small ]] && echo $small || echo $big)
+    rounds=$([[ $name == small ]] && echo "$rounds_small" || echo "$rounds_big")
+    [[ -f $name-48k.wav ]] || "$build/make_wav" "$samples" $name-48k.wav 48000
+    local kwm_cmd="$kwm $name-48k.wav $name-r-kwm.wav! /RATE 44100"
+    local sox_cmd="sox -V1 $name-48k.wav $name-r-sox.wav rate -v 44100"
+    echo "bench: resample $name input, $rounds rounds after a warm-up round" >&2
+    for ((round = 0; round <= rounds; round++)); do
+      hyperfine -N --runs 1 --style none --export-json "$results/resample.$name.$round.json" \
+        -n "$name|kwm" "$kwm_cmd" -n "$name|sox" "$sox_cmd" >/dev/null
+    done
+    rm -f "$results/resample.$name.0.json"
+    for tool in kwm sox; do
+      cmd=$([[ $tool == kwm ]] && echo "$kwm_cmd" || echo "$sox_cmd")
+      rss=$({ /usr/bin/time -v $cmd >/dev/null; } 2>&1 |
+        awk -F': ' '/Maximum resident set size/ { print $2 }')
+      echo "$name|$tool|$rss" >>"$results/resample-memory.txt"
+    done
+  done
+  cd "$root"
+  python3 bench/report.py resample "$results" "$small" "$big" | tee "$results/resample.md"
+}
+
 case "$part" in
   converter) bench_converter ;;
+  resample) bench_resample ;;
   sender) bench_sender ;;
   receiver) bench_receiver ;;
   all)

@@ -3,6 +3,7 @@
 #include "app/fatal_error.hpp"
 #include "app/run_report.hpp"
 #include "app/destination_file.hpp"
+#include "app/sample_processing.hpp"
 
 namespace kwm {
 namespace {
@@ -36,6 +37,7 @@ void CompleteCopy(ConverterRun& run, FileSink& sink) {
     NameFinishedDestination(run.pending.get(), run.destinationName, run.overwrite);
   }
   WriteSummary(numbers);
+  if (ProcessingGiven(run.options)) ReportProcessing(run.processing, run.sourceHeader.rate);
 
   // The edited copy replaces the source in one step; should that fail, the source is as
   // it was and the copy stays in the temporary file.

@@ -4,6 +4,7 @@
 
 #include "app/fatal_error.hpp"
 #include "app/run_report.hpp"
+#include "app/sample_processing.hpp"
 #include "platform/host.hpp"
 #include "formats/block_pump.hpp"
 #include "formats/file_source.hpp"
@@ -30,7 +31,8 @@ void StartProgressBar(ConverterRun& run) {
   console.EndLine();
   if (console.IsMonochrome()) progressAttribute = platform::kAttrBarReverse;
   // Three rows up from the cursor is the banner's title line.
-  InitProgressBar(run.bar, run.destinationHeader.length, 2, 78,
+  // The bar counts samples read, which /RATE makes differ from those written.
+  InitProgressBar(run.bar, run.sourceHeader.length, 2, 78,
                   static_cast<uint8_t>(console.CursorRow() - 3));
 }
 
@@ -46,23 +48,48 @@ void StartProgressBar(ConverterRun& run) {
   FatalError(ErrorMessage(code, run.sourceName));
 }
 
-}  // namespace
-
-void CopySampleData(ConverterRun& run, FileSink& sink) {
-  const ErrorCode begun = sink.Begin(run.destinationHeader);
-  if (begun != kOk) FatalError(ErrorMessage(begun, run.destinationName));
-  StartProgressBar(run);
-
+PumpResult PlainCopy(ConverterRun& run, FileSource& source, FileSink& sink,
+                     CopyWatcher& watcher) {
   // Bits are cleared when the user narrowed the width, by the value given: /FORMAT 4
   // into SDS keeps 4 significant bits in 8-bit samples.
   const uint8_t keepBits =
       run.options.formatGiven && run.sourceHeader.bits > run.options.values.bits
           ? run.options.values.bits
           : 0;
+  return PumpBlocks(source, sink, run.destinationHeader.length, keepBits, run.block, watcher);
+}
+
+// Through the stages; the bits stage narrows the samples instead of the pump.
+PumpResult ProcessedCopy(ConverterRun& run, FileSource& source, FileSink& sink,
+                         CopyWatcher& watcher) {
+  ProcessingCopy copy(sink, run.processing);
+  const ErrorCode begun = copy.Begin(run.sourceHeader);
+  if (begun != kOk) FatalError(ErrorMessage(begun, run.destinationName));
+  PumpResult result =
+      PumpBlocks(source, copy.Head(), run.sourceHeader.length, 0, run.block, watcher);
+  if (result.end == PumpEnd::kDone) result.code = copy.Flush();
+  if (result.code != kOk && result.end == PumpEnd::kDone) result.end = PumpEnd::kSinkFailed;
+  return result;
+}
+
+}  // namespace
+
+void CopySampleData(ConverterRun& run, FileSink& sink) {
+  const bool processing = ProcessingGiven(run.options);
+  if (processing) {
+    const CopySource from{run.source, run.sourceHeader, run.blockSize, run.sourceName};
+    run.processing = PlanProcessing(
+        run.options, from, NarrowedBits(run.options, run.sourceHeader, run.destinationHeader),
+        run.block);
+  }
+  const ErrorCode begun = sink.Begin(run.destinationHeader);
+  if (begun != kOk) FatalError(ErrorMessage(begun, run.destinationName));
+  StartProgressBar(run);
+
   FileSource source(run.source, run.sourceHeader, run.blockSize);
   CopyWatcher watcher(run.bar);
-  const PumpResult result =
-      PumpBlocks(source, sink, run.destinationHeader.length, keepBits, run.block, watcher);
+  const PumpResult result = processing ? ProcessedCopy(run, source, sink, watcher)
+                                       : PlainCopy(run, source, sink, watcher);
   run.converted = source.SamplesRead();
   run.written = sink.SamplesWritten();
   if (result.end == PumpEnd::kSourceFailed) FailRead(run, source, result.code);

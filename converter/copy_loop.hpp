@@ -5,8 +5,9 @@
 
 namespace kwm {
 
-// Writes the destination header through the sink, then copies destination length samples
-// with the progress bar, stopping early at the end of the source or after a key press
+// Writes the destination header through the sink, then copies the source's samples with
+// the progress bar, through the processing stages when their options were given (a gain
+// that would clip is refused first, before the header is written), stopping early at the end of the source or after a key press
 // (run.aborted, the key left unread). A refused header, a failed read or write ends the
 // run with its message; after a failed read the position line comes first, and what was
 // converted is kept in a destination that did not exist before.

@@ -16,6 +16,7 @@
 #include "converter/help_screens.hpp"
 #include "converter/in_place_edit.hpp"
 #include "app/pending_file.hpp"
+#include "app/sample_processing.hpp"
 #include "converter/run_state.hpp"
 #include "app/temporary_file.hpp"
 #include "platform/files.hpp"
@@ -119,7 +120,8 @@ void OpenFiles(ConverterRun& run) {
 }
 
 void PrepareDestinationHeader(ConverterRun& run) {
-  run.destinationHeader = run.sourceHeader;
+  // Loop points given as options count samples of the result, so they come after /RATE.
+  run.destinationHeader = RatedHeader(run.options, run.sourceHeader, run.sourceName);
   if (run.options.headerEdit || run.options.rewriteEdit) {
     ApplyOptionEdits(run.options, run.destinationHeader);
   }

@@ -57,6 +57,7 @@ void ShowUsagePage() {
   RuleLine();
   HighlightedLine("Edit options  /NAME n, /NOTE n, /CHANNEL c, /NUMBER n, /FORMAT b,", 12);
   PlainLine("              /LOOPSTART p, /LOOPEND p, /LOOPTYPE t, /MONO ch");
+  PlainLine("              /RATE hz, /GAIN dB, /NORMALIZE [dB], /DITHER");
   RuleLine();
   HighlightedLine("Help          " + p + " ?   this page", 4);
   PlainLine("              " + p + " ?D  display options");
@@ -85,6 +86,12 @@ void ShowEditOptionPage() {
   HighlightedLine("   /LOOPTYPE type  set loop type (FWD,ALT,NO)            SDS KWM SMP WAV AIF", 12);
   PlainLine("");
   HighlightedLine("   /MONO ch        convert LEFT, RIGHT, MIX or channel n of several", 9);
+  PlainLine("");
+  HighlightedLine("   /RATE hz        convert the sample rate (1000-192000) SDS KWM SMP WAV AIF", 8);
+  HighlightedLine("   /GAIN dB        change the level, refused if it clips SDS KWM SMP WAV AIF", 8);
+  HighlightedLine("   /NORMALIZE [dB] set the peak level (default 0 dBFS)   SDS KWM SMP WAV AIF", 13);
+  HighlightedLine("   /DITHER         dither where bits are removed         SDS KWM SMP WAV AIF", 10);
+  PlainLine("   Done in this order: /MONO, /RATE, /GAIN or /NORMALIZE, /FORMAT (/DITHER)");
 }
 
 void ShowDisplayOptionPage() {

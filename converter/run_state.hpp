@@ -10,6 +10,7 @@
 #include "app/progress_bar.hpp"
 #include "core/sample_header.hpp"
 #include "core/text.hpp"
+#include "dsp/processing_chain.hpp"
 
 namespace kwm {
 
@@ -27,6 +28,8 @@ struct ConverterRun {
   SampleHeader sourceHeader;
   SmpExtras extras;
   SampleHeader destinationHeader;
+
+  dsp::ProcessingSettings processing;  // the stages' settings when ProcessingGiven(options)
 
   uint16_t blockSize = 0;  // samples per step of the copy loop
   SampleBlock block;

@@ -41,7 +41,7 @@ void SecondPass(const ArgumentList& arguments, SenderCommandLine& line) {
 
 }  // namespace
 
-const OptionRule kSenderOptions[9] = {
+const OptionRule kSenderOptions[13] = {
     kPortOption,
     kChannelOption,
     // A dump header carries the sample number in two 7-bit groups: 16383 is the largest
@@ -54,6 +54,10 @@ const OptionRule kSenderOptions[9] = {
     kLoopTypeOption,
     {"/DELAY", OptionGroup::kNone, ValueKind::kNumber, 0, 1000, StoreDelay},
     kMonoOption,
+    kRateOption,
+    kGainOption,
+    kNormalizeOption,
+    kDitherOption,
 };
 
 SenderCommandLine ParseSenderCommandLine(const ArgumentList& arguments) {

@@ -21,8 +21,9 @@ struct SenderCommandLine {
 };
 
 // The sender's options: the converter's header and width options and its own /PORT,
-// which moves the MIDI interface at once, and /DELAY.
-extern const OptionRule kSenderOptions[9];
+// which moves the MIDI interface at once, and /DELAY; /RATE, /GAIN, /NORMALIZE and /DITHER
+// as the converter has them.
+extern const OptionRule kSenderOptions[13];
 
 // Reads the arguments in two passes: help requests first, then options and the files.
 // Does not return when a help page is due (no file, or a "?" anywhere) or the command

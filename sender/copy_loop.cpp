@@ -4,6 +4,7 @@
 
 #include "app/fatal_error.hpp"
 #include "app/run_report.hpp"
+#include "app/sample_processing.hpp"
 #include "midi/mpu401/port_driver.hpp"
 #include "formats/block_pump.hpp"
 #include "formats/file_source.hpp"
@@ -27,16 +28,33 @@ class SendWatcher final : public PumpWatcher {
   MidiPort& port_;
 };
 
-}  // namespace
-
-void SendSampleData(SenderRun& run, MidiSink& sink) {
+PumpResult PlainSend(SenderRun& run, FileSource& source, MidiSink& sink, SendWatcher& watcher) {
   const uint8_t formatBits = run.options.values.bits;
   const bool narrowed = run.options.rewriteEdit && run.options.formatGiven;
   const uint8_t keepBits = narrowed && run.sourceHeader.bits > formatBits ? formatBits : 0;
+  return PumpBlocks(source, sink, run.destinationHeader.length, keepBits, run.block, watcher);
+}
+
+// Through the stages; the bits stage narrows the samples instead of the pump.
+PumpResult ProcessedSend(SenderRun& run, FileSource& source, MidiSink& sink,
+                         SendWatcher& watcher) {
+  ProcessingCopy copy(sink, run.processing);
+  PumpResult result{PumpEnd::kSinkFailed, copy.Begin(run.sourceHeader)};
+  if (result.code != kOk) return result;
+  result = PumpBlocks(source, copy.Head(), run.sourceHeader.length, 0, run.block, watcher);
+  if (result.end == PumpEnd::kDone) result.code = copy.Flush();
+  if (result.code != kOk && result.end == PumpEnd::kDone) result.end = PumpEnd::kSinkFailed;
+  return result;
+}
+
+}  // namespace
+
+void SendSampleData(SenderRun& run, MidiSink& sink) {
   FileSource source(run.source, run.sourceHeader, run.blockSize);
   SendWatcher watcher(run.bar, run.transport->port);
-  const PumpResult result =
-      PumpBlocks(source, sink, run.destinationHeader.length, keepBits, run.block, watcher);
+  const PumpResult result = ProcessingGiven(run.options)
+                                ? ProcessedSend(run, source, sink, watcher)
+                                : PlainSend(run, source, sink, watcher);
   run.converted = source.SamplesRead();
   run.written = sink.SamplesSent();
   run.aborted = result.end == PumpEnd::kStopped;

@@ -6,7 +6,8 @@
 namespace kwm {
 
 // The copy into the begun sink: reads up to destination length samples, clears the low
-// bits for /FORMAT, and hands them to the sink, with the progress bar on the banner.
+// bits for /FORMAT (or runs them through the processing stages of /RATE, /GAIN,
+// /NORMALIZE and /DITHER), and hands them to the sink, with the progress bar on the banner.
 // Stops early at the end of the source or after the Esc key (run.aborted). Read and send
 // failures end the run with their messages, a recorded break with exit code 1.
 void SendSampleData(SenderRun& run, MidiSink& sink);

@@ -4,6 +4,7 @@
 
 #include "app/fatal_error.hpp"
 #include "app/run_report.hpp"
+#include "app/sample_processing.hpp"
 #include "app/source_steps.hpp"
 #include "midi/mpu401/port_driver.hpp"
 #include "midi/sds_transport.hpp"
@@ -85,8 +86,18 @@ void OpenTransport(SenderRun& run) {
 void PrepareDestinationHeader(SenderRun& run) {
   // Channel and number are always given by now (SettleMidiParameter): the packet checksum
   // uses the header's channel, which must be the channel sent on.
-  run.destinationHeader = run.sourceHeader;
+  // Loop points given as options count samples of the result, so they come after /RATE.
+  run.destinationHeader = RatedHeader(run.options, run.sourceHeader, run.sourceName);
   ApplyOptionEdits(run.options, run.destinationHeader);
+}
+
+// A gain that would clip refuses the file before anything is sent.
+void PlanFileProcessing(SenderRun& run) {
+  if (!ProcessingGiven(run.options)) return;
+  const CopySource from{run.source, run.sourceHeader, run.blockSize, run.sourceName};
+  run.processing = PlanProcessing(
+      run.options, from, NarrowedBits(run.options, run.sourceHeader, run.destinationHeader),
+      run.block);
 }
 
 // Reads the current file's header and settles what its dump header will say; ends the
@@ -104,6 +115,7 @@ void ReadAndCheckHeader(SenderRun& run) {
   SettleSource(run.options, run.sourceTag, run.sourceHeader, run.sourceName);
   PrepareDestinationHeader(run);
   CheckDumpLimits(run.destinationHeader, run.midiNumber, run.sourceName);
+  PlanFileProcessing(run);
 }
 
 // Later files count the number up: each must still be one a dump header carries.
@@ -151,6 +163,7 @@ void FinishDump(SenderRun& run, MidiSink& sink) {
   summary.packets = run.packetWriter.packetsWritten;
   summary.bytes = SampleBytes(run.destinationHeader, kTagMidi);
   WriteSummary(summary);
+  if (ProcessingGiven(run.options)) ReportProcessing(run.processing, run.sourceHeader.rate);
   auto& console = platform::TheConsole();
   console.Write(TransferReportLine(run.transport->sds.sender.Figures()));
   console.EndLine();
@@ -167,7 +180,8 @@ void SendFile(SenderRun& run, size_t i) {
   MidiSink sink(*run.transport, run.packetWriter, run.stepDelay);
   CheckDumpResult(run, sink.Begin(run.destinationHeader));
 
-  StartMidiProgressBar(run.bar, run.destinationHeader.length, run.titleRow);
+  // The bar counts samples read, which /RATE makes differ from those sent.
+  StartMidiProgressBar(run.bar, run.sourceHeader.length, run.titleRow);
   SendSampleData(run, sink);
   FinishProgressBar(run.bar);
   if (run.aborted) EndAborted(run);

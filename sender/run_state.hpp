@@ -13,6 +13,7 @@
 #include "core/sample_header.hpp"
 #include "formats/sds_layout.hpp"
 #include "core/text.hpp"
+#include "dsp/processing_chain.hpp"
 
 namespace kwm {
 
@@ -32,6 +33,7 @@ struct SenderRun {
   SampleHeader sourceHeader;
   SmpExtras extras;                // defaults: the sender reads no SMP file
   SampleHeader destinationHeader;  // as sent
+  dsp::ProcessingSettings processing;  // the stages' settings when ProcessingGiven(options)
 
   uint16_t portBase = kDefaultMidiPort;  // the interface's data register (/PORT)
   uint16_t stepDelay = 50;               // ms paused per step of the copy loop (/DELAY)

@@ -229,6 +229,40 @@ TEST(ParseCommandLine, ReturnsCommandNamesAndOptions) {
        "A.KWM",
        "",
        [](const Options& o) { EXPECT_EQ(o.values.name.view(), "a /x b"); }},
+
+      // A decibel value may start with "-": no command, and no file name either.
+      {{"a.wav", "/GAIN", "-3.5", "b.sds", "/RATE", "32000", "/DITHER"},
+       "-C",
+       "A.WAV",
+       "B.SDS",
+       [](const Options& o) {
+         EXPECT_EQ(o.gain.mode, dsp::GainMode::kFixed);
+         EXPECT_DOUBLE_EQ(o.gain.decibels, -3.5);
+         EXPECT_EQ(o.rate, 32000);
+         EXPECT_TRUE(o.dither && o.rewriteEdit);
+       }},
+      {{"-C", "a.wav", "/NORMALIZE", "-1", "b.sds"},
+       "-C",
+       "A.WAV",
+       "B.SDS",
+       [](const Options& o) {
+         EXPECT_EQ(o.gain.mode, dsp::GainMode::kNormalize);
+         EXPECT_DOUBLE_EQ(o.gain.decibels, -1.0);
+       }},
+      // /NORMALIZE's value is optional: a name after it stays a name.
+      {{"a.wav", "/NORMALIZE", "b.sds"},
+       "-C",
+       "A.WAV",
+       "B.SDS",
+       [](const Options& o) {
+         EXPECT_EQ(o.gain.mode, dsp::GainMode::kNormalize);
+         EXPECT_DOUBLE_EQ(o.gain.decibels, 0.0);
+       }},
+      {{"a.wav", "/NORMALIZE"},
+       "-E",
+       "A.WAV",
+       "",
+       [](const Options& o) { EXPECT_EQ(o.gain.mode, dsp::GainMode::kNormalize); }},
   };
   for (const auto& c : cases) {
     ParseOutcome outcome = Parse(c.arguments);

@@ -48,6 +48,20 @@ TEST(ParseNumber, AcceptsDecimalAndDollarHexOnly) {
   for (const auto& c : cases) EXPECT_EQ(ParseNumber(c.text), c.value) << c.text;
 }
 
+TEST(ParseDecibels, AcceptsSignedDecimals) {
+  const struct {
+    const char* text;
+    std::optional<double> value;
+  } cases[] = {
+      {"0", 0.0},       {"-1", -1.0},         {"+2", 2.0},          {"-3.5", -3.5},
+      {".5", 0.5},      {"6.", 6.0},          {"-0.25", -0.25},     {"", std::nullopt},
+      {"-", std::nullopt}, {".", std::nullopt}, {"1.2.3", std::nullopt}, {"$10", std::nullopt},
+      {"3dB", std::nullopt}, {"--1", std::nullopt}, {"1e3", std::nullopt},
+      {"1234567890", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseDecibels(c.text), c.value) << c.text;
+}
+
 // The value readers move the index to the last argument they took.
 TEST(OptionValues, MoveTheIndexPastTheirArguments) {
   FakeHost host;

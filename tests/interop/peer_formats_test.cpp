@@ -172,6 +172,35 @@ TEST_F(PeerFormats, KwmReadsWhatEachPeerWritesAndEveryPeerReadsWhatKwmWrites) {
   }
 }
 
+// The RMS amplitude (full scale 1) SoX's stat effect measures of a file.
+double SoxRms(const std::string& sox, const std::string& dir, const std::string& file) {
+  test::RunOptions options;
+  options.directory = dir;
+  const test::RunResult r = test::RunProgram(sox, {"-V1", file, "-n", "stat"}, options);
+  const std::string key = "RMS     amplitude:";
+  const size_t at = r.err.find(key);
+  EXPECT_NE(at, std::string::npos) << r.err;
+  return at == std::string::npos ? 0.0 : std::stod(r.err.substr(at + key.size()));
+}
+
+// A second of a 1 kHz tone at 48 kHz resampled to 32 kHz: SoX reads every result at the
+// new rate and length, at the tone's level.
+TEST_F(PeerFormats, SoxReadsAResampledToneAtItsLevel) {
+  ASSERT_TRUE(RunTool(sox_, {"-R", "-n", "-r", "48000", "-b", "16", "-c", "1", "TONE.WAV", "synth",
+                             "1", "sine", "1000", "vol", "0.5"},
+                      dir_.path()));
+  const double toneDb = 20.0 * std::log10(0.5 / std::sqrt(2.0));
+  for (const char* destination : {"SLOW.WAV", "SLOW.AIFF"}) {
+    SCOPED_TRACE(destination);
+    Kwm({"TONE.WAV", destination, "/RATE", "32000"}, dir_.path());
+    test::RunOptions options;
+    options.directory = dir_.path();
+    EXPECT_EQ(test::RunProgram(sox_, {"--i", "-r", destination}, options).out, "32000\n");
+    EXPECT_EQ(Decoded(kDecoders[0], dir_.path(), destination).size(), 32000u);
+    EXPECT_NEAR(20.0 * std::log10(SoxRms(sox_, dir_.path(), destination)), toneDb, 0.1);
+  }
+}
+
 TEST_F(PeerFormats, OneChannelOrTheMixOfAStereoFile) {
   ASSERT_TRUE(RunTool(sox_, {"-R", "-n", "-r", "44100", "-b", "16", "-c", "2", "ST.WAV", "synth", "0.02",
                          "whitenoise", "vol", "1.5"},

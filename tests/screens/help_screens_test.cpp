@@ -48,6 +48,7 @@ std::vector<PageLine> UsagePage(const std::string& p) {
       {kRuleText, kRule},
       {"Edit options  /NAME n, /NOTE n, /CHANNEL c, /NUMBER n, /FORMAT b,", 12},
       {"              /LOOPSTART p, /LOOPEND p, /LOOPTYPE t, /MONO ch", 0},
+      {"              /RATE hz, /GAIN dB, /NORMALIZE [dB], /DITHER", 0},
       {kRuleText, kRule},
       {"Help          " + p + " ?   this page", 4},
       {"              " + p + " ?D  display options", 0},
@@ -78,6 +79,12 @@ std::vector<PageLine> EditOptionPage() {
       {"   /LOOPTYPE type  set loop type (FWD,ALT,NO)            SDS KWM SMP WAV AIF", 12},
       {"", 0},
       {"   /MONO ch        convert LEFT, RIGHT, MIX or channel n of several", 9},
+      {"", 0},
+      {"   /RATE hz        convert the sample rate (1000-192000) SDS KWM SMP WAV AIF", 8},
+      {"   /GAIN dB        change the level, refused if it clips SDS KWM SMP WAV AIF", 8},
+      {"   /NORMALIZE [dB] set the peak level (default 0 dBFS)   SDS KWM SMP WAV AIF", 13},
+      {"   /DITHER         dither where bits are removed         SDS KWM SMP WAV AIF", 10},
+      {"   Done in this order: /MONO, /RATE, /GAIN or /NORMALIZE, /FORMAT (/DITHER)", 0},
   };
 }
 

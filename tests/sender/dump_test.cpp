@@ -149,6 +149,49 @@ TEST_F(SenderDump, FormatClearsTheLowBits) {
   });
 }
 
+// /RATE before the dump: its header states the new period, length and loop.
+TEST_F(SenderDump, RateChangesTheDumpHeader) {
+  KwmFields fields;
+  fields.loopStart = 10;
+  fields.loopEnd = 1000;
+  fields.loopType = 1;
+  WriteBytes(dir / "DRUM.KWM", KwmFile(fields, Words(1010)));
+  RunResult r = Send({"/RATE", "22050", "/DELAY", "0", "DRUM.KWM"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Converted     1010 samples\n\nWritten        505 samples\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("bytes\nResampled to 22050 Hz\nTransfer:"), std::string::npos) << r.out;
+  sampler.With([&](SimulatedSampler& s) {
+    EXPECT_EQ(s.header.period, 1000000000u / 22050);
+    EXPECT_EQ(s.header.length, 505u);
+    EXPECT_EQ(s.header.loopStart, 5u);
+    EXPECT_EQ(s.header.loopEnd, 500u);
+    EXPECT_EQ(s.Samples().size(), 505u);
+  });
+}
+
+// /FORMAT 12 /DITHER: 12-bit words near the source's, not the cut ones.
+TEST_F(SenderDump, DitherNarrowsWithNoise) {
+  const std::vector<uint16_t> words = Words(300);
+  WriteBytes(dir / "DRUM.WAV", WavFile(16, 1, words));
+  RunResult r = Send({"/FORMAT", "12", "/DITHER", "DRUM.WAV"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("bytes\nDithered to 12 bits\nTransfer:"), std::string::npos) << r.out;
+  sampler.With([&](SimulatedSampler& s) {
+    EXPECT_EQ(s.header.bits, 12);
+    const std::vector<uint16_t> sent = s.Samples();
+    ASSERT_EQ(sent.size(), words.size());
+    EXPECT_NE(sent, Masked(FlipSign(words), 0xFFF0));
+    for (size_t i = 0; i < sent.size(); ++i) {
+      const int signal = static_cast<int16_t>(sent[i] ^ 0x8000);
+      // A step of 12 bits is 16: up to one step of dither and half a step of rounding.
+      EXPECT_LE(std::abs(signal - static_cast<int16_t>(words[i])), 24) << i;
+      EXPECT_EQ(sent[i] & 0xF, 0) << i;
+    }
+  });
+}
+
 // The sample words that arrive are the source's, in offset binary.
 TEST_F(SenderDump, EveryFormatArrivesInOffsetBinary) {
   struct Case {

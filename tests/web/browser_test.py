@@ -161,7 +161,8 @@ def save(driver, fmt, edits=None):
     driver.execute_script(
         "window.kwmPage.saved = null;"
         "for (const [id, value] of Object.entries(arguments[0])) {"
-        "  const e = document.getElementById(id); e.value = value;"
+        "  const e = document.getElementById(id);"
+        "  if (e.type === 'checkbox') e.checked = value; else e.value = value;"
         "  e.dispatchEvent(new Event('change')); }"
         "document.getElementById('save').click();", dict(edits or {}, **{'save-format': fmt}))
     encoded = driver.execute_script(
@@ -214,6 +215,9 @@ EDIT_CASES = [
     ('KWM', {'edit-name': 'Grand Piano', 'edit-looptype': 'ALT', 'edit-bits': '12'},
      ['/NAME', "'Grand Piano'", '/LOOPTYPE', 'ALT', '/FORMAT', '12']),
     ('WAV', {'edit-number': '$10'}, ['/NUMBER', '$10']),
+    ('SDS', {'edit-rate': '32000', 'edit-dither': True, 'edit-bits': '12'},
+     ['/FORMAT', '12', '/RATE', '32000', '/DITHER']),
+    ('WAV', {'edit-level': '/NORMALIZE', 'edit-db': '-1'}, ['/NORMALIZE', '-1']),
 ]
 
 

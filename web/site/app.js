@@ -55,6 +55,11 @@ function fillEdits(header) {
   $('edit-loopend').value = header.loopEnd;
   $('edit-looptype').value = LOOP_WORD[header.loopType] || 'FWD';
   $('edit-bits').value = header.bits;
+  // Processing starts idle for every file: its own rate, its level, no dither.
+  $('edit-rate').value = header.rate;
+  $('edit-level').value = '';
+  $('edit-db').value = '';
+  $('edit-dither').checked = false;
   const mono = $('edit-mono');
   mono.replaceChildren();
   mono.disabled = header.channels < 2;
@@ -118,8 +123,23 @@ function textArgument(text) {
   return text.includes("'") ? `"${text}"` : `'${text}'`;
 }
 
-// The options of kwm for every field changed from what the file holds.
-function optionArguments() {
+// The processing options, in kwm's order (rate, level, dither); each as one group.
+function processingGroups() {
+  const h = current.header;
+  const groups = [];
+  const rate = $('edit-rate').value.trim();
+  if (rate !== '' && rate !== String(h.rate)) groups.push(['/RATE', rate]);
+  const level = $('edit-level').value;
+  const db = $('edit-db').value.trim();
+  if (level === '/GAIN') groups.push(['/GAIN', db === '' ? '0' : db]);
+  if (level === '/NORMALIZE') groups.push(db === '' ? ['/NORMALIZE'] : ['/NORMALIZE', db]);
+  if ($('edit-dither').checked) groups.push(['/DITHER']);
+  return groups;
+}
+
+// The options of kwm for every field changed from what the file holds, as groups of an
+// option and its values.
+function optionGroups() {
   const h = current.header;
   const args = [];
   const changed = (id, original) => $(id).value.trim() !== String(original);
@@ -131,20 +151,22 @@ function optionArguments() {
   if ($('edit-looptype').value !== (LOOP_WORD[h.loopType] || 'FWD')) args.push('/LOOPTYPE', $('edit-looptype').value);
   if (changed('edit-bits', h.bits)) args.push('/FORMAT', $('edit-bits').value.trim());
   if (h.channels > 1) args.push('/MONO', $('edit-mono').value);
-  return args;
+  const groups = [];
+  for (let i = 0; i < args.length; i += 2) groups.push([args[i], args[i + 1]]);
+  return [...groups, ...processingGroups()];
+}
+
+function optionArguments() {
+  return optionGroups().flat();
 }
 
 // What a dump carries not: a name; the MIDI panel gives the number and the channel.
 const NOT_SENT = new Set(['/NAME', '/NUMBER', '/CHANNEL']);
 
-// The queue and the edits as kwmsend's options (every option takes one value).
+// The queue and the edits as kwmsend's options.
 function sendPlan() {
   if (!current) return null;
-  const all = optionArguments();
-  const options = [];
-  for (let i = 0; i < all.length; i += 2) {
-    if (!NOT_SENT.has(all[i])) options.push(all[i], all[i + 1]);
-  }
+  const options = optionGroups().filter((group) => !NOT_SENT.has(group[0])).flat();
   return { files: current.queue, options };
 }
 
@@ -232,7 +254,7 @@ document.body.addEventListener('drop', (e) => {
   document.body.classList.remove('dropping');
   openFiles(e.dataTransfer.files);
 });
-for (const id of ['edit-name', 'edit-number', 'edit-channel', 'edit-loopstart', 'edit-loopend', 'edit-looptype', 'edit-bits', 'save-format']) {
+for (const id of ['edit-name', 'edit-number', 'edit-channel', 'edit-loopstart', 'edit-loopend', 'edit-looptype', 'edit-bits', 'edit-rate', 'edit-level', 'edit-db', 'edit-dither', 'save-format']) {
   $(id).addEventListener('change', checkEdits);
 }
 $('edit-mono').addEventListener('change', changeMono);
