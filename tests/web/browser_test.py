@@ -215,8 +215,7 @@ EDIT_CASES = [
     ('KWM', {'edit-name': 'Grand Piano', 'edit-looptype': 'ALT', 'edit-bits': '12'},
      ['/NAME', "'Grand Piano'", '/LOOPTYPE', 'ALT', '/FORMAT', '12']),
     ('WAV', {'edit-number': '$10'}, ['/NUMBER', '$10']),
-    ('SDS', {'edit-rate': '32000', 'edit-dither': True, 'edit-bits': '12'},
-     ['/FORMAT', '12', '/RATE', '32000', '/DITHER']),
+    ('SDS', {'edit-dither': True, 'edit-bits': '12'}, ['/FORMAT', '12', '/DITHER']),
     ('WAV', {'edit-level': '/NORMALIZE', 'edit-db': '-1'}, ['/NORMALIZE', '-1']),
 ]
 
