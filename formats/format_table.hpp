@@ -70,6 +70,7 @@ extern const FormatDescriptor kKwmFormat;
 extern const FormatDescriptor kWavFormat;
 extern const FormatDescriptor kSmpFormat;
 extern const FormatDescriptor kAiffFormat;
+extern const FormatDescriptor kFlacFormat;
 extern const FormatDescriptor kMidiFormat;  // the MIDI interface as a destination name
 
 // Every format, in the order of the edit options page's columns.
