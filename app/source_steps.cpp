@@ -2,7 +2,6 @@
 
 #include "app/fatal_error.hpp"
 #include "formats/format_table.hpp"
-#include "formats/sds_layout.hpp"
 
 namespace kwm {
 
@@ -16,9 +15,7 @@ uint16_t ReadSourceHeader(const FormatTag& sourceTag, platform::File& source,
   const ErrorCode code = format->readHeader(source, sourceHeader, extras);
   if (code != kOk) FatalError(ErrorMessage(code, sourceName));
 
-  if (!format->packets) return rawBlockSize;
-  if (sourceHeader.bits > kMaxSdsBits) FatalError(ErrorMessage(kIllegalFormat, sourceName));
-  return SamplesPerPacket(sourceHeader.bits);
+  return format->stepSamples(sourceHeader, rawBlockSize);
 }
 
 void SettleSource(const Options& options, const FormatTag& sourceTag, SampleHeader& sourceHeader,

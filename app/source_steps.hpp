@@ -14,9 +14,8 @@ namespace kwm {
 
 // Reads the source's header with the reader of its tag's format; the SMP reader fills
 // the extras, for the others they get their defaults. A failed read ends
-// the run with its message. Gives the samples per step: for an SDS source those of one
-// data packet (a source wider than a dump can describe has no packet layout and ends the
-// run with "Illegal format (source name)."), otherwise rawBlockSize.
+// the run with its message. Gives the samples per step as the format takes them: for an
+// SDS source those of one data packet, for the raw formats rawBlockSize.
 uint16_t ReadSourceHeader(const FormatTag& sourceTag, platform::File& source,
                           SampleHeader& sourceHeader, SmpExtras& extras, uint16_t rawBlockSize,
                           const Text& sourceName);

@@ -18,9 +18,10 @@ import os
 import statistics
 import sys
 
-CONVERSIONS = ["WAV>SDS", "SDS>WAV", "WAV>SMP", "SMP>WAV", "WAV>KWM",
-               "WAV24>AIFF", "FLOAT>WAV", "STEREO>WAV", "AIFF>WAV"]
+CONVERSIONS = ["WAV>SDS", "SDS>WAV", "WAV>SMP", "SMP>WAV", "WAV>KWM", "WAV>AIFF",
+               "WAV>FLAC", "FLAC>WAV", "WAV24>AIFF", "FLOAT>WAV", "STEREO>WAV", "AIFF>WAV"]
 PEERS = ["sox", "sndfile"]
+FLAC = {"WAV>FLAC", "FLAC>WAV"}  # also timed against the flac command (level 5)
 RAW = {"WAV>SMP", "SMP>WAV", "WAV>KWM"}  # raw sample data on both sides
 
 
@@ -45,8 +46,8 @@ def speed_table(results, name, samples, unequal=()):
     lines = [
         f"**{samples:,} samples** (16-bit mono; the last four rows from SoX's 24-bit, float, stereo and AIFF copies of that input; median of {rounds} interleaved rounds)",
         "",
-        "| Conversion | kwm | SoX | sndfile-convert | cp (floor) | kwm / faster peer | kwm / cp |",
-        "|---|---:|---:|---:|---:|---:|---:|",
+        "| Conversion | kwm | SoX | sndfile-convert | flac | cp (floor) | kwm / faster peer | kwm / flac | kwm / cp |",
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|",
     ]
     verdicts = []
     for conversion in CONVERSIONS:
@@ -61,20 +62,29 @@ def speed_table(results, name, samples, unequal=()):
             cells.append(ms(t) if t is not None else "cannot")
             if t is not None:
                 peers.append(t)
+        flac = med.get((conversion, "flac"))
+        cells.append(ms(flac) if flac is not None else "")
         cells.append(ms(cp))
         bracket = (lambda text: f"({text})") if conversion in unequal else (lambda text: text)
         if peers:
             ratio = k / min(peers)
             cells.append(bracket(f"{ratio:.2f}"))
             verdicts.append(f"{conversion}: kwm/peer {ratio:.2f} "
-                            f"({'met' if ratio <= 0.5 else 'NOT met'}, goal <= 0.5"
+                            f"({'met' if ratio <= 1 else 'NOT met'}, goal <= 1"
                             f"{'; unequal work, see the note' if conversion in unequal else ''})")
         else:
             cells.append("no peer")
+        cells.append(f"{k / flac:.2f}" if flac is not None else "")
+        if flac is not None:
+            verdicts.append(f"{conversion}: kwm/flac {k / flac:.2f} "
+                            f"({'met' if k / flac <= 1.1 else 'NOT met'}, goal <= 1.1)")
         cells.append(bracket(f"{k / cp:.2f}"))
+        if conversion not in FLAC and conversion not in RAW:
+            verdicts.append(f"{conversion}: kwm/cp {k / cp:.2f} "
+                            f"({'met' if k / cp <= 1.3 else 'NOT met'}, goal <= 1.3 at 50M)")
         if conversion in RAW:
             verdicts.append(f"{conversion}: kwm/cp {k / cp:.2f} "
-                            f"({'met' if k / cp <= 2 else 'NOT met'}, goal <= 2)")
+                            f"({'met' if k / cp <= 1.3 else 'NOT met'}, goal <= 1.3 at 50M)")
         lines.append("| " + " | ".join(cells) + " |")
     return lines, verdicts
 

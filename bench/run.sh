@@ -77,8 +77,23 @@ commands_for() {
   fi
   echo "WAV>KWM|kwm|$kwm $n.wav $o-wk-kwm.kwm!"
   echo "WAV>KWM|cp|cp $n.wav $o-wav-cp"
-  # What today's tools write, made from the 16-bit input by SoX (the smaller size only).
-  if [[ $n == small && -s $n-24.wav ]]; then
+  echo "WAV>AIFF|kwm|$kwm $n.wav $o-wa-kwm.aiff!"
+  [[ -n $have_sox ]] && echo "WAV>AIFF|sox|sox -V1 $n.wav $o-wa-sox.aiff"
+  [[ -n $have_sf ]] && echo "WAV>AIFF|sndfile|sndfile-convert $n.wav $o-wa-sf.aiff"
+  echo "WAV>AIFF|cp|cp $n.wav $o-wav-cp"
+  # FLAC at the flac command's default level (5), which kwm writes too.
+  echo "WAV>FLAC|kwm|$kwm $n.wav $o-wf-kwm.flac!"
+  [[ -n $have_flac ]] && echo "WAV>FLAC|flac|flac -s -f -5 $n.wav -o $o-wf-flac.flac"
+  [[ -n $have_sox ]] && echo "WAV>FLAC|sox|sox -V1 $n.wav -C 5 $o-wf-sox.flac"
+  [[ -n $have_sf ]] && echo "WAV>FLAC|sndfile|sndfile-convert $n.wav $o-wf-sf.flac"
+  echo "WAV>FLAC|cp|cp $n.wav $o-wav-cp"
+  echo "FLAC>WAV|kwm|$kwm $N.FLAC $o-fw-kwm.wav!"
+  [[ -n $have_flac ]] && echo "FLAC>WAV|flac|flac -s -f -d $N.FLAC -o $o-fw-flac.wav"
+  [[ -n $have_sox ]] && echo "FLAC>WAV|sox|sox -V1 $N.FLAC $o-fw-sox.wav"
+  [[ -n $have_sf ]] && echo "FLAC>WAV|sndfile|sndfile-convert $N.FLAC $o-fw-sf.wav"
+  echo "FLAC>WAV|cp|cp $N.FLAC $o-flac-cp"
+  # What today's tools write, made from the 16-bit input by SoX.
+  if [[ -s $n-24.wav ]]; then
     echo "WAV24>AIFF|kwm|$kwm $n-24.wav $o-24a-kwm.aiff!"
     echo "WAV24>AIFF|sox|sox -V1 -D $n-24.wav $o-24a-sox.aiff"
     [[ -n $have_sf ]] && echo "WAV24>AIFF|sndfile|sndfile-convert $n-24.wav $o-24a-sf.aiff"
@@ -107,6 +122,7 @@ bench_converter() {
   fi
   have_sox=$(command -v sox || true)
   have_sf=$(command -v sndfile-convert || true)
+  have_flac=$(command -v flac || true)
   cd "$work"
 
   # Inputs: 16-bit mono WAV files, and the SDS and SMP files kwm makes from them.
@@ -116,8 +132,10 @@ bench_converter() {
     samples=$([[ $name == small ]] && echo $small || echo $big)
     if [[ ! -f $name.wav ]] || (($(stat -c %s $name.wav) != 44 + 2 * samples)); then
       "$build/make_wav" "$samples" $name.wav
-      rm -f "${name^^}.SDS" "${name^^}.SMP" $name-24.wav $name-f.wav $name-st.wav $name.aiff
+      rm -f "${name^^}.SDS" "${name^^}.SMP" "${name^^}.FLAC" $name-24.wav $name-f.wav \
+        $name-st.wav $name.aiff
     fi
+    [[ -s ${name^^}.FLAC ]] || "$kwm" $name.wav $name.flac >/dev/null
     for kind in SDS SMP; do
       # A kind kwm refuses at this size (an SDS header states at most 2,097,151 samples)
       # is left out of the table, with a note.
@@ -128,12 +146,14 @@ bench_converter() {
     done
   done
 
-  if [[ -n $have_sox && ! -s small-24.wav ]]; then
-    sox -V1 -D small.wav -b 24 small-24.wav
-    sox -V1 small.wav -e floating-point -b 32 small-f.wav
-    sox -V1 small.wav -c 2 small-st.wav
-    sox -V1 small.wav small.aiff
-  fi
+  for name in small big; do
+    if [[ -n $have_sox && ! -s $name-24.wav ]]; then
+      sox -V1 -D $name.wav -b 24 $name-24.wav
+      sox -V1 $name.wav -e floating-point -b 32 $name-f.wav
+      sox -V1 $name.wav -c 2 $name-st.wav
+      sox -V1 $name.wav $name.aiff
+    fi
+  done
 
   for name in small big; do
     rounds=$([[ $name == small ]] && echo "$rounds_small" || echo "$rounds_big")

@@ -9,7 +9,7 @@ namespace kwm {
 
 const FormatDescriptor& DestinationFormat(const ConverterRun& run) {
   const FormatDescriptor* format = FindFormat(run.destinationTag);
-  if (format == nullptr || format->writeHeader == nullptr) {
+  if (format == nullptr || format->openWriter == nullptr) {
     FatalError("Unknown file format (" + run.destinationName.str() + ")");
   }
   return *format;

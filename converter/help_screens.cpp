@@ -6,6 +6,7 @@
 
 #include "app/fatal_error.hpp"
 #include "converter/banner.hpp"
+#include "formats/format_table.hpp"
 #include "platform/host.hpp"
 #include "platform/process.hpp"
 
@@ -70,20 +71,55 @@ void ShowUsagePage() {
   RuleLine();
 }
 
+// The page's format columns: the first tag of every format with files, in the table's
+// order, where the format holds the field, blanks where it does not; nothing after the
+// last one that does.
+template <class Holds>
+std::string FormatColumns(Holds holds) {
+  std::string columns;
+  size_t used = 0;
+  for (const FormatDescriptor* format : AllFormats()) {
+    if (!format->readable) continue;
+    if (!columns.empty()) columns += ' ';
+    const std::string_view tag = format->tags[0];
+    if (holds(*format)) {
+      columns += tag;
+      used = columns.size();
+    } else {
+      columns.append(tag.size(), ' ');
+    }
+  }
+  columns.resize(used);
+  return columns;
+}
+
+std::string TextColumns() {
+  return FormatColumns([](const FormatDescriptor& f) { return f.holds.texts; });
+}
+std::string MidiColumns() {
+  return FormatColumns([](const FormatDescriptor& f) { return f.holds.midiFields; });
+}
+std::string LoopColumns() {
+  return FormatColumns([](const FormatDescriptor& f) { return f.holds.loop; });
+}
+std::string AllColumns() {
+  return FormatColumns([](const FormatDescriptor&) { return true; });
+}
+
 void ShowEditOptionPage() {
   PlainLine("─── Edit options ───");
   PlainLine("");
-  HighlightedLine("   /NAME name      set samplename                            KWM SMP", 8);
-  HighlightedLine("   /NOTE note      set note/comment                          KWM SMP", 8);
+  HighlightedLine("   /NAME name      set samplename                        " + TextColumns(), 8);
+  HighlightedLine("   /NOTE note      set note/comment                      " + TextColumns(), 8);
   PlainLine("");
-  HighlightedLine("   /CHANNEL ch     set midi channel                      SDS KWM", 11);
-  HighlightedLine("   /NUMBER no      set sample number                     SDS KWM", 10);
+  HighlightedLine("   /CHANNEL ch     set midi channel                      " + MidiColumns(), 11);
+  HighlightedLine("   /NUMBER no      set sample number                     " + MidiColumns(), 10);
   PlainLine("");
-  HighlightedLine("   /FORMAT bits    change number of sigificant bits      SDS KWM SMP WAV AIF", 10);
+  HighlightedLine("   /FORMAT bits    change number of sigificant bits      " + AllColumns(), 10);
   PlainLine("");
-  HighlightedLine("   /LOOPSTART pos  set loop start point                  SDS KWM SMP WAV AIF", 13);
-  HighlightedLine("   /LOOPEND pos    set loop end point                    SDS KWM SMP WAV AIF", 11);
-  HighlightedLine("   /LOOPTYPE type  set loop type (FWD,ALT,NO)            SDS KWM SMP WAV AIF", 12);
+  HighlightedLine("   /LOOPSTART pos  set loop start point                  " + LoopColumns(), 13);
+  HighlightedLine("   /LOOPEND pos    set loop end point                    " + LoopColumns(), 11);
+  HighlightedLine("   /LOOPTYPE type  set loop type (FWD,ALT,NO)            " + LoopColumns(), 12);
   PlainLine("");
   HighlightedLine("   /MONO ch        convert LEFT, RIGHT, MIX or channel n of several", 9);
   PlainLine("");

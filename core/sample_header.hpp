@@ -9,6 +9,8 @@
 
 namespace kwm {
 
+struct FormatDescriptor;  // formats/format_table.hpp
+
 enum LoopType : uint8_t {
   LoopForward = 0,
   LoopAlternating = 1,
@@ -25,7 +27,9 @@ struct DataLayout {
   bool isFloat = false;          // IEEE float of 4 or 8 bytes
   uint8_t channels = 1;          // interleaved channels
   uint8_t take = 1;              // the channel kept (1-based), or kMixChannels
-  bool packets = false;          // SDS dump packets, read packet by packet
+  // The format whose block reader reads the data (set by its header reader); nullptr:
+  // raw frames as the fields above say.
+  const FormatDescriptor* format = nullptr;
 };
 
 // The width in bits of the integers that float samples become.

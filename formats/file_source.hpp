@@ -1,12 +1,15 @@
 #pragma once
-// A source file's samples, step by step: one SDS data packet's worth per step for an SDS
-// source, a fixed block for the raw formats, in the source format's sign convention.
+// A source file's samples, step by step, through the block reader of the format that read
+// its header (one SDS data packet's worth per step for an SDS source, a fixed block for
+// the raw formats), in the source format's sign convention.
 #include <cstdint>
+#include <memory>
 
 #include "platform/file.hpp"
 #include "core/codec.hpp"
 #include "core/errors.hpp"
 #include "core/sample_header.hpp"
+#include "formats/block_codec.hpp"
 
 namespace kwm {
 
@@ -15,12 +18,13 @@ namespace kwm {
 // any other source the samples read before it.
 int64_t FailedReadPosition(bool packets, int32_t samplesRead, uint16_t stepSamples);
 
-// Bytes of sample data the header states: whole packets for a source of SDS packets,
-// frames of every stored channel for raw data.
+// Bytes of sample data the header states, as its format stores them (-1: only decoding
+// them can tell).
 int64_t StatedDataBytes(const SampleHeader& header);
 
 // True when the file, positioned at its sample data, holds every byte the header states.
-// A cut file fails, and so does a data chunk that states more than the file holds.
+// A cut file fails, and so does a data chunk that states more than the file holds; a
+// format whose data size only decoding tells passes (its reads fail where it is cut).
 bool HoldsStatedData(platform::File& file, const SampleHeader& header);
 
 class FileSource {
@@ -30,17 +34,17 @@ class FileSource {
   FileSource(platform::File& file, const SampleHeader& header, uint16_t stepSamples);
 
   uint16_t StepSamples() const { return stepSamples_; }
-  bool AtEnd() { return file_.AtEnd(); }
+  bool AtEnd() { return reader_->AtEnd(); }
   // The next n samples (n at most StepSamples()). 0 or the read's code.
   ErrorCode Read(SampleBlock& block, uint16_t n);
   int32_t SamplesRead() const { return samplesRead_; }
   // Where the last read failed (see FailedReadPosition).
-  int64_t FailedPosition() const;
+  int64_t FailedPosition() const { return reader_->FailedPosition(samplesRead_); }
 
  private:
-  platform::File& file_;
   const SampleHeader& header_;
   uint16_t stepSamples_;
+  std::unique_ptr<BlockReader> reader_;
   int32_t samplesRead_ = 0;
 };
 

@@ -3,12 +3,20 @@
 namespace kwm {
 namespace {
 
-// Every format of the programs, one line each.
+// Every format of the programs, one line each, in the order of the help columns.
 const FormatDescriptor* const kFormats[] = {
-    &kSdsFormat, &kKwmFormat, &kWavFormat, &kSmpFormat, &kAiffFormat, &kMidiFormat,
+    &kSdsFormat, &kKwmFormat, &kSmpFormat, &kWavFormat, &kAiffFormat,
+#if KWM_WITH_FLAC  // the browser page is built without libFLAC
+    &kFlacFormat,
+#endif
+    &kMidiFormat,
 };
 
 }  // namespace
+
+std::span<const FormatDescriptor* const> AllFormats() {
+  return kFormats;
+}
 
 const FormatDescriptor* FindFormat(std::string_view tag) {
   if (tag.empty()) return nullptr;

@@ -1,10 +1,13 @@
 #pragma once
 // One descriptor per file format, found by a file name's tag: everything the programs
 // need to know of a format lives in its own module and is reached through this table.
+#include <memory>
+#include <span>
 #include <string_view>
 
 #include "platform/file.hpp"
 #include "core/errors.hpp"
+#include "formats/block_codec.hpp"
 #include "formats/format_layout.hpp"
 #include "core/sample_header.hpp"
 
@@ -34,7 +37,7 @@ struct FormatDescriptor {
   std::string_view readOnlyTag;  // a tag of the format that names sources only
   bool readable = false;
   bool writable = false;
-  bool packets = false;        // sample data in SDS dump packets instead of raw blocks
+  bool packets = false;        // the summary counts the SDS dump packets written
   bool fixedHeader = false;    // header edits may rewrite the header in place
   ErrorCode (*readHeader)(File&, SampleHeader&, SmpExtras&) = nullptr;
   ErrorCode (*writeHeader)(File&, const SampleHeader&, const SmpExtras&) = nullptr;
@@ -46,8 +49,17 @@ struct FormatDescriptor {
   int64_t (*headerSize)(const SampleHeader&) = nullptr;
   // Rewrites the loop kept apart from the header in an existing file (nullptr: none).
   ErrorCode (*writeLoopInPlace)(File&, const SampleHeader&) = nullptr;
-  // How raw data of a header of this format are stored.
+  // How data of a header of this format are stored (sign convention, width).
   DataLayout (*layout)(const SampleHeader&) = nullptr;
+  // The block reader of the data the header reader left the file at, stepSamples a step.
+  std::unique_ptr<BlockReader> (*openReader)(File&, const SampleHeader&,
+                                             uint16_t stepSamples) = OpenRawReader;
+  // The block writer of a destination file (nullptr: the format writes no files).
+  std::unique_ptr<BlockWriter> (*openWriter)(const WriterTarget&) = OpenRawWriter;
+  // Samples per step of a copy from a source of this format.
+  uint16_t (*stepSamples)(const SampleHeader&, uint16_t rawBlockSize) = RawStepSamples;
+  // Bytes of sample data the header states; -1 when only decoding them can tell.
+  int64_t (*statedDataBytes)(const SampleHeader&) = RawDataBytes;
   FormatFields holds;
   FormatDisplay shows;
   uint8_t maxBits = 32;  // the widest samples the format keeps (/FORMAT's limit)
@@ -58,7 +70,11 @@ extern const FormatDescriptor kKwmFormat;
 extern const FormatDescriptor kWavFormat;
 extern const FormatDescriptor kSmpFormat;
 extern const FormatDescriptor kAiffFormat;
+extern const FormatDescriptor kFlacFormat;
 extern const FormatDescriptor kMidiFormat;  // the MIDI interface as a destination name
+
+// Every format, in the order of the edit options page's columns.
+std::span<const FormatDescriptor* const> AllFormats();
 
 // The format a tag names, or nullptr.
 const FormatDescriptor* FindFormat(std::string_view tag);

@@ -1,5 +1,5 @@
 #pragma once
-// Header readers and writers of the WAV, AIFF, KWM and SMP files (SDS: sds.hpp).
+// Header readers and writers of the WAV, AIFF, KWM, SMP and FLAC files (SDS: sds.hpp).
 #include "platform/file.hpp"
 #include "core/errors.hpp"
 #include "core/sample_header.hpp"
@@ -16,6 +16,9 @@ ErrorCode ReadWavHeader(File& file, SampleHeader& header);
 ErrorCode WriteWavHeader(File& file, const SampleHeader& header);
 
 ErrorCode ReadAiffHeader(File& file, SampleHeader& header);
+
+// FLAC: STREAMINFO and the Vorbis comments; the file is left after the metadata.
+ErrorCode ReadFlacHeader(File& file, SampleHeader& header);
 
 ErrorCode ReadKwmHeader(File& file, SampleHeader& header);
 ErrorCode WriteKwmHeader(File& file, const SampleHeader& header);

@@ -52,6 +52,10 @@ const FormatDescriptor kSdsFormat = [] {
   f.fixedHeader = true;
   f.readHeader = ReadSds;
   f.writeHeader = WriteSds;
+  f.openReader = OpenSdsReader;
+  f.openWriter = OpenSdsWriter;
+  f.stepSamples = SdsStepSamples;
+  f.statedDataBytes = SdsDataBytes;
   f.settleHeader = SettleSdsHeader;
   f.layout = OffsetBinaryLayout;
   f.holds.texts = false;
@@ -70,6 +74,9 @@ const FormatDescriptor kMidiFormat = [] {
   f.packets = true;
   f.maxBits = kMaxSdsBits;
   f.layout = OffsetBinaryLayout;
+  f.openReader = nullptr;
+  f.openWriter = nullptr;  // the sender's MidiSink writes the dump
+  f.stepSamples = SdsStepSamples;
   f.holds.texts = false;
   f.holds.midiFields = true;
   f.holds.loop = true;
@@ -318,7 +325,7 @@ ErrorCode ReadSdsHeader(File& file, SampleHeader& header) {
   // Four 7-bit groups per sample word hold at most 28 bits; no packet layout is wider.
   if (header.bits > kMaxSdsBits) return kIllegalFormat;
   header.stored = OffsetBinaryLayout(header);
-  header.stored.packets = true;
+  header.stored.format = &kSdsFormat;
   return kOk;
 }
 

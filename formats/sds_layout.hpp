@@ -11,6 +11,7 @@
 #include "core/errors.hpp"
 #include "core/field_buffer.hpp"
 #include "core/sample_header.hpp"
+#include "formats/block_codec.hpp"
 
 namespace kwm {
 
@@ -133,5 +134,12 @@ ErrorCode FlushSdsPacketWriterWith(SdsPacketWriter& writer, Emit&& emit) {
 
 ErrorCode WriteSdsPackets(SdsPacketWriter& writer, File& file, const SampleBlock& block);
 ErrorCode FlushSdsPacketWriter(SdsPacketWriter& writer, File& file);
+
+// The SDS file's data hooks of the format table (sds_blocks.cpp): one packet per step.
+std::unique_ptr<BlockReader> OpenSdsReader(File& file, const SampleHeader& header,
+                                           uint16_t stepSamples);
+std::unique_ptr<BlockWriter> OpenSdsWriter(const WriterTarget& target);
+uint16_t SdsStepSamples(const SampleHeader& header, uint16_t rawBlockSize);
+int64_t SdsDataBytes(const SampleHeader& header);
 
 }  // namespace kwm

@@ -1,7 +1,10 @@
 #include "fuzz/copy_loop_reads.hpp"
 
 #include "formats/block_pump.hpp"
+#include <vector>
+
 #include "formats/format_layout.hpp"
+#include "formats/format_table.hpp"
 #include "formats/file_source.hpp"
 #include "formats/sds_layout.hpp"
 
@@ -60,6 +63,20 @@ void ReadRawSamples(platform::File& file, const SampleHeader& header) {
   if (source.stored.channels > 1 && (source.length & 1) != 0) source.stored.take = kMixChannels;
   const ErrorCode code = Pump(file, source, kRawBlockSamples);
   FUZZ_CHECK(code == kOk || code == kCantRead);
+}
+
+void ReadFormatSamples(platform::File& file, const SampleHeader& header, uint16_t step) {
+  SampleHeader source = header;
+  if (source.stored.channels > 1 && (source.length & 1) != 0) source.stored.take = kMixChannels;
+  Pump(file, source, step);
+}
+
+const FormatDescriptor* ReadableFormat(uint8_t pick) {
+  std::vector<const FormatDescriptor*> readable;
+  for (const FormatDescriptor* format : AllFormats()) {
+    if (format->readable) readable.push_back(format);
+  }
+  return readable[pick % readable.size()];
 }
 
 void ReadSdsSamples(platform::File& file, const SampleHeader& header) {

@@ -2,14 +2,18 @@
 // library's own writers, at several widths and lengths, and a few hand-made variants
 // of the WAV chunk layout. Usage: make_fuzz_seeds CORPUS_DIR
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/sample_header.hpp"
+#include "fuzz/copy_loop_reads.hpp"
+#include "formats/format_table.hpp"
 #include "tests/formats/library_files.hpp"
 
 namespace {
@@ -130,6 +134,28 @@ int main(int argc, char** argv) {
           ++failures;
         }
       }
+    }
+  }
+  // Every format of the table that writes files, behind the byte that picks it.
+  const std::string table = root + "/table_readers/";
+  ::mkdir(table.c_str(), 0777);
+  for (int pick = 0; pick < 256; ++pick) {
+    const kwm::FormatDescriptor* format = kwm::fuzz::ReadableFormat(static_cast<uint8_t>(pick));
+    if (pick > 0 && format == kwm::fuzz::ReadableFormat(0)) break;  // every one seen
+    if (format->openWriter == nullptr) continue;
+    const std::string tag(format->tags[0]);
+    for (int32_t length : {0, 41, 7000}) {
+      const std::string path = table + "file-" + std::to_string(length) + "." + tag;
+      if (kwm::test::WriteSampleFile(path, Header(16, length), Words(length)) != kwm::kOk) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        ++failures;
+        continue;
+      }
+      std::ifstream in(path, std::ios::binary);
+      Bytes bytes(1, static_cast<unsigned char>(pick));
+      bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), {});
+      WriteBytes(table + std::to_string(pick) + "-" + std::to_string(length) + "." + tag, bytes);
+      ::unlink(path.c_str());
     }
   }
   const std::string wav = root + "/wav_header/";

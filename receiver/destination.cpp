@@ -25,7 +25,7 @@ void SettleDestination(ReceiverRun& run) {
   }
   // Every format kwm writes to a file; MIDI, which has no file writer, is the other
   // direction.
-  if (!IsWritableTag(run.tag) || FindFormat(run.tag)->writeHeader == nullptr) {
+  if (!IsWritableTag(run.tag) || FindFormat(run.tag)->openWriter == nullptr) {
     FatalError("Unknown fileformat (" + run.destinationName.str() + ").");
   }
   if (!run.overwrite && platform::FileExists(run.destinationName)) {

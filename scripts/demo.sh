@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-ensure_packages g++ make cmake pkg-config libsoxr-dev
+ensure_packages g++ make cmake pkg-config libsoxr-dev libflac-dev
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKWM_BUILD_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target kwm kwmsend kwmrecv >/dev/null

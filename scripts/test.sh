@@ -5,11 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-# Build: compiler, CMake, pkg-config and libsoxr, GoogleTest, Google Benchmark. Peers of
-# the interoperability tests: sox, sndfile-programs, ffmpeg. Terminal tests: python3-pyte.
+# Build: compiler, CMake, pkg-config, libsoxr and libFLAC, GoogleTest, Google Benchmark. Peers of
+# the interoperability tests: sox, sndfile-programs, ffmpeg, flac. Terminal tests: python3-pyte.
 # Fuzzing: clang with its libFuzzer runtime. Install check: groff (manual pages), dpkg-dev (.deb).
-ensure_packages g++ make cmake pkg-config libsoxr-dev libgtest-dev libgmock-dev libbenchmark-dev \
-  sox sndfile-programs ffmpeg python3 python3-pyte \
+ensure_packages g++ make cmake pkg-config libsoxr-dev libflac-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  sox sndfile-programs ffmpeg flac python3 python3-pyte \
   clang libclang-rt-14-dev groff-base dpkg-dev
 jobs=$(nproc 2>/dev/null || echo 2)
 

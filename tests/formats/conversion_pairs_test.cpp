@@ -1,7 +1,8 @@
-// Every pair of the four file formats: samples keep their values through a conversion,
+// Every pair of the file formats of the table: samples keep their values through a conversion,
 // with the sign convention of each side, and the worked byte examples of the codec.
 #include <gtest/gtest.h>
 
+#include "formats/format_table.hpp"
 #include "tests/formats/format_fixture.hpp"
 #include "tests/formats/library_files.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -30,18 +31,35 @@ std::vector<int16_t> Signals(uint8_t bits) {
   return signals;
 }
 
+// The first tag of every format that reads and writes files.
+std::vector<std::string> FileFormats() {
+  std::vector<std::string> tags;
+  for (const FormatDescriptor* format : AllFormats()) {
+    if (format->readable && format->openWriter != nullptr) tags.emplace_back(format->tags[0]);
+  }
+  return tags;
+}
+
+// The width the format stores samples of this width in (SMP: always 16 bits).
+uint8_t StoredBits(const std::string& tag, uint8_t bits) {
+  SampleHeader header = Sample(bits, 1);
+  const FormatDescriptor* format = FindFormat(tag);
+  if (format->settleHeader != nullptr) format->settleHeader(header);
+  return format->maxBits < header.bits ? format->maxBits : header.bits;
+}
+
 TEST(ConversionPairs, SamplesKeepTheirValuesBetweenEveryPairOfFormats) {
-  const char* formats[] = {"SDS", "KWM", "WAV", "SMP"};
+  const std::vector<std::string> formats = FileFormats();
   TempDir dir;
   for (uint8_t bits : {8, 16}) {
-    for (const char* from : formats) {
-      uint8_t sourceBits = FormatTag(from) == kTagSmp ? 16 : bits;  // SMP is always 16-bit
+    for (const std::string& from : formats) {
+      const uint8_t sourceBits = StoredBits(from, bits);
       std::vector<uint16_t> stored;
       for (int16_t s : Signals(sourceBits)) stored.push_back(test::WordOf(s, from, sourceBits));
-      std::string source = dir / (std::string("SOURCE.") + from);
+      std::string source = dir / ("SOURCE." + from);
       ASSERT_EQ(test::WriteSampleFile(source, Sample(sourceBits, 5), stored), kOk) << from;
-      for (const char* to : formats) {
-        std::string destination = dir / (std::string("DEST.") + to);
+      for (const std::string& to : formats) {
+        std::string destination = dir / ("DEST." + to);
         ASSERT_EQ(test::ConvertWithLibrary(source, destination), kOk) << from << " to " << to;
         SampleHeader header;
         std::vector<uint16_t> words;

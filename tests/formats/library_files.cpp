@@ -27,13 +27,13 @@ const FormatDescriptor* ReaderOf(const FormatTag& tag) {
 // The format that writes files of the tag, or nullptr.
 const FormatDescriptor* WriterOf(const FormatTag& tag) {
   const FormatDescriptor* format = FindFormat(tag);
-  return format != nullptr && format->writeHeader != nullptr ? format : nullptr;
+  return format != nullptr && format->openWriter != nullptr ? format : nullptr;
 }
 
-// Samples per step of the copy loop: one SDS packet's worth, or 5000.
+// Samples per step of the copy loop as the source's format takes them (5000 raw).
 uint16_t StepSamples(const SampleHeader& header) {
-  if (!header.stored.packets) return kFileBlockSamples;
-  return static_cast<uint16_t>(kPacketDataSize / SdsBytesPerSample(header.bits));
+  const FormatDescriptor* format = header.stored.format;
+  return format != nullptr ? format->stepSamples(header, kFileBlockSamples) : kFileBlockSamples;
 }
 
 // A copy nobody interrupts.

@@ -5,8 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "core/codec.hpp"
+#include "formats/file_sink.hpp"
+#include "formats/file_source.hpp"
 #include "formats/format_table.hpp"
 #include "formats/formats.hpp"
 #include "formats/sds_layout.hpp"
@@ -109,10 +113,13 @@ Decoded Decode(const Bytes& bytes, std::string_view tag, uint8_t take = 1) {
   SmpExtras extras;
   d.code = FindFormat(tag)->readHeader(file, d.header, extras);
   if (d.code != kOk) return d;
-  DataLayout layout = d.header.stored;
-  layout.take = take;
+  d.header.stored.take = take;
+  const DataLayout& layout = d.header.stored;
   auto block = std::make_unique<SampleBlock>();
-  d.code = ReadSampleBlock(file, *block, layout, static_cast<uint16_t>(d.header.length));
+  // Through the format's own block reader, as the copy loop reads.
+  const auto n = static_cast<uint16_t>(d.header.length);
+  FileSource source(file, d.header, n);
+  d.code = source.Read(*block, n);
   const uint8_t bits = d.header.bits;
   for (uint16_t i = 0; i < block->count; ++i) {
     uint32_t v = uint32_t{block->words[i]} << 16 | LowBits(*block, i);
@@ -210,17 +217,17 @@ TEST(WideFormats, WavSmplGivesTheFirstLoopAndTheNote) {
   }
 }
 
-// A whole file written as the converter writes it: header, data, trailer.
+// A whole file written as the converter writes it, through the format's file sink.
 Bytes WrittenFile(std::string_view tag, const SampleHeader& header, const SampleBlock& block) {
   ScratchFile scratch;
   const FormatDescriptor* format = FindFormat(tag);
+  auto taken = std::make_unique<SampleBlock>(block);  // the sink converts it in place
   return scratch.WrittenBy([&](File& file) {
     SmpExtras extras;
-    ASSERT_EQ(format->writeHeader(file, header, extras), kOk);
-    ASSERT_EQ(WriteSampleBlock(file, block, LayoutOf(std::string(tag), header)), kOk);
-    if (format->writeTrailer != nullptr) {
-      ASSERT_EQ(format->writeTrailer(file, header, extras), kOk);
-    }
+    FileSink sink(file, *format, extras);
+    ASSERT_EQ(sink.Begin(header), kOk);
+    ASSERT_EQ(sink.Take(*taken), kOk);
+    ASSERT_EQ(sink.Finish(), kOk);
   });
 }
 
@@ -249,8 +256,19 @@ std::vector<int64_t> Expected(const SampleBlock& block, bool twos, uint8_t bits)
   return out;
 }
 
+// Every format of the table that writes files of up to 32 bits.
+std::vector<std::string_view> WideFileFormats() {
+  std::vector<std::string_view> tags;
+  for (const FormatDescriptor* format : AllFormats()) {
+    if (format->readable && format->openWriter != nullptr && format->maxBits == 32) {
+      tags.push_back(format->tags[0]);
+    }
+  }
+  return tags;
+}
+
 TEST(WideFormats, EveryBitSurvivesEachWriterAndItsReader) {
-  for (std::string_view tag : {"WAV", "AIFF", "KWM"}) {
+  for (std::string_view tag : WideFileFormats()) {
     for (uint8_t bits : {8, 12, 16, 17, 20, 24, 28, 32}) {
       for (uint8_t loopType : {LoopOff, LoopForward, LoopAlternating}) {
         SampleHeader header;
@@ -276,7 +294,10 @@ TEST(WideFormats, EveryBitSurvivesEachWriterAndItsReader) {
           if (loopType != LoopOff) {
             EXPECT_EQ(d.header.loopStart, 3);
             EXPECT_EQ(d.header.loopEnd, 39);
-            EXPECT_EQ(d.header.midiNote, 67);
+            // The note travels in WAV's smpl and AIFF's INST; FLAC's comments hold none.
+            if (tag != "FLA") {
+              EXPECT_EQ(d.header.midiNote, 67);
+            }
           }
         }
       }

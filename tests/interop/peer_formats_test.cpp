@@ -250,5 +250,44 @@ TEST_F(PeerFormats, LoopsKwmWritesAreTheLoopsLibsndfileReads) {
   EXPECT_NE(shown.out.find("Alternating"), std::string::npos) << shown.out;
 }
 
+// FLAC both ways at 8, 16 and 24 bits: what kwm writes, the flac command and SoX decode
+// to the source's samples; what they write, kwm reads to the same samples.
+TEST_F(PeerFormats, FlacFilesKwmWritesAndFlacFilesTheFlacCommandAndSoxWrite) {
+  const std::string flac = FindTool("flac");
+  if (flac.empty()) GTEST_SKIP() << "the flac command is not installed";
+  const std::string dir = dir_.path();
+  // The samples of a FLAC file as the flac command decodes them.
+  const auto flacDecoded = [&](const std::string& file) {
+    EXPECT_TRUE(RunTool(flac, {"-d", "-s", "-f", file, "-o", "D.WAV"}, dir));
+    return Decoded(kDecoders[0], dir, "D.WAV");
+  };
+  for (const char* bits : {"8", "16", "24"}) {
+    SCOPED_TRACE(std::string(bits) + " bits");
+    ASSERT_TRUE(RunTool(sox_, {"-D", "SRC.WAV", "-b", bits, "IN.WAV"}, dir));
+    const std::vector<int32_t> expected = Decoded(kDecoders[0], dir, "IN.WAV");
+    Kwm({"IN.WAV", "OUT.FLAC!"}, dir);
+    EXPECT_EQ(flacDecoded("OUT.FLAC"), expected) << "decoded by flac";
+    EXPECT_EQ(Decoded(kDecoders[0], dir, "OUT.FLAC"), expected) << "decoded by sox";
+    ASSERT_TRUE(RunTool(flac, {"-s", "-f", "IN.WAV", "-o", "BYFLAC.FLAC"}, dir));
+    ASSERT_TRUE(RunTool(sox_, {"-D", "IN.WAV", "BYSOX.FLAC"}, dir));
+    for (const char* written : {"BYFLAC.FLAC", "BYSOX.FLAC"}) {
+      Kwm({written, "BACK.WAV!"}, dir);
+      EXPECT_EQ(Decoded(kDecoders[0], dir, "BACK.WAV"), expected) << written << " read by kwm";
+    }
+  }
+  // A stereo FLAC the flac command wrote, one channel taken by /MONO, and that channel
+  // written as FLAC by kwm.
+  ASSERT_TRUE(RunTool(sox_, {"-R", "-n", "-r", "44100", "-b", "16", "-c", "2", "ST.WAV", "synth",
+                             "0.02", "whitenoise", "vol", "1.5"},
+                      dir));
+  ASSERT_TRUE(RunTool(sox_, {"-D", "ST.WAV", "-c", "1", "R.WAV", "remix", "2"}, dir));
+  const std::vector<int32_t> right = Decoded(kDecoders[0], dir, "R.WAV");
+  ASSERT_TRUE(RunTool(flac, {"-s", "-f", "ST.WAV", "-o", "ST.FLAC"}, dir));
+  Kwm({"ST.FLAC", "OUT.WAV!", "/MONO", "RIGHT"}, dir);
+  EXPECT_EQ(Decoded(kDecoders[0], dir, "OUT.WAV"), right);
+  Kwm({"ST.WAV", "OUT.FLAC!", "/MONO", "2"}, dir);
+  EXPECT_EQ(flacDecoded("OUT.FLAC"), right);
+}
+
 }  // namespace
 }  // namespace kwm

@@ -184,7 +184,7 @@ class HelpPages(TempDirTest):
         self.assertEqual(code, 0)
         screen = screen_after(output)
         row = find_line(screen, "   /LOOPSTART pos  set loop start point"
-                                "                  SDS KWM SMP WAV AIF")
+                                "                  SDS KWM SMP WAV AIF FLA")
         cells = screen.buffer[row]
         self.assertTrue(all(cells[x].bold and cells[x].fg == "white" for x in range(13)))
         self.assertTrue(all(is_plain(cells[x]) for x in range(13, 70)))
