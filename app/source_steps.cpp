@@ -1,6 +1,7 @@
 #include "app/source_steps.hpp"
 
 #include "app/fatal_error.hpp"
+#include "app/file_failure.hpp"
 #include "formats/format_table.hpp"
 #include "formats/sds_layout.hpp"
 
@@ -14,6 +15,7 @@ uint16_t ReadSourceHeader(const FormatTag& sourceTag, platform::File& source,
     FatalError("Unknown fileformat (" + sourceName.str() + ").");
   }
   const ErrorCode code = format->readHeader(source, sourceHeader, extras);
+  EndOnFileFailure(source);
   if (code != kOk) FatalError(ErrorMessage(code, sourceName));
 
   if (!format->packets) return rawBlockSize;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/fatal_error.hpp"
+#include "app/file_failure.hpp"
 #include "app/run_report.hpp"
 #include "platform/host.hpp"
 #include "formats/block_pump.hpp"
@@ -50,6 +51,7 @@ void StartProgressBar(ConverterRun& run) {
 
 void CopySampleData(ConverterRun& run, FileSink& sink) {
   const ErrorCode begun = sink.Begin(run.destinationHeader);
+  EndOnFileFailure(run.destination);
   if (begun != kOk) FatalError(ErrorMessage(begun, run.destinationName));
   StartProgressBar(run);
 
@@ -65,6 +67,8 @@ void CopySampleData(ConverterRun& run, FileSink& sink) {
       PumpBlocks(source, sink, run.destinationHeader.length, keepBits, run.block, watcher);
   run.converted = source.SamplesRead();
   run.written = sink.SamplesWritten();
+  EndOnFileFailure(run.source);
+  EndOnFileFailure(run.destination);
   if (result.end == PumpEnd::kSourceFailed) FailRead(run, source, result.code);
   if (result.end == PumpEnd::kSinkFailed) FatalError(ErrorMessage(result.code, run.destinationName));
   run.aborted = result.end == PumpEnd::kStopped;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/fatal_error.hpp"
+#include "app/file_failure.hpp"
 #include "app/run_report.hpp"
 #include "midi/mpu401/port_driver.hpp"
 #include "sds/sds_receiver.hpp"
@@ -97,6 +98,7 @@ std::string FailureMessage(ReceiveFailure failure, const SampleHeader& header) {
 
 [[noreturn]] void EndFailed(ReceiverRun& run, const LinkResult& result,
                             const SdsReceiver& receiver, const ReceivingSink& sink) {
+  EndOnFileFailure(run.file);
   // No closing sweep: the run ends within a second after its limit.
   ClearProgressBar(run.bar);
   switch (result.end) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/fatal_error.hpp"
+#include "app/file_failure.hpp"
 #include "app/run_report.hpp"
 #include "midi/mpu401/port_driver.hpp"
 #include "formats/block_pump.hpp"
@@ -37,6 +38,7 @@ void SendSampleData(SenderRun& run, MidiSink& sink) {
   SendWatcher watcher(run.bar, run.transport->port);
   const PumpResult result =
       PumpBlocks(source, sink, run.destinationHeader.length, keepBits, run.block, watcher);
+  EndOnFileFailure(run.source);
   run.converted = source.SamplesRead();
   run.written = sink.SamplesSent();
   run.aborted = result.end == PumpEnd::kStopped;
