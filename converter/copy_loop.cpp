@@ -29,7 +29,7 @@ class CopyWatcher final : public PumpWatcher {
 void StartProgressBar(ConverterRun& run) {
   auto& console = platform::TheConsole();
   console.EndLine();
-  if (console.IsMonochrome()) progressAttribute = platform::kAttrBarReverse;
+  if (console.IsMonochrome()) run.bar.attribute = platform::kAttrBarReverse;
   // Three rows up from the cursor is the banner's title line.
   InitProgressBar(run.bar, run.destinationHeader.length, 2, 78,
                   static_cast<uint8_t>(console.CursorRow() - 3));
