@@ -10,7 +10,9 @@ namespace kwm {
 int MidiProgramMain(int argc, char** argv, std::string_view defaultName,
                     const std::function<void(const ArgumentList&)>& run) {
   platform::InstallRealHost();
-  platform::InstallMpu401Emulator();
+  // The MIDI interface, emulated over the host's device for the whole run.
+  platform::Mpu401Emulator emulator;
+  platform::ScopedPorts ports(emulator);
   platform::InstallBreakHandling(platform::BreakMode::kEndAtOnce);
   programName.Assign(platform::ProgramNameFromPath(argc > 0 ? argv[0] : defaultName));
   const ArgumentList arguments = ArgumentList::FromMain(argc, argv);

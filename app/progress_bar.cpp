@@ -7,11 +7,9 @@
 
 namespace kwm {
 
-uint8_t progressAttribute = platform::kAttrBarBlue;
-
 void InitProgressBar(ProgressBar& bar, int32_t total, uint8_t firstColumn, uint8_t lastColumn,
                      uint8_t row) {
-  bar = ProgressBar{total, 0, firstColumn, lastColumn, row, 0};
+  bar = ProgressBar{total, 0, firstColumn, lastColumn, row, 0, bar.attribute};
 }
 
 void UpdateProgressBar(ProgressBar& bar, int32_t value) {
@@ -26,7 +24,7 @@ void UpdateProgressBar(ProgressBar& bar, int32_t value) {
   auto cells = static_cast<uint8_t>(std::lround(static_cast<double>(percent) / 100.0 * width));
   if (cells > bar.filled) {
     platform::TheConsole().SetCellAttributes(bar.row, bar.firstColumn + bar.filled,
-                                             cells - bar.filled, progressAttribute);
+                                             cells - bar.filled, bar.attribute);
   }
   bar.filled = cells;
 }
@@ -44,7 +42,7 @@ void FinishProgressBar(ProgressBar& bar) {
 
 void StartMidiProgressBar(ProgressBar& bar, int32_t total, uint8_t titleRow) {
   auto& console = platform::TheConsole();
-  progressAttribute = console.IsMonochrome() ? platform::kAttrBarReverse : platform::kAttrBarRed;
+  bar.attribute = console.IsMonochrome() ? platform::kAttrBarReverse : platform::kAttrBarRed;
   InitProgressBar(bar, total, 2, 78, titleRow);
 }
 

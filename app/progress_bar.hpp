@@ -2,6 +2,8 @@
 // A bar drawn by recolouring cells of a screen row that already hold text.
 #include <cstdint>
 
+#include "platform/console.hpp"
+
 namespace kwm {
 
 struct ProgressBar {
@@ -11,10 +13,10 @@ struct ProgressBar {
   uint8_t lastColumn = 0;
   uint8_t row = 0;
   uint8_t filled = 0;
+  // Attribute of highlighted cells; 23 (light grey on blue) unless the program picks
+  // another. Starting the bar keeps it.
+  uint8_t attribute = platform::kAttrBarBlue;
 };
-
-// Attribute of highlighted cells; 23 (light grey on blue) until a program changes it.
-extern uint8_t progressAttribute;
 
 void InitProgressBar(ProgressBar& bar, int32_t total, uint8_t firstColumn, uint8_t lastColumn,
                      uint8_t row);

@@ -1,6 +1,7 @@
 #include "app/source_steps.hpp"
 
 #include "app/fatal_error.hpp"
+#include "app/file_failure.hpp"
 #include "formats/format_table.hpp"
 
 namespace kwm {
@@ -13,6 +14,7 @@ uint16_t ReadSourceHeader(const FormatTag& sourceTag, platform::File& source,
     FatalError("Unknown fileformat (" + sourceName.str() + ").");
   }
   const ErrorCode code = format->readHeader(source, sourceHeader, extras);
+  EndOnFileFailure(source);
   if (code != kOk) FatalError(ErrorMessage(code, sourceName));
 
   return format->stepSamples(sourceHeader, rawBlockSize);

@@ -1,6 +1,7 @@
 #include "converter/completion.hpp"
 
 #include "app/fatal_error.hpp"
+#include "app/file_failure.hpp"
 #include "app/run_report.hpp"
 #include "app/destination_file.hpp"
 #include "app/sample_processing.hpp"
@@ -24,6 +25,7 @@ void FailWrite(const ConverterRun& run) {
 void CompleteCopy(ConverterRun& run, FileSink& sink) {
   if (run.aborted) EndAborted(run);
   const ErrorCode code = sink.Finish();
+  EndOnFileFailure(run.destination);
   if (code != kOk) FatalError(ErrorMessage(code, run.destinationName));
   SummaryNumbers numbers;
   numbers.converted = run.converted;
@@ -31,6 +33,7 @@ void CompleteCopy(ConverterRun& run, FileSink& sink) {
   numbers.showPackets = sink.WritesPackets();
   numbers.packets = sink.PacketsWritten();
   numbers.bytes = run.destination.Size();
+  EndOnFileFailure(run.destination);
   run.source.Close();
   if (!run.destination.Close()) FailWrite(run);
   if (!run.throughTemporary) {

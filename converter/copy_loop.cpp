@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/fatal_error.hpp"
+#include "app/file_failure.hpp"
 #include "app/run_report.hpp"
 #include "app/sample_processing.hpp"
 #include "platform/host.hpp"
@@ -29,7 +30,7 @@ class CopyWatcher final : public PumpWatcher {
 void StartProgressBar(ConverterRun& run) {
   auto& console = platform::TheConsole();
   console.EndLine();
-  if (console.IsMonochrome()) progressAttribute = platform::kAttrBarReverse;
+  if (console.IsMonochrome()) run.bar.attribute = platform::kAttrBarReverse;
   // Three rows up from the cursor is the banner's title line.
   // The bar counts samples read, which /RATE makes differ from those written.
   InitProgressBar(run.bar, run.sourceHeader.length, 2, 78,
@@ -83,6 +84,7 @@ void CopySampleData(ConverterRun& run, FileSink& sink) {
         run.block);
   }
   const ErrorCode begun = sink.Begin(run.destinationHeader);
+  EndOnFileFailure(run.destination);
   if (begun != kOk) FatalError(ErrorMessage(begun, run.destinationName));
   StartProgressBar(run);
 
@@ -92,6 +94,8 @@ void CopySampleData(ConverterRun& run, FileSink& sink) {
                                        : PlainCopy(run, source, sink, watcher);
   run.converted = source.SamplesRead();
   run.written = sink.SamplesWritten();
+  EndOnFileFailure(run.source);
+  EndOnFileFailure(run.destination);
   if (result.end == PumpEnd::kSourceFailed) FailRead(run, source, result.code);
   if (result.end == PumpEnd::kSinkFailed) FatalError(ErrorMessage(result.code, run.destinationName));
   run.aborted = result.end == PumpEnd::kStopped;

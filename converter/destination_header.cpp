@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/fatal_error.hpp"
+#include "app/file_failure.hpp"
 #include "formats/format_table.hpp"
 
 namespace kwm {
@@ -18,6 +19,7 @@ const FormatDescriptor& DestinationFormat(const ConverterRun& run) {
 void WriteDestinationHeader(ConverterRun& run) {
   const ErrorCode code =
       DestinationFormat(run).writeHeader(run.destination, run.destinationHeader, run.extras);
+  EndOnFileFailure(run.destination);
   if (code != kOk) FatalError(ErrorMessage(code, run.destinationName));
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/command_line.hpp"
 #include "app/fatal_error.hpp"
+#include "app/file_failure.hpp"
 #include "app/option_check.hpp"
 #include "app/source_steps.hpp"
 #include "converter/banner.hpp"
@@ -153,6 +154,7 @@ void RunConverter(const ArgumentList& arguments) {
   if (run.command.view() == "-D") {
     ShowHeader(run.sourceHeader, run.extras, run.sourceName, run.sourceTag, run.source,
                run.options);
+    EndOnFileFailure(run.source);
     run.source.Close();
     return;
   }

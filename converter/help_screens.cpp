@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/fatal_error.hpp"
+#include "app/screen_box.hpp"
 #include "converter/banner.hpp"
 #include "formats/format_table.hpp"
 #include "platform/host.hpp"
@@ -13,7 +14,6 @@
 namespace kwm {
 namespace {
 
-constexpr size_t kBoxInside = 77;  // columns between the two box edges
 constexpr int kScreenWidth = 80;
 
 std::string Repeat(std::string_view piece, size_t times) {
@@ -22,23 +22,14 @@ std::string Repeat(std::string_view piece, size_t times) {
   return out;
 }
 
-// "│" + inside text padded with blanks to the box width + "│".
-std::string BoxedLine(std::string_view inside) {
-  std::string line = "│";
-  line += inside;
-  if (inside.size() < kBoxInside) line.append(kBoxInside - inside.size(), ' ');
-  line += "│";
-  return line;
-}
-
 // The box: the banner with a notice line added, every cell of it bright white.
 void ShowBox() {
-  HighlightedLine("┌" + Repeat("─", kBoxInside) + "┐", kScreenWidth);
+  HighlightedLine(BoxTop(), kScreenWidth);
   HighlightedLine(BannerTitleLine(), kScreenWidth);
   HighlightedLine(
-      BoxedLine(" KWM toolkit: converts SDS, KWM, WAV, AIFF and SMP samples. See README.md."),
+      BoxLine(" KWM toolkit: converts SDS, KWM, WAV, AIFF and SMP samples. See README.md."),
       kScreenWidth);
-  HighlightedLine("└" + Repeat("─", kBoxInside) + "┘", kScreenWidth);
+  HighlightedLine(BoxBottom(), kScreenWidth);
 }
 
 void PlainLine(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/fatal_error.hpp"
+#include "app/file_failure.hpp"
 #include "converter/destination_header.hpp"
 #include "app/header_edits.hpp"
 #include "platform/files.hpp"
@@ -68,11 +69,13 @@ void EditInPlace(ConverterRun& run) {
         ReadOldBytes(run.source, 0, headerEnd),
         loopInTrailer ? ReadOldBytes(run.source, DataEnd(run, headerEnd), run.source.Size())
                       : OverwrittenBytes{}};
+    EndOnFileFailure(run.source);
 
     ErrorCode code = format.writeHeader(run.destination, run.destinationHeader, run.extras);
     if (code == kOk && loopInTrailer) {
       code = format.writeLoopInPlace(run.destination, run.destinationHeader);
     }
+    EndOnFileFailure(run.destination);
     if (code == kOk && !run.destination.Close()) code = kCantWrite;
     if (code != kOk) {
       run.destination.Close();

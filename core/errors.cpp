@@ -51,7 +51,7 @@ std::string ErrorMessage(ErrorCode code, std::string_view name) {
   for (const auto& entry : kErrorTexts) {
     if (entry.code == code) text = entry.text;
   }
-  if (text.empty()) text = "Unknown error = " + std::to_string(code) + " ! (%)";
+  if (text.empty()) text = "Unknown error = " + std::to_string(static_cast<int>(code)) + " ! (%)";
   size_t mark = text.find('%');
   if (mark != std::string::npos) text.replace(mark, 1, name);
   if (text.size() > kMaxTextLength) text.resize(kMaxTextLength);

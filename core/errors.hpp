@@ -7,9 +7,9 @@
 
 namespace kwm {
 
-using ErrorCode = uint8_t;
-
-enum : ErrorCode {
+// Scoped so that a code never mixes with a count or a byte; the numbers are kept, as
+// messages show them ("Unknown error = 3 ! (A.SDS)").
+enum class ErrorCode : uint8_t {
   kOk = 0,
   kNotSysexFile = 1,
   kNotSdsFile = 2,
@@ -45,6 +45,8 @@ enum : ErrorCode {
   kUnknownCompression = 74,
   kIllegalFormat = 99,
 };
+// The codes keep their short names (kCantRead, ...) throughout the toolkit.
+using enum ErrorCode;
 
 // One line of the table of texts: every code with a text of its own, once.
 struct ErrorText {

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "platform/host.hpp"
-#include "platform/process.hpp"
 
 namespace kwm::platform {
 namespace {
@@ -62,6 +61,7 @@ File& File::operator=(File&& other) noexcept {
     readEnd_ = std::exchange(other.readEnd_, 0);
     writeCount_ = std::exchange(other.writeCount_, 0);
     writeFailed_ = other.writeFailed_;
+    failure_ = std::move(other.failure_);
   }
   return *this;
 }
@@ -82,15 +82,20 @@ size_t File::RawRead(void* destination, size_t n, bool* hardwareFailure) {
       *hardwareFailure = true;
       break;
     }
-    RuntimeError(std::strerror(errno), name_);
+    Fail(std::strerror(errno));
+    break;
   }
   return got;
+}
+
+void File::Fail(const char* reason) {
+  if (failure_.empty()) failure_ = reason;
 }
 
 void File::DropReadAhead() {
   if (readEnd_ > readBegin_) {
     // The descriptor stands past the read-ahead; bring it back to the logical position.
-    if (::lseek(fd_, position_, SEEK_SET) < 0) RuntimeError(std::strerror(errno), name_);
+    if (::lseek(fd_, position_, SEEK_SET) < 0) Fail(std::strerror(errno));
   }
   readBegin_ = readEnd_ = 0;
 }
@@ -102,7 +107,7 @@ size_t File::FillReadBuffer(bool* hardwareFailure) {
 }
 
 size_t File::Read(void* destination, size_t n) {
-  // No caller to hand an I/O error to: RawRead ends the program with the report.
+  // No caller to hand an I/O error to: RawRead records it as the file's failure.
   return ReadWith(destination, n, nullptr);
 }
 
@@ -112,7 +117,8 @@ size_t File::ReadReportingHardware(void* destination, size_t n, bool& hardwareFa
 }
 
 size_t File::ReadWith(void* destination, size_t n, bool* hardwareFailure) {
-  if (fd_ < 0) RuntimeError("File not open", name_);
+  if (fd_ < 0) Fail("File not open");
+  if (Failed()) return 0;
   if (writeCount_ > 0) Flush();
   auto* out = static_cast<unsigned char*>(destination);
   size_t got = 0;
@@ -137,9 +143,10 @@ size_t File::ReadWith(void* destination, size_t n, bool* hardwareFailure) {
 }
 
 size_t File::Write(const void* source, size_t n) {
-  if (fd_ < 0) RuntimeError("File not open", name_);
-  if (writeFailed_) return 0;
+  if (fd_ < 0) Fail("File not open");
+  if (writeFailed_ || Failed()) return 0;
   DropReadAhead();
+  if (Failed()) return 0;
   const auto* in = static_cast<const unsigned char*>(source);
   size_t accepted = 0;
   while (accepted < n) {
@@ -157,7 +164,7 @@ bool File::Flush() {
   return WriteOut(true);
 }
 
-bool File::WriteOut(bool reportOtherFailures) {
+bool File::WriteOut(bool recordOtherFailures) {
   if (fd_ < 0 || writeCount_ == 0) return !writeFailed_;
   size_t done = 0;
   while (done < writeCount_) {
@@ -171,11 +178,13 @@ bool File::WriteOut(bool reportOtherFailures) {
       r = 0;
     }
     if (r < 0 && errno == EINTR) continue;
-    if (r == 0 || IsDiskFull(errno) || !reportOtherFailures) {
+    if (r == 0 || IsDiskFull(errno) || !recordOtherFailures) {
       writeFailed_ = true;
       break;
     }
-    RuntimeError(std::strerror(errno), name_);
+    Fail(std::strerror(errno));
+    writeFailed_ = true;
+    break;
   }
   writeCount_ = 0;
   return !writeFailed_;
@@ -191,19 +200,27 @@ bool File::Seek(int64_t position) {
 }
 
 int64_t File::Size() {
-  if (fd_ < 0) RuntimeError("File not open", name_);
+  if (fd_ < 0) Fail("File not open");
+  if (Failed()) return 0;
   Flush();
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) RuntimeError(std::strerror(errno), name_);
+  if (::fstat(fd_, &st) != 0) {
+    Fail(std::strerror(errno));
+    return 0;
+  }
   return static_cast<int64_t>(st.st_size);
 }
 
 bool File::AtEnd() {
-  if (fd_ < 0) RuntimeError("File not open", name_);
+  if (fd_ < 0) Fail("File not open");
+  if (Failed()) return true;
   if (readEnd_ > readBegin_) return false;
   if (writeCount_ > 0) Flush();
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) RuntimeError(std::strerror(errno), name_);
+  if (::fstat(fd_, &st) != 0) {
+    Fail(std::strerror(errno));
+    return true;
+  }
   if (S_ISREG(st.st_mode)) return position_ >= static_cast<int64_t>(st.st_size);
   // A pipe or device: only a read can tell.
   return FillReadBuffer(nullptr) == 0;

@@ -20,14 +20,14 @@ class File {
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Name() const { return name_; }
 
-  // Reads up to n bytes; gives the number that came (fewer only at the end of the file).
-  // Any failure ends the program with the run-time error report.
+  // Reads up to n bytes; gives the number that came (fewer at the end of the file, or
+  // after a failure, which the file records: see Failed).
   size_t Read(void* destination, size_t n);
-  // As Read, but an I/O error (EIO) sets hardwareFailure instead of ending the program.
+  // As Read, but an I/O error (EIO) sets hardwareFailure instead of being recorded.
   size_t ReadReportingHardware(void* destination, size_t n, bool& hardwareFailure);
   // Writes n bytes; gives the number accepted. A full disk (or a device that takes no
   // more) gives a short count, here or at a later Write, Flush or Close; once a write
-  // has failed every later one gives 0. Other failures end the program.
+  // has failed every later one gives 0. Other failures are recorded (see Failed).
   size_t Write(const void* source, size_t n);
   // Moves to an absolute position; false when the system refuses.
   bool Seek(int64_t position);
@@ -41,14 +41,22 @@ class File {
   bool Close();
   // True once any write has come up short.
   bool WriteFailed() const { return writeFailed_; }
+  // True once a system call failed for a reason other than a full disk or a reported
+  // hardware failure; from then on nothing more is read or written. The drivers report
+  // it as a run-time error.
+  bool Failed() const { return !failure_.empty(); }
+  // The system's text of the first such failure ("Bad file descriptor"); empty without.
+  const std::string& Failure() const { return failure_; }
 
  private:
   size_t ReadWith(void* destination, size_t n, bool* hardwareFailure);
   size_t FillReadBuffer(bool* hardwareFailure);
   void DropReadAhead();
-  // Writes out the buffer. With reportOtherFailures a failure other than a full disk
-  // ends the program with the run-time error report; without, it only sets writeFailed_.
-  bool WriteOut(bool reportOtherFailures);
+  // Writes out the buffer. With recordOtherFailures a failure other than a full disk is
+  // recorded as the file's failure; without, it only sets writeFailed_.
+  bool WriteOut(bool recordOtherFailures);
+  // Keeps the first failure's reason.
+  void Fail(const char* reason);
   size_t RawRead(void* destination, size_t n, bool* hardwareFailure);
 
   static constexpr size_t kBufferSize = 1 << 16;
@@ -60,6 +68,7 @@ class File {
   size_t readEnd_ = 0;
   size_t writeCount_ = 0;  // pending output: buffer_[0, writeCount_)
   bool writeFailed_ = false;
+  std::string failure_;
 };
 
 }  // namespace kwm::platform

@@ -27,7 +27,7 @@ constexpr std::string_view kUsageBody[] = {
 
 std::string ReceiverTitleLine() {
   // The same columns as the sender's: name from column 3, purpose from column 22.
-  return SenderBoxLine(" KwmRecv v" + std::string(kReceiverVersion) + "       Receive sample by MIDI");
+  return BoxLine(" KwmRecv v" + std::string(kReceiverVersion) + "       Receive sample by MIDI");
 }
 
 void WriteReceiverBanner() {
@@ -35,7 +35,7 @@ void WriteReceiverBanner() {
 }
 
 void ShowReceiverHelp(std::string_view key) {
-  WriteSenderBox(ReceiverTitleLine(), SenderBoxLine(
+  WriteSenderBox(ReceiverTitleLine(), BoxLine(
       " Receives a sample from a sampler as a MIDI Sample Dump into a file"));
   ReportLine("");
   if (key != "?") return;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/fatal_error.hpp"
+#include "app/file_failure.hpp"
 #include "app/date_text.hpp"
 #include "app/destination_file.hpp"
 #include "app/file_names.hpp"
@@ -47,8 +48,10 @@ SampleHeader DestinationHeaderOf(ReceiverRun& run, const SampleHeader& dumpHeade
 
 std::string CompleteDestination(ReceiverRun& run, BlockSink& sink) {
   const ErrorCode code = sink.Finish();
+  EndOnFileFailure(run.file);
   if (code != kOk) return ErrorMessage(code, run.destinationName);
   run.bytesWritten = run.file.Size();
+  EndOnFileFailure(run.file);
   if (!run.file.Close()) return ErrorMessage(kCantWrite, run.destinationName);
   return NameFinishedCopy(run.pending.get(), run.destinationName, run.overwrite);
 }

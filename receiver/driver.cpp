@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/fatal_error.hpp"
+#include "app/file_failure.hpp"
 #include "app/received_dump.hpp"
 #include "app/run_report.hpp"
 #include "midi/mpu401/port_driver.hpp"
@@ -81,6 +82,7 @@ class ReceivingSink final : public BlockSink {
 
 [[noreturn]] void EndFailed(ReceiverRun& run, const LinkResult& result,
                             const SdsReceiver& receiver, const ReceivingSink& sink) {
+  EndOnFileFailure(run.file);
   // No closing sweep: the run ends within a second after its limit.
   ClearProgressBar(run.bar);
   switch (result.end) {

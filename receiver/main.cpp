@@ -4,8 +4,8 @@
 
 int main(int argc, char** argv) {
   using namespace kwm;
-  // Static: the exit steps still erase its unfinished file after the run has ended.
-  static ReceiverRun run;
+  // Outlives MidiProgramMain, whose exit steps still erase its unfinished file.
+  ReceiverRun run;
   return MidiProgramMain(argc, argv, "kwmrecv",
-                         [](const ArgumentList& arguments) { RunReceiver(arguments, run); });
+                         [&run](const ArgumentList& arguments) { RunReceiver(arguments, run); });
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/fatal_error.hpp"
+#include "app/file_failure.hpp"
 #include "app/run_report.hpp"
 #include "app/sample_processing.hpp"
 #include "midi/mpu401/port_driver.hpp"
@@ -55,6 +56,7 @@ void SendSampleData(SenderRun& run, MidiSink& sink) {
   const PumpResult result = ProcessingGiven(run.options)
                                 ? ProcessedSend(run, source, sink, watcher)
                                 : PlainSend(run, source, sink, watcher);
+  EndOnFileFailure(run.source);
   run.converted = source.SamplesRead();
   run.written = sink.SamplesSent();
   run.aborted = result.end == PumpEnd::kStopped;

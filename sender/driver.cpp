@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/fatal_error.hpp"
+#include "app/file_failure.hpp"
 #include "app/run_report.hpp"
 #include "app/sample_processing.hpp"
 #include "app/source_steps.hpp"
@@ -110,6 +111,7 @@ void ReadAndCheckHeader(SenderRun& run) {
   // known before it is read; its reads still fail the dump if it ends early.)
   if (platform::IsRegularFile(run.sourceName.view()) &&
       !HoldsStatedData(run.source, run.sourceHeader)) {
+    EndOnFileFailure(run.source);
     FatalError(ErrorMessage(kCantRead, run.sourceName));
   }
   SettleSource(run.options, run.sourceTag, run.sourceHeader, run.sourceName);

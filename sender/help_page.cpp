@@ -39,7 +39,7 @@ constexpr std::string_view kUsageBody[] = {
 }  // namespace
 
 void ShowSenderHelp(std::string_view key) {
-  WriteSenderBox(SenderTitleLine(), SenderBoxLine(
+  WriteSenderBox(SenderTitleLine(), BoxLine(
       " Sends SDS, KWM, WAV, AIFF or SMP files to a sampler as MIDI Sample Dumps"));
   ReportLine("");
   if (key != "?") return;

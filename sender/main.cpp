@@ -4,8 +4,8 @@
 
 int main(int argc, char** argv) {
   using namespace kwm;
-  // Static: the exit steps close its source file after the run has ended.
-  static SenderRun run;
+  // Outlives MidiProgramMain, whose exit steps close its source file after the run.
+  SenderRun run;
   return MidiProgramMain(argc, argv, "kwmsend",
-                         [](const ArgumentList& arguments) { RunSender(arguments, run); });
+                         [&run](const ArgumentList& arguments) { RunSender(arguments, run); });
 }

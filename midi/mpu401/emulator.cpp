@@ -285,9 +285,4 @@ size_t Mpu401Emulator::WriteBlock(uint16_t address, const uint8_t* bytes, size_t
   return 0;
 }
 
-void InstallMpu401Emulator() {
-  static Mpu401Emulator emulator;
-  InstallPorts(&emulator);
-}
-
 }  // namespace kwm::platform

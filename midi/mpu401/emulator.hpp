@@ -85,7 +85,4 @@ class Mpu401Emulator final : public PortIo {
   uint8_t lastStatus_ = 0;
 };
 
-// Creates the program's one emulator and installs it as the I/O ports.
-void InstallMpu401Emulator();
-
 }  // namespace kwm::platform

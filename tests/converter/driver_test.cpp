@@ -27,7 +27,6 @@ class DriverRun {
     EXPECT_NE(::getcwd(saved, sizeof saved), nullptr);
     EXPECT_EQ(::chdir(dir_.path().c_str()), 0);
     programName = "KWM";
-    progressAttribute = platform::kAttrBarBlue;
     int code = platform::RunProgram([&] { RunConverter(arguments); });
     EXPECT_EQ(::chdir(saved), 0);
     return code;

@@ -13,7 +13,8 @@ namespace {
 TEST(ErrorTable, EveryCodeHasOneTextAndTheRestFallBack) {
   std::set<int> seen;
   for (const ErrorText& entry : ErrorTexts()) {
-    EXPECT_TRUE(seen.insert(entry.code).second) << int{entry.code};
+    const int number = static_cast<int>(entry.code);
+    EXPECT_TRUE(seen.insert(number).second) << number;
     std::string expected = entry.text;
     const size_t mark = expected.find('%');
     if (mark != std::string::npos) expected.replace(mark, 1, "NAME");
@@ -27,14 +28,14 @@ TEST(ErrorTable, EveryCodeHasOneTextAndTheRestFallBack) {
 }
 
 TEST(ErrorTable, CodesKeepTheirNumbers) {
-  EXPECT_EQ(int{kNotSysexFile}, 1);
-  EXPECT_EQ(int{kCantWrite}, 21);
-  EXPECT_EQ(int{kCantRead}, 22);
-  EXPECT_EQ(int{kCantSendMidi}, 31);
-  EXPECT_EQ(int{kPacketRejected}, 42);
-  EXPECT_EQ(int{kNotKwmFile}, 51);
-  EXPECT_EQ(int{kNotAiffFile}, 71);
-  EXPECT_EQ(int{kIllegalFormat}, 99);
+  EXPECT_EQ(static_cast<int>(kNotSysexFile), 1);
+  EXPECT_EQ(static_cast<int>(kCantWrite), 21);
+  EXPECT_EQ(static_cast<int>(kCantRead), 22);
+  EXPECT_EQ(static_cast<int>(kCantSendMidi), 31);
+  EXPECT_EQ(static_cast<int>(kPacketRejected), 42);
+  EXPECT_EQ(static_cast<int>(kNotKwmFile), 51);
+  EXPECT_EQ(static_cast<int>(kNotAiffFile), 71);
+  EXPECT_EQ(static_cast<int>(kIllegalFormat), 99);
 }
 
 }  // namespace

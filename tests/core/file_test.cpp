@@ -49,6 +49,39 @@ TEST(File, FailedFlushAtTheEndNeverThrowsAndCloseReportsIt) {
   sigaction(SIGPIPE, &previous, nullptr);
 }
 
+// A failed system call never ends the program from inside the file: the file keeps the
+// system's reason, gives nothing more, and its driver reports it.
+TEST(File, AFailedReadIsRecordedWithTheSystemsReason) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  File writeOnly(fds[1], "PIPE");
+  char byte = 0;
+  EXPECT_EQ(writeOnly.Read(&byte, 1), 0u);
+  EXPECT_TRUE(writeOnly.Failed());
+  EXPECT_EQ(writeOnly.Failure(), "Bad file descriptor");
+  EXPECT_EQ(writeOnly.Write("x", 1), 0u);
+  EXPECT_TRUE(writeOnly.AtEnd());
+}
+
+TEST(File, AFailedFlushIsRecordedAndTheFirstReasonKept) {
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  File f(fds[1], "PIPE");
+  f.Write("abc", 3);
+  EXPECT_FALSE(f.Flush());
+  EXPECT_EQ(f.Failure(), "Broken pipe");
+  char byte = 0;
+  f.Read(&byte, 1);
+  EXPECT_EQ(f.Failure(), "Broken pipe");
+  EXPECT_FALSE(f.Close());
+  sigaction(SIGPIPE, &previous, nullptr);
+}
+
 TEST(File, ReadsAfterWritesAndSeeksSeeTheNewBytes) {
   TempDir dir;
   File f = CreateFile(dir / "MIX.BIN");

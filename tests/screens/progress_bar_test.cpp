@@ -92,12 +92,11 @@ TEST(ProgressBar, LowerValueLowersFilledAndALaterUpdateRepaintsFromThere) {
 
 TEST(ProgressBar, UsesTheProgramsAttribute) {
   test::FakeHost host;
-  const uint8_t saved = progressAttribute;
-  EXPECT_EQ(saved, 23);
-  progressAttribute = 112;
-  ProgressBar bar = DriverBar(10);
+  ProgressBar bar;
+  EXPECT_EQ(bar.attribute, 23);
+  bar.attribute = 112;
+  InitProgressBar(bar, 10, 2, 78, 2);
   UpdateProgressBar(bar, 1);
-  progressAttribute = saved;
   ExpectPaints(host.console.paints, {{2, 2, 8, 112}});
 }
 
