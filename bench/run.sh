@@ -40,6 +40,9 @@ sender_samples="${SENDER_SAMPLES:-6000}"
 small=2000000
 big=50000000
 
+# The timer, the peers measured against and the memory meter, installed when missing.
+. scripts/packages.sh
+ensure_packages hyperfine python3 time sox sndfile-programs flac
 for tool in hyperfine python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is needed" >&2; exit 1; }
 done
