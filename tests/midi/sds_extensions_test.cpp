@@ -59,7 +59,8 @@ TEST(SampleName, OnlyTheNameOfTheSampleAskedForOnItsChannel) {
                    'B',  'a',  's',  's',  0xF7};
   Bytes longer = good;
   longer[8] = 5;  // states more characters than it holds
-  Bytes request(ComposeNameRequest(2, 130).begin(), ComposeNameRequest(2, 130).end());
+  const auto requestMessage = ComposeNameRequest(2, 130);
+  const Bytes request(requestMessage.begin(), requestMessage.end());
   const struct {
     const char* what;
     Bytes message;
