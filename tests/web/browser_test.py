@@ -400,6 +400,7 @@ def test_without_midi(driver, kwm, folder, url):
 
 def screenshot(driver, folder, path):
     open_file(driver, os.path.join(folder, 'LOOPED.WAV'))
+    driver.execute_script('window.scrollTo(0, 0)')
     driver.save_screenshot(path)
 
 
