@@ -17,12 +17,6 @@
 
 namespace kwm {
 
-// Time limits of the waits for the sampler's answers, in seconds (see SdsSender).
-inline constexpr double kHeaderAnswerLimit = SdsSender::kHeaderLimit;
-inline constexpr double kPacketAnswerLimit = SdsSender::kPacketLimit;
-inline constexpr double kWaitAnswerLimit = SdsSender::kWaitLimit;
-inline constexpr int kMostPacketSends = SdsSender::kMostSends;
-
 // The state of one transport over one port.
 struct SdsTransportState {
   uint16_t transportChannel = 0;  // channel byte of every message sent and of valid replies

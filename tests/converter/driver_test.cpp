@@ -135,17 +135,7 @@ TEST(Driver, AConversionCutByAFullDiskKeepsTheOldDestination) {
     DriverRun whole(dir);
     ASSERT_EQ(whole.Run({"a.wav", name}), 0);
     const auto size = static_cast<int64_t>(ReadBytes(dir / name).size());
-    const struct {
-      const char* where;
-      int64_t failAt;
-      bool renameFails;
-    } cases[] = {
-        {"first header byte", 0, false},
-        {"inside the data", size / 2, false},
-        {"last byte", size - 1, false},
-        {"rename", -1, true},
-    };
-    for (const auto& c : cases) {
+    for (const WriteFailure& c : WriteFailures(size)) {
       SCOPED_TRACE(name + ", " + c.where);
       WriteBytes(dir / name, old);
       DriverRun driver(dir);

@@ -239,17 +239,7 @@ TEST_F(ReceiverDriver, ADumpCutByAFullDiskKeepsTheOldFileAndCancels) {
     SendingSampler whole(Plan(16, 40000));  // more than one buffer of the file
     ASSERT_EQ(Run(whole, {dir / name}), 0) << Out();
     const auto size = static_cast<int64_t>(ReadBytes(dir / name).size());
-    const struct {
-      const char* where;
-      int64_t failAt;
-      bool renameFails;
-    } cases[] = {
-        {"first header byte", 0, false},
-        {"inside the data", size / 2, false},
-        {"last byte", size - 1, false},
-        {"rename", -1, true},
-    };
-    for (const auto& c : cases) {
+    for (const WriteFailure& c : WriteFailures(size)) {
       SCOPED_TRACE(name + ", " + c.where);
       host.console = FakeConsole{};
       WriteBytes(dir / name, old);

@@ -1,5 +1,6 @@
 #pragma once
 // In-memory console, keyboard and clock for unit tests.
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -79,6 +80,20 @@ class FakeClock final : public platform::Clock {
   std::function<void(int)> onWait;  // called after each wait, e.g. to raise a break in it
   platform::Date today{1994, 3, 5};
 };
+
+// The places where a write can fail in a file of `size` bytes: its first byte, inside the
+// data, its last byte, and the rename that gives it its name.
+struct WriteFailure {
+  const char* where;
+  int64_t failAt;
+  bool renameFails;
+};
+inline std::vector<WriteFailure> WriteFailures(int64_t size) {
+  return {{"first header byte", 0, false},
+          {"inside the data", size / 2, false},
+          {"last byte", size - 1, false},
+          {"rename", -1, true}};
+}
 
 // Installs the three fakes, and a disk that fills up when a test sets its fault, for the
 // lifetime of the object.
