@@ -52,6 +52,7 @@ void SettleMidiParameter(SenderRun& run) {
 
 // Makes file i of the run the current one: its name, kind and sample number.
 void SelectFile(SenderRun& run, size_t i) {
+  run.fileIndex = i;
   run.sourceName = run.sourceNames[i];
   run.midiNumber = static_cast<uint16_t>(run.firstNumber + i);
   run.options.values.number = run.midiNumber;
@@ -95,10 +96,15 @@ void PrepareDestinationHeader(SenderRun& run) {
 // A gain that would clip refuses the file before anything is sent.
 void PlanFileProcessing(SenderRun& run) {
   if (!ProcessingGiven(run.options)) return;
+  if (run.fileIndex < run.plannedProcessing.size()) {
+    run.processing = run.plannedProcessing[run.fileIndex];
+    return;
+  }
   const CopySource from{run.source, run.sourceHeader, run.blockSize, run.sourceName};
   run.processing = PlanProcessing(
       run.options, from, NarrowedBits(run.options, run.sourceHeader, run.destinationHeader),
       run.block);
+  run.plannedProcessing.push_back(run.processing);
 }
 
 // Reads the current file's header and settles what its dump header will say; ends the

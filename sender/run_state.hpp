@@ -34,6 +34,10 @@ struct SenderRun {
   SmpExtras extras;                // defaults: the sender reads no SMP file
   SampleHeader destinationHeader;  // as sent
   dsp::ProcessingSettings processing;  // the stages' settings when ProcessingGiven(options)
+  // Every file's settings as the check of all files planned them (a normalization reads
+  // its source for the peak once, not again when it is sent), and the file now selected.
+  std::vector<dsp::ProcessingSettings> plannedProcessing;
+  size_t fileIndex = 0;
 
   uint16_t portBase = kDefaultMidiPort;  // the interface's data register (/PORT)
   uint16_t stepDelay = 50;               // ms paused per step of the copy loop (/DELAY)
