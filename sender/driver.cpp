@@ -126,21 +126,10 @@ void ReadAndCheckHeader(SenderRun& run) {
   PlanFileProcessing(run);
 }
 
-// Later files count the number up: each must still be one a dump header carries.
-void CheckSampleNumbers(const SenderRun& run) {
-  for (size_t i = 0; i < run.sourceNames.size(); ++i) {
-    const int64_t number = static_cast<int64_t>(run.firstNumber) + static_cast<int64_t>(i);
-    if (number > kMaxSdsNumber) {
-      FatalError("Sample number " + std::to_string(number) + " (" + run.sourceNames[i].str() +
-                 ") is above " + std::to_string(kMaxSdsNumber) + ". Nothing was sent.");
-    }
-  }
-}
-
 // Every file is opened and its header checked before anything is sent, so that a bad
 // file refuses the whole run.
 void CheckEveryFile(SenderRun& run) {
-  CheckSampleNumbers(run);
+  CheckSampleNumbers(run.firstNumber, run.sourceNames);
   for (size_t i = 0; i < run.sourceNames.size(); ++i) {
     SelectFile(run, i);
     CheckSourceName(run);

@@ -42,13 +42,7 @@ bool SendSession::Prepare(const ArgumentList& arguments) {
     options_.numberGiven = true;
     options_.headerEdit = true;
     options_.values.channel = channel_;
-    for (size_t i = 0; i < names_.size(); ++i) {
-      const int64_t number = int64_t{firstNumber_} + static_cast<int64_t>(i);
-      if (number > kMaxSdsNumber) {
-        FatalError("Sample number " + std::to_string(number) + " (" + names_[i].str() +
-                   ") is above " + std::to_string(kMaxSdsNumber) + ". Nothing was sent.");
-      }
-    }
+    CheckSampleNumbers(firstNumber_, names_);
     for (size_t i = 0; i < names_.size(); ++i) {
       SelectFile(i);
       if (name_.view().substr(0, 4) == kMidiDestination) {
