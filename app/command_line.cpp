@@ -10,35 +10,36 @@
 namespace kwm {
 namespace {
 
-// Help requests and the command, in argument order: a "?" wins over everything after it.
-void FirstPass(const ArgumentList& arguments, HelpRoutine showHelp, CommandLine& line) {
+// Help requests and "-" words, in argument order: a "?" wins over everything after it.
+void FirstPass(const ArgumentList& arguments, const CommandLineRules& rules,
+               ParsedArguments& parsed) {
   for (int k = 1; k <= arguments.Count(); ++k) {
     std::string_view argument = arguments[k];
-    if (StartsWith(argument, '?')) RunHelp(showHelp, UpperCase(argument));
-    if (StartsWith(argument, '-') && !IsDecibelValue(kConverterOptions, arguments, k)) {
-      if (!line.command.empty()) FatalError("Too many commands.");
-      line.command.Assign(UpperCase(argument));
+    if (StartsWith(argument, '?')) RunHelp(rules.showHelp, UpperCase(argument));
+    if (!StartsWith(argument, '-') || IsDecibelValue(rules.options, arguments, k)) continue;
+    if (!rules.takesCommand) {
+      parsed.flags.emplace_back().Assign(UpperCase(argument));
+      continue;
     }
+    if (!parsed.command.empty()) FatalError("Too many commands.");
+    parsed.command.Assign(UpperCase(argument));
   }
 }
 
 // Options with their values, and the file names.
-void SecondPass(const ArgumentList& arguments, CommandLine& line) {
+void SecondPass(const ArgumentList& arguments, const CommandLineRules& rules,
+                ParsedArguments& parsed) {
   for (int k = 1; k <= arguments.Count(); ++k) {
     std::string_view argument = arguments[k];
     if (StartsWith(argument, '-')) continue;
     if (IsOptionWord(argument)) {
-      TakeOption(kConverterOptions, arguments, k, line.options);
+      TakeOption(rules.options, arguments, k, parsed.options);
       continue;
     }
-    const std::string name = UpperCase(argument);
-    if (line.sourceName.empty()) {
-      line.sourceName.Assign(name);
-    } else if (line.destinationName.empty()) {
-      line.destinationName.Assign(name);
-    } else {
+    if (rules.maxNames > 0 && parsed.names.size() == static_cast<size_t>(rules.maxNames)) {
       FatalError("Illegal parameter: " + NumberText(k, 0, ' ') + ".");
     }
+    parsed.names.emplace_back().Assign(UpperCase(argument));
   }
 }
 
@@ -65,6 +66,13 @@ void CompleteCommand(HelpRoutine showHelp, CommandLine& line) {
 
 }  // namespace
 
+ParsedArguments ParseArguments(const ArgumentList& arguments, const CommandLineRules& rules) {
+  ParsedArguments parsed;
+  FirstPass(arguments, rules, parsed);
+  SecondPass(arguments, rules, parsed);
+  return parsed;
+}
+
 void TakeConventionalFlags(const ArgumentList& arguments, HelpRoutine showHelp,
                            std::string_view versionLine) {
   for (int k = 1; k <= arguments.Count(); ++k) {
@@ -85,9 +93,13 @@ void RunHelp(HelpRoutine showHelp, std::string_view key) {
 }
 
 CommandLine ParseCommandLine(const ArgumentList& arguments, HelpRoutine showHelp) {
+  const CommandLineRules rules{kConverterOptions, showHelp, true, 2};
+  ParsedArguments parsed = ParseArguments(arguments, rules);
   CommandLine line;
-  FirstPass(arguments, showHelp, line);
-  SecondPass(arguments, line);
+  line.command = std::move(parsed.command);
+  if (!parsed.names.empty()) line.sourceName = std::move(parsed.names[0]);
+  if (parsed.names.size() > 1) line.destinationName = std::move(parsed.names[1]);
+  line.options = std::move(parsed.options);
   CompleteCommand(showHelp, line);
   return line;
 }

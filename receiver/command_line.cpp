@@ -16,26 +16,6 @@ void StoreListen(Options& options, const OptionValue&) {
   options.listen = true;
 }
 
-void FirstPass(const ArgumentList& arguments) {
-  for (int k = 1; k <= arguments.Count(); ++k) {
-    const std::string_view argument = arguments[k];
-    if (StartsWith(argument, '?')) RunHelp(ShowReceiverHelp, UpperCase(argument));
-  }
-}
-
-void SecondPass(const ArgumentList& arguments, ReceiverCommandLine& line, Options& options) {
-  for (int k = 1; k <= arguments.Count(); ++k) {
-    const std::string_view argument = arguments[k];
-    if (StartsWith(argument, '-')) continue;  // like the sender, no commands
-    if (IsOptionWord(argument)) {
-      TakeOption(kReceiverOptions, arguments, k, options);
-      continue;
-    }
-    if (!line.destinationName.empty()) FatalError("Illegal parameter: " + NumberText(k, 0, ' ') + ".");
-    line.destinationName.Assign(UpperCase(argument));
-  }
-}
-
 }  // namespace
 
 const OptionRule kReceiverOptions[4] = {
@@ -47,12 +27,14 @@ const OptionRule kReceiverOptions[4] = {
 };
 
 ReceiverCommandLine ParseReceiverCommandLine(const ArgumentList& arguments) {
-  ReceiverCommandLine line;
-  Options options;
   TakeConventionalFlags(arguments, ShowReceiverHelp, "kwmrecv " + std::string(kReceiverVersion));
-  FirstPass(arguments);
-  SecondPass(arguments, line, options);
-  if (line.destinationName.empty()) RunHelp(ShowReceiverHelp, "?");
+  // Like the sender, no commands; one file to write.
+  const CommandLineRules rules{kReceiverOptions, ShowReceiverHelp, false, 1};
+  ParsedArguments parsed = ParseArguments(arguments, rules);
+  if (parsed.names.empty()) RunHelp(ShowReceiverHelp, "?");
+  ReceiverCommandLine line;
+  line.destinationName = std::move(parsed.names[0]);
+  const Options& options = parsed.options;
   line.channel = options.channelGiven ? options.values.channel : 0;
   line.number = options.numberGiven ? options.values.number : 0;
   line.listen = options.listen;

@@ -17,28 +17,6 @@ void StoreDelay(Options& options, const OptionValue& value) {
   options.stepDelay = static_cast<uint16_t>(value.number);
 }
 
-// Help wins over everything: a "?" anywhere, also as an option value, shows its page.
-// Arguments that start with "-" are not looked at: the sender has no commands.
-void FirstPass(const ArgumentList& arguments) {
-  for (int k = 1; k <= arguments.Count(); ++k) {
-    if (StartsWith(arguments[k], '?')) RunHelp(ShowSenderHelp, UpperCase(arguments[k]));
-  }
-}
-
-void SecondPass(const ArgumentList& arguments, SenderCommandLine& line) {
-  for (int k = 1; k <= arguments.Count(); ++k) {
-    std::string_view argument = arguments[k];
-    if (StartsWith(argument, '-')) continue;
-    if (IsOptionWord(argument)) {
-      TakeOption(kSenderOptions, arguments, k, line.options);
-      continue;
-    }
-    // The destination is always the MIDI interface: every file is a source.
-    line.sourceNames.emplace_back();
-    line.sourceNames.back().Assign(UpperCase(argument));
-  }
-}
-
 }  // namespace
 
 const OptionRule kSenderOptions[13] = {
@@ -61,11 +39,14 @@ const OptionRule kSenderOptions[13] = {
 };
 
 SenderCommandLine ParseSenderCommandLine(const ArgumentList& arguments) {
-  SenderCommandLine line;
   TakeConventionalFlags(arguments, ShowSenderHelp, "kwmsend 1.2");
-  FirstPass(arguments);
-  SecondPass(arguments, line);
-  if (line.sourceNames.empty()) RunHelp(ShowSenderHelp, "?");
+  // The destination is always the MIDI interface: every file is a source.
+  const CommandLineRules rules{kSenderOptions, ShowSenderHelp, false, 0};
+  ParsedArguments parsed = ParseArguments(arguments, rules);
+  if (parsed.names.empty()) RunHelp(ShowSenderHelp, "?");
+  SenderCommandLine line;
+  line.sourceNames = std::move(parsed.names);
+  line.options = std::move(parsed.options);
   const Options& options = line.options;
   line.stepDelay = options.delayGiven ? options.stepDelay : kDefaultStepDelay;
   line.portBase = options.portGiven ? options.portBase : kDefaultMidiPort;

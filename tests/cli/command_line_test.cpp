@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/fatal_error.hpp"
+#include "app/option_rules.hpp"
+#include "platform/process.hpp"
 #include "tests/cli/parse_support.hpp"
 
 namespace kwm::test {
@@ -297,6 +299,37 @@ TEST(ParseCommandLine, LongValuesAndArgumentsAreCutTo255) {
   const std::string longName(300, 'n');
   outcome = Parse({longName});
   EXPECT_EQ(outcome.line.sourceName.size(), 255u);
+}
+
+}  // namespace
+}  // namespace kwm::test
+
+namespace kwm::test {
+namespace {
+
+// The one parser under each program's rules: what a "-" word is, how many names it takes.
+TEST(ParseArguments, FollowsEachProgramsRules) {
+  const CommandLineRules withoutCommands{kConverterOptions, FakeHelp, false, 1};
+  FakeHost host;
+  const ParsedArguments parsed =
+      ParseArguments({"-l", "/GAIN", "-3", "a.wav", "--list"}, withoutCommands);
+  ASSERT_EQ(parsed.flags.size(), 2u);  // "-3" is the value of /GAIN, no flag
+  EXPECT_EQ(parsed.flags[0].view(), "-L");
+  EXPECT_EQ(parsed.flags[1].view(), "--LIST");
+  EXPECT_TRUE(parsed.command.empty());
+  ASSERT_EQ(parsed.names.size(), 1u);
+  EXPECT_EQ(parsed.names[0].view(), "A.WAV");
+
+  const CommandLineRules anyNumber{kConverterOptions, FakeHelp, false, 0};
+  EXPECT_EQ(ParseArguments({"a", "b", "c", "d"}, anyNumber).names.size(), 4u);
+
+  try {
+    ParseArguments({"a", "/NAME", "x", "b"}, withoutCommands);
+    ADD_FAILURE() << "a second name was taken";
+  } catch (const platform::ProgramExit& exit) {
+    EXPECT_EQ(exit.code, 2);
+    EXPECT_EQ(host.console.Text(), "Error: Illegal parameter: 4.\n");
+  }
 }
 
 }  // namespace
