@@ -30,6 +30,8 @@ struct Options {
   bool delayGiven = false;
   uint16_t stepDelay = 0;
   bool listen = false;
+  Text numberList;  // kwmrecv's /NUMBER as typed: a number, a range or a list
+  Text fileType;    // kwmrecv's /TYPE: the format of a backup's files
   SampleHeader values = ZeroHeader();  // option values in the fields of the same meaning
   bool audio = false;
   bool data = false;

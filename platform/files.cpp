@@ -178,6 +178,16 @@ bool IsRegularFile(std::string_view name) {
   return ::stat(ResolvePath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsDirectory(std::string_view name) {
+  struct stat st {};
+  return ::stat(ResolvePath(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeDirectory(std::string_view name) {
+  const std::string path = ResolvePath(name);
+  return ::mkdir(path.c_str(), 0777) == 0 || IsDirectory(path);
+}
+
 bool CopyPermissions(std::string_view model, std::string_view name) {
   struct stat st {};
   if (::stat(ResolvePath(model).c_str(), &st) != 0) return false;

@@ -34,6 +34,10 @@ Renamed RenameFile(std::string_view from, std::string_view to);
 Renamed RenameWithoutReplacing(std::string_view from, std::string_view to);
 // True when the name leads to a regular file (not a device, FIFO or directory).
 bool IsRegularFile(std::string_view name);
+// True when the name leads to a directory.
+bool IsDirectory(std::string_view name);
+// Creates a directory (the parent must exist); true when it exists afterwards.
+bool MakeDirectory(std::string_view name);
 // Gives `name` the permission bits of `model`; false when either cannot be reached.
 bool CopyPermissions(std::string_view model, std::string_view name);
 // Names of the entries of the directory of `stem` whose name, compared without regard

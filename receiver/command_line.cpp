@@ -5,9 +5,11 @@
 #include "app/command_line.hpp"
 #include "app/fatal_error.hpp"
 #include "app/option_rules.hpp"
+#include "formats/format_table.hpp"
+#include "formats/sds_layout.hpp"
 #include "midi/mpu401/port_driver.hpp"
 #include "receiver/banner.hpp"
-#include "formats/sds_layout.hpp"
+#include "receiver/number_list.hpp"
 
 namespace kwm {
 namespace {
@@ -16,19 +18,39 @@ void StoreListen(Options& options, const OptionValue&) {
   options.listen = true;
 }
 
+void StoreNumberList(Options& options, const OptionValue& value) {
+  options.numberGiven = true;
+  options.numberList = value.text;
+}
+
+void StoreType(Options& options, const OptionValue& value) {
+  options.fileType.Assign(UpperCase(value.text.view()));
+}
+
+// A backup's files: any format kwm writes to a file.
+FormatTag BackupType(const Text& type) {
+  const FormatDescriptor* format = FindFormat(type.view());
+  if (format == nullptr || !format->writable || format->openWriter == nullptr) {
+    FatalError("Unknown fileformat (" + type.str() + ").");
+  }
+  return FormatTag(type.view());
+}
+
 }  // namespace
 
-const OptionRule kReceiverOptions[4] = {
+const OptionRule kReceiverOptions[5] = {
     kPortOption,
     kChannelOption,
-    // The sample number travels in two 7-bit groups, as in the sender's dump header.
-    {"/NUMBER", OptionGroup::kHeader, ValueKind::kNumber, 0, kMaxSdsNumber, StoreNumber},
+    // A number, a range or a list; each travels in two 7-bit groups, as in the sender's
+    // dump header.
+    {"/NUMBER", OptionGroup::kHeader, ValueKind::kText, 0, 0, StoreNumberList},
+    {"/TYPE", OptionGroup::kNone, ValueKind::kText, 0, 0, StoreType},
     {"/LISTEN", OptionGroup::kNone, ValueKind::kNone, 0, 0, StoreListen},
 };
 
 ReceiverCommandLine ParseReceiverCommandLine(const ArgumentList& arguments) {
   TakeConventionalFlags(arguments, ShowReceiverHelp, "kwmrecv " + std::string(kReceiverVersion));
-  // Like the sender, no commands; one file to write.
+  // Like the sender, no commands; one file (or directory) to write.
   const CommandLineRules rules{kReceiverOptions, ShowReceiverHelp, false, 1};
   ParsedArguments parsed = ParseArguments(arguments, rules);
   if (parsed.names.empty()) RunHelp(ShowReceiverHelp, "?");
@@ -36,7 +58,14 @@ ReceiverCommandLine ParseReceiverCommandLine(const ArgumentList& arguments) {
   line.destinationName = std::move(parsed.names[0]);
   const Options& options = parsed.options;
   line.channel = options.channelGiven ? options.values.channel : 0;
-  line.number = options.numberGiven ? options.values.number : 0;
+  if (options.numberGiven) {
+    const NumberList list = ParseNumberList(options.numberList.view(), kMaxSdsNumber);
+    if (!list.problem.empty()) FatalError(list.problem);
+    line.numbers = list.numbers;
+  }
+  line.number = line.numbers.front();
+  line.typeGiven = !options.fileType.empty();
+  if (line.typeGiven) line.backupType = BackupType(options.fileType);
   line.listen = options.listen;
   line.portBase = options.portGiven ? options.portBase : kDefaultMidiPort;
   return line;

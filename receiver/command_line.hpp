@@ -1,21 +1,28 @@
 #pragma once
-// The receiver's command line: /CHANNEL, /NUMBER, /PORT, /LISTEN and the one file to write.
+// The receiver's command line: /CHANNEL, /NUMBER, /TYPE, /PORT, /LISTEN and the one file
+// (or, for a backup of several samples, the directory) to write.
+#include <vector>
+
 #include "app/arguments.hpp"
 #include "app/option_table.hpp"
-#include "midi/mpu401/port_driver.hpp"
+#include "core/sample_header.hpp"
 #include "core/text.hpp"
+#include "midi/mpu401/port_driver.hpp"
 
 namespace kwm {
 
 struct ReceiverCommandLine {
   Text destinationName;  // upper-cased, as typed (with a "!" still on it)
   uint8_t channel = 0;   // 0 to 15
-  uint16_t number = 0;   // the sample number asked for
+  uint16_t number = 0;   // the (first) sample number asked for
+  std::vector<uint16_t> numbers{0};  // every number asked for, in order
   bool listen = false;
+  FormatTag backupType = "WAV";  // /TYPE: the format of a backup's files
+  bool typeGiven = false;
   uint16_t portBase = kDefaultMidiPort;  // /PORT: the interface's data register
 };
 
-extern const OptionRule kReceiverOptions[4];
+extern const OptionRule kReceiverOptions[5];
 
 // "--help", "-h" and "--version" first, then help requests ("?" anywhere), then options
 // and the file. Does not return when a page is due (no file, or a request) or the command

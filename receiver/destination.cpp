@@ -34,6 +34,18 @@ void SettleDestination(ReceiverRun& run) {
   }
 }
 
+void SettleBackupType(ReceiverRun& run) {
+  run.tag = run.line.backupType;
+  run.overwrite = true;  // each slot's own check has been made
+}
+
+void DiscardDestination(ReceiverRun& run) {
+  run.file.Close();
+  if (run.pending == nullptr || run.pending->finished) return;
+  platform::EraseFile(run.pending->temporaryName);
+  run.pending->finished = true;
+}
+
 void OpenTemporaryDestination(ReceiverRun& run) {
   run.file = OpenDestinationFile(run.destinationName, run.pending);
 }
@@ -41,6 +53,7 @@ void OpenTemporaryDestination(ReceiverRun& run) {
 SampleHeader DestinationHeaderOf(ReceiverRun& run, const SampleHeader& dumpHeader) {
   SampleHeader header = HeaderOfDump(dumpHeader);
   header.note.Assign("Received by KWM: " + DateText(platform::TheClock().Today()));
+  if (!run.sampleName.empty()) header.name.Assign(run.sampleName);
   ApplyWidthRules(run.tag, header);
   InitSmpExtras(run.extras, header);
   return header;

@@ -15,6 +15,10 @@ namespace kwm {
 // converter's messages for a format that cannot be written or an existing file
 // without "!".
 void SettleDestination(ReceiverRun& run);
+// A backup's files: settles the format /TYPE names (WAV without it).
+void SettleBackupType(ReceiverRun& run);
+// Erases the temporary file of a dump that did not complete, at once.
+void DiscardDestination(ReceiverRun& run);
 // Creates the temporary file exclusively in the destination's directory; an exit step
 // erases it unless it was kept.
 void OpenTemporaryDestination(ReceiverRun& run);

@@ -1,17 +1,21 @@
 #include "receiver/driver.hpp"
 
 #include <string>
+#include <vector>
 
 #include "app/fatal_error.hpp"
+#include "app/file_names.hpp"
 #include "app/file_failure.hpp"
 #include "app/received_dump.hpp"
 #include "app/run_report.hpp"
 #include "midi/mpu401/port_driver.hpp"
 #include "sds/sds_receiver.hpp"
 #include "midi/sds_transport.hpp"
+#include "platform/files.hpp"
 #include "platform/host.hpp"
 #include "midi/mpu401/port_io.hpp"
 #include "platform/process.hpp"
+#include "receiver/backup_table.hpp"
 #include "receiver/banner.hpp"
 #include "receiver/command_line.hpp"
 #include "receiver/destination.hpp"
@@ -80,8 +84,9 @@ class ReceivingSink final : public BlockSink {
   std::string failure_;  // of Finish
 };
 
+// Ends a run whose dump (or name exchange) did not complete.
 [[noreturn]] void EndFailed(ReceiverRun& run, const LinkResult& result,
-                            const SdsReceiver& receiver, const ReceivingSink& sink) {
+                            const SampleHeader& dumpHeader, const ReceivingSink* sink) {
   EndOnFileFailure(run.file);
   // No closing sweep: the run ends within a second after its limit.
   ClearProgressBar(run.bar);
@@ -89,12 +94,113 @@ class ReceivingSink final : public BlockSink {
     case LinkEnd::kAborted:
       EndAbortedByUser();
     case LinkEnd::kFailed:
-      FatalError(ReceiveFailureMessage(result.failure, receiver.Header()));
+      FatalError(ReceiveFailureMessage(result.failure, dumpHeader));
     case LinkEnd::kSinkFailed:
-      FatalError(sink.FailureMessage(result.code));
+      FatalError(sink != nullptr ? sink->FailureMessage(result.code)
+                                 : ErrorMessage(result.code, run.destinationName));
     default:
       FatalError(ErrorMessage(result.code, ""));
   }
+}
+
+// The sample's name, asked for before its dump so that the file is written with it once.
+// A run that listens sends nothing, so it learns no name.
+void AskName(ReceiverRun& run, uint16_t number) {
+  run.sampleName.clear();
+  if (run.line.listen) return;
+  const LinkResult result =
+      AskSampleName(run.transport->port, run.line.channel, number, run.sampleName);
+  if (result.end != LinkEnd::kComplete) EndFailed(run, result, SampleHeader(), nullptr);
+}
+
+void ReceiveOneFile(ReceiverRun& run) {
+  SettleDestination(run);
+  // The interface first: until it is open a break ends the program at once, which must
+  // leave no temporary file behind.
+  OpenInterface(run);
+  AskName(run, run.line.number);
+  OpenTemporaryDestination(run);
+
+  SdsReceiver receiver({run.line.channel, run.line.number, run.line.listen});
+  ReceivingSink sink(run);
+  const LinkResult result = RunDumpLink(run.transport->port, receiver, sink);
+  if (result.end != LinkEnd::kComplete) EndFailed(run, result, receiver.Header(), &sink);
+  FinishProgressBar(run.bar);
+
+  ReceiveSummary summary;
+  summary.numberAsked = run.line.number;
+  summary.numberReceived = receiver.Header().number;
+  summary.listened = run.line.listen;
+  summary.name = run.sampleName;
+  summary.samples = receiver.SamplesReceived();
+  summary.packets = receiver.PacketsReceived();
+  summary.resends = receiver.ResendsAsked();
+  summary.bytes = run.bytesWritten;
+  summary.fileName = run.destinationName;
+  WriteReceiveSummary(summary);
+}
+
+// One slot of a backup into its file; the row tells what became of it. A failure other
+// than an empty or cancelled slot ends the run (after the table of what was saved).
+BackupRow ReceiveSlot(ReceiverRun& run, const Text& directory, bool overwrite, uint16_t number,
+                      const std::vector<BackupRow>& rows) {
+  BackupRow row;
+  row.number = number;
+  AskName(run, number);
+  row.name = run.sampleName;
+  row.file = BackupFileName(number, run.sampleName, run.line.backupType);
+  run.destinationName.Assign(directory.str() + "/" + row.file);
+  if (!overwrite && platform::FileExists(run.destinationName)) {
+    WriteBackupTable(rows);
+    FatalError("Destination file exist (" + run.destinationName.str() + "). Use '!' after the directory to overwrite.");
+  }
+  OpenTemporaryDestination(run);
+  SdsReceiver receiver({run.line.channel, number, false});
+  ReceivingSink sink(run);
+  const LinkResult result = RunDumpLink(run.transport->port, receiver, sink);
+  if (result.end == LinkEnd::kComplete) {
+    FinishProgressBar(run.bar);
+    row.samples = receiver.SamplesReceived();
+    row.bits = receiver.Header().bits;
+    row.rate = receiver.Header().rate;
+    return row;
+  }
+  DiscardDestination(run);
+  if (result.end == LinkEnd::kFailed && result.failure == ReceiveFailure::kNoHeader) {
+    row.outcome = SlotOutcome::kEmpty;
+    return row;
+  }
+  if (result.end == LinkEnd::kFailed && result.failure == ReceiveFailure::kCancelled) {
+    ClearProgressBar(run.bar);
+    row.outcome = SlotOutcome::kCancelled;
+    return row;
+  }
+  WriteBackupTable(rows);
+  EndFailed(run, result, receiver.Header(), &sink);
+}
+
+void ReceiveBackup(ReceiverRun& run) {
+  Text directory = run.line.destinationName;
+  const bool overwrite = TakeOverwriteMark(directory);
+  if (run.line.listen) FatalError("Option /LISTEN receives one sample, not a backup.");
+  if (!platform::IsDirectory(directory) &&
+      (platform::FileExists(directory) || !platform::MakeDirectory(directory))) {
+    FatalError("Unable to create directory " + directory.str() + ".");
+  }
+  SettleBackupType(run);
+  OpenInterface(run);
+  std::vector<BackupRow> rows;
+  for (const uint16_t number : run.line.numbers) {
+    rows.push_back(ReceiveSlot(run, directory, overwrite, number, rows));
+  }
+  WriteBackupTable(rows);
+}
+
+// Several numbers, or a directory as the destination.
+bool IsBackup(const ReceiverCommandLine& line) {
+  Text name = line.destinationName;
+  TakeOverwriteMark(name);
+  return line.numbers.size() > 1 || platform::IsDirectory(name);
 }
 
 }  // namespace
@@ -107,28 +213,11 @@ void RunReceiver(const ArgumentList& arguments, ReceiverRun& run) {
   run.transport->port.SetMidiPort(run.line.portBase);
   WriteReceiverBanner();
   run.titleRow = static_cast<uint8_t>(console.CursorRow() - 2);
-  SettleDestination(run);
-  // The interface first: until it is open a break ends the program at once, which must
-  // leave no temporary file behind.
-  OpenInterface(run);
-  OpenTemporaryDestination(run);
-
-  SdsReceiver receiver({run.line.channel, run.line.number, run.line.listen});
-  ReceivingSink sink(run);
-  const LinkResult result = RunDumpLink(run.transport->port, receiver, sink);
-  if (result.end != LinkEnd::kComplete) EndFailed(run, result, receiver, sink);
-  FinishProgressBar(run.bar);
-
-  ReceiveSummary summary;
-  summary.numberAsked = run.line.number;
-  summary.numberReceived = receiver.Header().number;
-  summary.listened = run.line.listen;
-  summary.samples = receiver.SamplesReceived();
-  summary.packets = receiver.PacketsReceived();
-  summary.resends = receiver.ResendsAsked();
-  summary.bytes = run.bytesWritten;
-  summary.fileName = run.destinationName;
-  WriteReceiveSummary(summary);
+  if (IsBackup(run.line)) {
+    ReceiveBackup(run);
+  } else {
+    ReceiveOneFile(run);
+  }
 }
 
 }  // namespace kwm

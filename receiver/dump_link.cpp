@@ -4,6 +4,7 @@
 #include "sds/sysex_assembler.hpp"
 #include "platform/process.hpp"
 #include "formats/sds_layout.hpp"
+#include "sds/sample_name.hpp"
 
 namespace kwm {
 namespace {
@@ -141,6 +142,40 @@ LinkResult RunDumpLink(MidiPort& port, SdsReceiver& receiver, BlockSink& sink) {
     }
   }
   return {LinkEnd::kFailed, ReceiveFailure::kNone, kOk};
+}
+
+LinkResult AskSampleName(MidiPort& port, uint8_t channel, uint16_t number, std::string& name) {
+  name.clear();
+  port.state.messageDelay = 0;
+  port.state.timeoutsOn = true;
+  port.state.timeLimit = kPollSeconds;
+  port.state.escapeOn = false;
+  const auto request = ComposeNameRequest(channel, number);
+  int32_t sent = Send(port, request);
+  if (UserEnded(sent)) return {LinkEnd::kAborted, ReceiveFailure::kNone, kMidiAbort};
+  if (sent < 0) return {LinkEnd::kLinkFailed, ReceiveFailure::kNone, MidiErrorCode(sent, kCantSendMidi)};
+
+  SysexAssembler assembler;
+  const double deadline = port.ClockSeconds() + kNameWaitSeconds;
+  while (port.ClockSeconds() < deadline) {
+    if (platform::BreakPending()) {
+      platform::ClearBreak();
+      return {LinkEnd::kAborted, ReceiveFailure::kNone, kMidiAbort};
+    }
+    if (port.Keyboard().KeyWaiting() && port.EscapePressed()) {
+      return {LinkEnd::kAborted, ReceiveFailure::kNone, kMidiAbort};
+    }
+    const int16_t byte = port.ReceiveMidiByte();
+    if (UserEnded(byte)) return {LinkEnd::kAborted, ReceiveFailure::kNone, kMidiAbort};
+    if (byte == MidiTimedOut && port.Ports().Absent()) {
+      return {LinkEnd::kLinkFailed, ReceiveFailure::kNone, kCantReceiveMidi};
+    }
+    if (byte >= 0 && assembler.Feed(static_cast<uint8_t>(byte)) &&
+        ParseNameTransmission(assembler.Message(), channel, number, name)) {
+      return {};
+    }
+  }
+  return {};
 }
 
 }  // namespace kwm

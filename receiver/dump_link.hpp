@@ -6,6 +6,7 @@
 // a sink that fails there still reaches the sampler as a CANCEL. The interface behind
 // `port` must be open in UART mode; the link sets the port's waits for itself.
 #include <cstdint>
+#include <string>
 
 #include "midi/mpu401/port_driver.hpp"
 #include "sds/sds_receiver.hpp"
@@ -30,5 +31,12 @@ struct LinkResult {
 };
 
 LinkResult RunDumpLink(MidiPort& port, SdsReceiver& receiver, BlockSink& sink);
+
+// Asks the sampler for the name of a sample (the name request of the Sample Dump
+// extensions) and waits up to a second for the name; other messages are passed over. A
+// sampler that does not answer leaves the name empty (kComplete all the same); Esc or a
+// break give kAborted, a failed interface kLinkFailed.
+inline constexpr double kNameWaitSeconds = 1.0;
+LinkResult AskSampleName(MidiPort& port, uint8_t channel, uint16_t number, std::string& name);
 
 }  // namespace kwm

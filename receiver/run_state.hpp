@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/pending_file.hpp"
 #include "midi/sds_transport.hpp"
@@ -26,6 +27,7 @@ struct ReceiverRun {
   std::shared_ptr<PendingFile> pending;  // that temporary name; none for a device
   int64_t bytesWritten = 0;              // the file's size once it is complete
 
+  std::string sampleName;  // as the sampler gave it; empty when it gave none
   SmpExtras extras;  // of an SMP destination, settled with its header
   ProgressBar bar;
   uint8_t titleRow = 0;  // the banner's title line, where the bar runs

@@ -13,6 +13,7 @@ void WriteReceiveSummary(const ReceiveSummary& s) {
     sample += " (asked for " + std::to_string(s.numberAsked) + ")";
   }
   ReportLine(sample);
+  if (!s.name.empty()) ReportLine("Name      " + s.name);
   ReportLine("Received  " + SummaryNumber(s.samples) + " samples");
   ReportLine(indent + SummaryNumber(s.packets) + " packets");
   ReportLine(indent + SummaryNumber(s.resends) + " resends asked for");

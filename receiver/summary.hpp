@@ -1,6 +1,7 @@
 #pragma once
 // The lines a complete receive ends with.
 #include <cstdint>
+#include <string>
 
 #include "core/text.hpp"
 
@@ -10,6 +11,7 @@ struct ReceiveSummary {
   uint16_t numberAsked = 0;
   uint16_t numberReceived = 0;
   bool listened = false;  // nothing was asked for
+  std::string name;       // the sampler's name of the sample; empty: none given
   int32_t samples = 0;
   uint32_t packets = 0;
   uint32_t resends = 0;
@@ -17,7 +19,7 @@ struct ReceiveSummary {
   Text fileName;
 };
 
-// "Sample    ... (asked for ...)", "Received  ... samples", "... packets",
+// "Sample    ... (asked for ...)", "Name      ..." when the sampler gave one, "Received  ... samples", "... packets",
 // "... resends asked for", "Written   ... bytes (NAME)".
 void WriteReceiveSummary(const ReceiveSummary& summary);
 

@@ -280,9 +280,14 @@ TEST_F(ReceiverDriver, EscOrCtrlCSendsACancelForTheAwaitedPacket) {
     double escAt;  // seconds after the start
     bool cancelExpected;
     bool ctrlC;
+    bool answersNames = true;
+    SendScript script = SendScript::kHandshake;
   };
+  // Before the dump request the receiver asks for the sample's name: Esc there ends the run
+  // with no dump to cancel.
   const std::vector<Case> cases = {
-      {"waiting for the header", {}, 0.005, true, false},
+      {"waiting for the name", {}, 0.5, false, false, false},
+      {"waiting for the header", {}, 0.3, true, false, true, SendScript::kNoAnswer},
       {"during the dump", {}, 0.5, true, false},
       {"listening", {"/LISTEN"}, 0.5, false, false},
       {"Ctrl-C during the dump", {}, 0.5, true, true},
@@ -291,8 +296,9 @@ TEST_F(ReceiverDriver, EscOrCtrlCSendsACancelForTheAwaitedPacket) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     host.console = FakeConsole{};
-    SendingSampler sampler(Plan(16, 2000));
+    SendingSampler sampler(Plan(16, 2000), c.script);
     sampler.byteSeconds = kMidiByteSeconds;
+    sampler.answersNames = c.answersNames;
     keyboard.taken = false;
     keyboard.breakInstead = c.ctrlC;
     keyboard.at = host.clock.now + c.escAt;
@@ -314,7 +320,7 @@ TEST_F(ReceiverDriver, EscOrCtrlCSendsACancelForTheAwaitedPacket) {
     int packetAcks = -1;  // the first ACK is the header's
     for (const ReceivedReply& r : sampler.replies) packetAcks += r.SubId() == kSubIdAck;
     EXPECT_EQ(cancels[0].Number(), packetAcks < 0 ? 0 : packetAcks % 128);
-    if (c.escAt > 0.1) {
+    if (c.script == SendScript::kHandshake) {
       EXPECT_GT(packetAcks, 0);
     }
   }

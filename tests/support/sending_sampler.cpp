@@ -4,6 +4,7 @@
 
 #include "formats/sds_layout.hpp"
 #include "sds/extended_header.hpp"
+#include "sds/sample_name.hpp"
 
 namespace kwm::test {
 namespace {
@@ -124,8 +125,47 @@ void SendingSampler::Receive(uint8_t byte, double t) {
   if (byte != kSysexEnd) return;
   inMessage_ = false;
   current_.time = t;
+  // Name requests go apart, so that the dump's replies keep their places.
+  if (current_.SubId() == kSubIdExtensions) {
+    OnNameRequest(current_);
+    return;
+  }
   replies.push_back(current_);
   OnMessage(current_);
+}
+
+void SendingSampler::OnNameRequest(const ReceivedReply& reply) {
+  const std::vector<uint8_t>& b = reply.bytes;
+  if (b.size() != kNameRequestSize || b[2] != channel || b[4] != kSubId2NameRequest) return;
+  nameRequests.push_back(reply);
+  if (!answersNames) return;
+  const uint16_t asked = static_cast<uint16_t>(b[5] | (b[6] << 7));
+  std::string answer = name;
+  if (!slots.empty()) {
+    const auto slot = slots.find(asked);
+    if (slot == slots.end() || !slot->second.plan) return;
+    answer = slot->second.name;
+  }
+  const NameMessage message = ComposeNameTransmission(channel, asked, answer);
+  Send(std::vector<uint8_t>(message.bytes.begin(), message.bytes.begin() + message.size), reply.time);
+}
+
+// A sampler with slots sends the dump of the slot asked for; the state of the last dump
+// goes.
+bool SendingSampler::TakeSlot(uint16_t asked, double at) {
+  if (slots.empty()) return true;
+  const auto slot = slots.find(asked);
+  if (slot == slots.end() || !slot->second.plan) return false;
+  if (slot->second.cancels) {
+    Send({kSysexStart, kNonRealtime, channel, kSubIdCancel, 0, kSysexEnd}, at);
+    return false;
+  }
+  plan_ = *slot->second.plan;
+  dumpStarted = false;
+  finished = false;
+  next_ = 0;
+  awaiting_ = -1;
+  return true;
 }
 
 void SendingSampler::OnMessage(const ReceivedReply& reply) {
@@ -133,9 +173,9 @@ void SendingSampler::OnMessage(const ReceivedReply& reply) {
   if (b.size() < 5 || b[1] != kNonRealtime || b[2] != channel) return;
   const double at = reply.time;
   if (b[3] == kDumpRequest && b.size() == 7) {
-    if (script == SendScript::kNoAnswer || dumpStarted) return;
-    number_ = answerNumber >= 0 ? static_cast<uint16_t>(answerNumber)
-                                : static_cast<uint16_t>(b[4] | (b[5] << 7));
+    const auto asked = static_cast<uint16_t>(b[4] | (b[5] << 7));
+    if (script == SendScript::kNoAnswer || !TakeSlot(asked, at) || dumpStarted) return;
+    number_ = answerNumber >= 0 ? static_cast<uint16_t>(answerNumber) : asked;
     StartDump(at);
     return;
   }

@@ -7,6 +7,9 @@
 // (SendingSamplerPort) or on the master side of a pseudo-terminal (PtySendingSampler).
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -56,6 +59,14 @@ struct ReceivedReply {
   uint8_t Number() const { return bytes.size() > 4 ? bytes[4] : 0; }
 };
 
+// One numbered slot of a sampler's memory: empty without a plan; a slot that cancels
+// answers its dump request with CANCEL.
+struct SamplerSlot {
+  std::optional<DumpPlan> plan;
+  std::string name;
+  bool cancels = false;
+};
+
 class SendingSampler {
  public:
   explicit SendingSampler(DumpPlan plan, SendScript script = SendScript::kHandshake);
@@ -71,6 +82,12 @@ class SendingSampler {
   // System Exclusive message and one cut short by the packet's own 0xF0.
   bool noise = false;
   double startAt = -1;  // >= 0: starts the dump by itself at this time (for /LISTEN)
+  // Name requests are answered with `name` (or the slot's), unless it ignores them.
+  bool answersNames = true;
+  std::string name;
+  // When not empty: the memory of numbered slots; a request for a number without a plan
+  // goes unanswered (an empty slot), names too.
+  std::map<uint16_t, SamplerSlot> slots;
 
   // Takes one byte from the receiver at time t.
   void Receive(uint8_t byte, double t);
@@ -83,6 +100,7 @@ class SendingSampler {
 
   // Records.
   std::vector<ReceivedReply> replies;  // every message from the receiver, in order
+  std::vector<ReceivedReply> nameRequests;  // kept apart from the dump's replies
   int packetsSent = 0;                 // data packets put on the line, repeats included
   bool dumpStarted = false;
   bool finished = false;               // nothing more will be sent
@@ -98,6 +116,8 @@ class SendingSampler {
  private:
   void Send(const std::vector<uint8_t>& bytes, double at);
   void OnMessage(const ReceivedReply& reply);
+  void OnNameRequest(const ReceivedReply& reply);
+  bool TakeSlot(uint16_t asked, double at);
   void SendPacket(int index, double at, bool corrupt);
   void Advance(double at);  // the next packet, or the end
 
