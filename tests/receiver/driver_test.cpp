@@ -19,6 +19,10 @@
 #include "tests/support/fake_host.hpp"
 #include "tests/support/sending_sampler.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "receiver/backup_table.hpp"
+#include "receiver/dump_link.hpp"
+#include "receiver/number_list.hpp"
+#include "sds/sample_name.hpp"
 
 namespace kwm::test {
 namespace {
@@ -391,6 +395,154 @@ TEST_F(ReceiverDriver, NoInterfaceIsReportedAfterTheBanner) {
   EXPECT_EQ(code, 2);
   EXPECT_TRUE(Says("┘\nError: Unable to reset MIDI.\n")) << Out();
   EXPECT_TRUE(ListDir(dir.path()).empty());
+}
+
+}  // namespace
+}  // namespace kwm::test
+
+namespace kwm::test {
+namespace {
+
+// The name comes before the dump; a sampler that ignores the request costs the second the
+// receiver waits for it, and the file keeps the name it would have had.
+TEST_F(ReceiverDriver, TheSamplersNameGoesIntoTheFileAndTheSummary) {
+  for (const bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "answers" : "ignores");
+    host.console = FakeConsole{};
+    SendingSampler sampler(Plan(16, 200));
+    sampler.name = "Piano C3";
+    sampler.answersNames = answers;
+    const std::string path = dir / (answers ? "N1.KWM" : "N2.KWM");
+    ASSERT_EQ(Run(sampler, {path, "/NUMBER", "9"}), 0) << Out();
+    ASSERT_EQ(sampler.nameRequests.size(), 1u);
+    const auto request = ComposeNameRequest(0, 9);
+    EXPECT_EQ(sampler.nameRequests[0].bytes, std::vector<uint8_t>(request.begin(), request.end()));
+    SampleHeader header;
+    std::vector<uint16_t> words;
+    ASSERT_EQ(ReadSampleFile(path, header, words), kOk);
+    EXPECT_EQ(header.name.view() == "Piano C3", answers);
+    EXPECT_EQ(Says("\nName      Piano C3\n"), answers) << Out();
+    EXPECT_EQ(end - start >= kNameWaitSeconds, !answers);
+  }
+}
+
+TEST(BackupFileNames, NumberNameAndRefusedCharacters) {
+  const struct {
+    uint16_t number;
+    std::string name;
+    std::string file;
+  } cases[] = {
+      {7, "Piano C3", "007 Piano C3.WAV"},
+      {12, "", "012.WAV"},
+      {16383, "A/B\\C:D*E?F\"G<H>I|J", "16383 A_B_C_D_E_F_G_H_I_J.WAV"},
+      {0, "Tab\there ", "000 Tab_here.WAV"},
+      {1, "...", "001.WAV"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BackupFileName(c.number, c.name, "WAV"), c.file);
+}
+
+TEST(NumberLists, RangesListsAndTheirErrors) {
+  const struct {
+    std::string text;
+    std::vector<uint16_t> numbers;
+    std::string problem;
+  } cases[] = {
+      {"5", {5}, ""},
+      {"0-3", {0, 1, 2, 3}, ""},
+      {"0,5,7-9", {0, 5, 7, 8, 9}, ""},
+      {"9,2-3,3", {9, 2, 3}, ""},
+      {"$10-$11", {16, 17}, ""},
+      {"16383", {16383}, ""},
+      {"16384", {}, "Value in option /NUMBER must be in range 0 to 16383."},
+      {"1-16384", {}, "Value in option /NUMBER must be in range 0 to 16383."},
+      {"x", {}, "Value in option /NUMBER must be a number."},
+      {"3-1", {}, "Value in option /NUMBER must be a number, a range or a list."},
+      {"1,,2", {}, "Value in option /NUMBER must be a number, a range or a list."},
+      {"1-", {}, "Value in option /NUMBER must be a number, a range or a list."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const NumberList list = ParseNumberList(c.text, 16383);
+    EXPECT_EQ(list.numbers, c.numbers);
+    EXPECT_EQ(list.problem, c.problem);
+  }
+}
+
+// A sampler's memory: named slots, empty ones, one it cancels, awkward names.
+SendingSampler LibrarySampler() {
+  SendingSampler sampler(Plan(16, 10));
+  sampler.slots[0] = {Plan(16, 300), "Piano C3", false};
+  sampler.slots[2] = {Plan(16, 100), "Gone", true};
+  sampler.slots[3] = {Plan(8, 250), "", false};
+  sampler.slots[4] = {Plan(24, 90), "A/B", false};
+  return sampler;
+}
+
+TEST_F(ReceiverDriver, BackupFetchesEverySlotIntoItsOwnFile) {
+  SendingSampler sampler = LibrarySampler();
+  const std::string backup = dir / "BK";
+  ASSERT_EQ(Run(sampler, {"/NUMBER", "0-5", backup, "/TYPE", "kwm"}), 0) << Out();
+  const struct {
+    uint16_t slot;
+    std::string file;
+  } saved[] = {{0, "000 Piano C3.KWM"}, {3, "003.KWM"}, {4, "004 A_B.KWM"}};
+  EXPECT_EQ(ListDir(backup).size(), 3u);
+  for (const auto& s : saved) {
+    SCOPED_TRACE(s.file);
+    SampleHeader header;
+    std::vector<uint16_t> words;
+    ASSERT_EQ(ReadSampleFile(backup + "/" + s.file, header, words), kOk);
+    EXPECT_EQ(header.number, s.slot);
+    SendingSampler one(*sampler.slots[s.slot].plan);
+    const std::vector<uint16_t> expected = one.Top16();
+    ASSERT_EQ(words.size(), expected.size());
+    for (size_t i = 0; i < words.size(); ++i) {
+      ASSERT_EQ(SignalOf(words[i], "KWM", header.bits), static_cast<int16_t>(expected[i] ^ 0x8000));
+    }
+    if (!sampler.slots[s.slot].name.empty()) {
+      EXPECT_EQ(header.name.view(), sampler.slots[s.slot].name);
+    }
+  }
+  for (const char* line : {"\n     0  Piano C3                  300    16   44099  000 Piano C3.KWM\n",
+                           "\n     1  empty\n", "\n     2  cancelled by the sampler\n",
+                           "\n     5  empty\n", "\nSaved 3 of 6 samples\n"}) {
+    EXPECT_TRUE(Says(line)) << line << Out();
+  }
+}
+
+// A failure that is no empty or cancelled slot ends the run; Esc ends it as the user's.
+// Either way every complete sample stays and no partial one.
+TEST_F(ReceiverDriver, BackupEndsOnAFailureOrEscKeepingCompleteSamples) {
+  const struct {
+    std::string name;
+    bool esc;
+    int status;
+    std::string says;
+  } cases[] = {
+      {"STALLED", false, 2, "Error: "},
+      {"ESC", true, 1, "\nAborted.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.console = FakeConsole{};
+    SendingSampler sampler = LibrarySampler();
+    sampler.byteSeconds = kMidiByteSeconds;
+    sampler.slots[0].plan = Plan(16, 100);             // 3 packets: passes the stall
+    sampler.slots[3].plan = PatternPlan(8, 4000);        // long enough to be broken off
+    if (!c.esc) {
+      sampler.script = SendScript::kStallAt;
+      sampler.targetPacket = 3;
+    }
+    keyboard.taken = false;
+    keyboard.at = c.esc ? host.clock.now + 1.2 : -1;
+    const std::string backup = dir / c.name;
+    ASSERT_EQ(Run(sampler, {"/NUMBER", "0,3,4", backup + "/"}), c.status) << Out();
+    EXPECT_TRUE(Says(c.says)) << Out();
+    const std::vector<std::string> left = ListDir(backup);
+    ASSERT_EQ(left.size(), 1u) << Out();
+    EXPECT_EQ(left[0], "000 Piano C3.WAV");
+    EXPECT_TRUE(Says("\n     0  Piano C3 ")) << Out();  // the table of what was saved
+  }
 }
 
 }  // namespace
