@@ -15,11 +15,15 @@ constexpr std::string_view kUsageBody[] = {
     "",
     "Options:",
     "        /CHANNEL ch     set midi channel",
-    "        /NUMBER no      set sample number to ask for",
+    "        /NUMBER no      set sample number to ask for; a range (0-99) or a",
+    "                        list (0,5,7-9) backs them up into a directory",
+    "        /TYPE fmt       format of a backup's files (WAV if not given)",
     "        /LISTEN         send no request: wait for a dump the sampler starts",
     "",
     "        /PORT $no       set MIDI port number",
     "",
+    "The sample's name is asked for first and kept where the format holds one.",
+    "A backup names its files \"NNN NAME.EXT\" and skips empty slots.",
     "Esc ends the transfer; the sampler gets a CANCEL and no file is written.",
 };
 
@@ -40,6 +44,7 @@ void ShowReceiverHelp(std::string_view key) {
   ReportLine("");
   if (key != "?") return;
   ReportLine("Usage:  " + programName.str() + "  [/options]  file");
+  ReportLine("        " + programName.str() + "  /NUMBER list  [/options]  directory");
   for (std::string_view line : kUsageBody) ReportLine(line);
 }
 
