@@ -360,6 +360,7 @@ const FormatDescriptor kFlacFormat = [] {
   f.statedDataBytes = UnknownDataBytes;
   f.holds.texts = true;
   f.holds.loop = true;
+  f.keepsName = true;
   f.shows.texts = true;
   f.shows.loop = true;
   f.shows.channels = true;
