@@ -291,7 +291,7 @@ ErrorCode ReadAiffHeader(File& file, SampleHeader& header) {
       if (ReadChunkBody(file, chunk, fields, sizeof fields) < sizeof fields) return kCantRead;
       dataStart = chunk.body + kSoundFieldsSize + Be32(fields);
     } else if (ChunkIs(chunk, "NAME") && header.name.empty()) {
-      header.name = ReadChunkName(file, chunk);
+      header.name = ReadChunkName(file, chunk, fileSize);
     } else if (ChunkIs(chunk, "MARK")) {
       marks = chunk;
       marksSeen = true;

@@ -1,7 +1,5 @@
 #include "formats/info_list.hpp"
 
-#include <algorithm>
-
 #include "formats/sample_name.hpp"
 
 namespace kwm {
@@ -40,16 +38,17 @@ void PutInfoList(FieldBuffer& buffer, std::string_view name) {
 }
 
 Text ReadInfoName(platform::File& file, const ChunkHead& list, int64_t fileSize) {
+  const int64_t end = list.body + int64_t{list.size};
+  if (end > fileSize || list.size < kListTypeSize) return {};
   uint8_t type[kListTypeSize];
   if (ReadChunkBody(file, list, type, sizeof type) < sizeof type) return {};
   if (!FieldMatches(type, sizeof type, "INFO")) return {};
-  const int64_t end = std::min(list.body + int64_t{list.size}, fileSize);
   int64_t at = list.body + kListTypeSize;
   for (int n = 0; n < kMaxEntries && at + kChunkHeadSize <= end; ++n) {
     ChunkHead entry;
     if (!file.Seek(at) || NextChunk(file, false, entry) != ChunkRead::kChunk) return {};
-    entry.size = static_cast<uint32_t>(std::min(int64_t{entry.size}, end - entry.body));
-    if (ChunkIs(entry, "INAM")) return ReadChunkName(file, entry);
+    if (entry.body + int64_t{entry.size} > end) return {};
+    if (ChunkIs(entry, "INAM")) return ReadChunkName(file, entry, end);
     at = entry.body + entry.size + (entry.size & 1);
   }
   return {};

@@ -17,9 +17,10 @@ uint32_t InfoListBytes(std::string_view name);
 // the pad byte of an odd size. Nothing for an empty name.
 void PutInfoList(FieldBuffer& buffer, std::string_view name);
 
-// The name of the INAM entry of a LIST chunk, other entries passed over; an empty text
-// when the list is no INFO list or holds no INAM. Reads only inside the list and the
-// file: an entry that claims more than the list holds ends with the list.
+// The name of the first INAM entry of a LIST chunk, other entries passed over; an empty
+// text when the list is no INFO list or holds no INAM, and when it is damaged: a list
+// that runs past the end of the file, an entry before the INAM or the INAM itself that
+// runs past the end of the list. Reads only inside the list.
 Text ReadInfoName(platform::File& file, const ChunkHead& list, int64_t fileSize);
 
 }  // namespace kwm

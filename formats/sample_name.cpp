@@ -11,7 +11,8 @@ std::string_view ChunkNameOf(const Text& name) {
   return text;
 }
 
-Text ReadChunkName(platform::File& file, const ChunkHead& chunk) {
+Text ReadChunkName(platform::File& file, const ChunkHead& chunk, int64_t fileSize) {
+  if (chunk.body + int64_t{chunk.size} > fileSize) return {};
   char bytes[kMaxTextLength];
   const size_t got = ReadChunkBody(file, chunk, bytes, sizeof bytes);
   const void* end = std::memchr(bytes, '\0', got);

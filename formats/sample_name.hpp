@@ -14,7 +14,7 @@ namespace kwm {
 std::string_view ChunkNameOf(const Text& name);
 
 // The name in a chunk's body: its first bytes up to a NUL or the body's end, at most a
-// text's 255. A body cut by the end of the file gives what is there.
-Text ReadChunkName(platform::File& file, const ChunkHead& chunk);
+// text's 255. A body that runs past the end of the file is damaged: no name.
+Text ReadChunkName(platform::File& file, const ChunkHead& chunk, int64_t fileSize);
 
 }  // namespace kwm
