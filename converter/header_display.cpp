@@ -128,6 +128,9 @@ void ShowHeader(const SampleHeader& header, const SmpExtras& extras, std::string
       Line("Sample name", header.name);
       Line("Note", header.note);
       EmptyLine();
+    } else if (shows.name && !header.name.empty()) {
+      Line("Sample name", header.name);
+      EmptyLine();
     }
     if (shows.midiFields) {
       Line("MIDI channel", Dotted(header.channel + 1));

@@ -1,8 +1,8 @@
-// AIFF and AIFF-C files: the chunks walked in any order (COMM, SSND, MARK and INST are
-// used), big-endian PCM of 1 to 32 bits, the AIFF-C encodings NONE, twos, sowt, fl32
-// and fl64; written as plain AIFF with the sustain loop in INST and MARK when the
-// sample loops. Marker positions lie between frames: a loop's end marker is one past
-// its last frame.
+// AIFF and AIFF-C files: the chunks walked in any order (COMM, SSND, MARK, INST and NAME
+// are used), big-endian PCM of 1 to 32 bits, the AIFF-C encodings NONE, twos, sowt, fl32
+// and fl64; written as plain AIFF with the name in NAME and the sustain loop in INST and
+// MARK when the sample has them. Marker positions lie between frames: a loop's end
+// marker is one past its last frame.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "core/field_buffer.hpp"
 #include "formats/format_table.hpp"
 #include "formats/formats.hpp"
+#include "formats/sample_name.hpp"
 
 namespace kwm {
 namespace {
@@ -162,12 +163,27 @@ uint32_t DataSize(const SampleHeader& header) {
   return static_cast<uint32_t>(header.length) * AiffLayout(header).bytes * header.channels;
 }
 
+// The NAME chunk: the text alone (no count, no NUL) and the pad byte of an odd size.
+uint32_t NameChunkBytes(std::string_view name) {
+  if (name.empty()) return 0;
+  return 8 + static_cast<uint32_t>(name.size() + (name.size() & 1));
+}
+
+void PutNameChunk(FieldBuffer& buffer, std::string_view name) {
+  if (name.empty()) return;
+  PutId(buffer, "NAME");
+  PutBigLong(buffer, static_cast<uint32_t>(name.size()));
+  PutBytes(buffer, name.data(), static_cast<uint16_t>(name.size()));
+  if (name.size() & 1) PutByte(buffer, 0);
+}
+
 ErrorCode WriteAiff(File& file, const SampleHeader& header, const SmpExtras&) {
   const bool loop = IsLooped(header);
   const uint32_t dataSize = DataSize(header);
+  const std::string_view name = ChunkNameOf(header.name);
   const uint32_t loopChunks = loop ? 8 + kMarkSize + 8 + kInstSize : 0;
-  const uint32_t formSize =
-      4 + 8 + kCommSize + loopChunks + 8 + kSoundFieldsSize + dataSize + (dataSize & 1);
+  const uint32_t formSize = 4 + 8 + kCommSize + NameChunkBytes(name) + loopChunks + 8 +
+                            kSoundFieldsSize + dataSize + (dataSize & 1);
   FieldBuffer buffer;
   ResetBuffer(buffer);
   PutId(buffer, "FORM");
@@ -179,6 +195,7 @@ ErrorCode WriteAiff(File& file, const SampleHeader& header, const SmpExtras&) {
   PutBigLong(buffer, static_cast<uint32_t>(header.length));
   PutBigWord(buffer, header.bits);
   PutExtended(buffer, header.rate);
+  PutNameChunk(buffer, name);
   if (loop) {
     PutId(buffer, "MARK");
     PutBigLong(buffer, kMarkSize);
@@ -240,6 +257,8 @@ const FormatDescriptor kAiffFormat = [] {
   f.holds.texts = false;
   f.holds.midiFields = false;
   f.holds.loop = true;
+  f.keepsName = true;
+  f.shows.name = true;
   f.shows.channels = true;
   return f;
 }();
@@ -271,6 +290,8 @@ ErrorCode ReadAiffHeader(File& file, SampleHeader& header) {
       uint8_t fields[kSoundFieldsSize];
       if (ReadChunkBody(file, chunk, fields, sizeof fields) < sizeof fields) return kCantRead;
       dataStart = chunk.body + kSoundFieldsSize + Be32(fields);
+    } else if (ChunkIs(chunk, "NAME") && header.name.empty()) {
+      header.name = ReadChunkName(file, chunk, fileSize);
     } else if (ChunkIs(chunk, "MARK")) {
       marks = chunk;
       marksSeen = true;

@@ -289,12 +289,21 @@ class FlacWriter final : public BlockWriter {
     return FLAC__metadata_object_vorbiscomment_append_comment(comments_, comment, true);
   }
 
+  // Vorbis comments hold UTF-8 only, and libFLAC refuses any other bytes: a name or note
+  // that is not UTF-8 (a sampler's Latin-1 or code page 437) is left out, not a failed file.
+  bool AddText(const char* name, const Text& text) {
+    const auto* bytes = reinterpret_cast<const FLAC__byte*>(text.data());
+    const auto length = static_cast<unsigned>(text.size());
+    if (text.empty() || !FLAC__format_vorbiscomment_entry_value_is_legal(bytes, length)) return true;
+    return AddComment(name, text.view());
+  }
+
   bool DescribeInComments(const SampleHeader& header) {
     comments_ = FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT);
     if (comments_ == nullptr) return false;
     bool ok = true;
-    if (!header.name.empty()) ok = ok && AddComment("TITLE", header.name.view());
-    if (!header.note.empty()) ok = ok && AddComment("COMMENT", header.note.view());
+    ok = ok && AddText("TITLE", header.name);
+    ok = ok && AddText("COMMENT", header.note);
     if (IsLooped(header)) {
       ok = ok && AddComment("LOOPSTART", std::to_string(header.loopStart));
       ok = ok && AddComment("LOOPEND", std::to_string(header.loopEnd));
@@ -360,6 +369,7 @@ const FormatDescriptor kFlacFormat = [] {
   f.statedDataBytes = UnknownDataBytes;
   f.holds.texts = true;
   f.holds.loop = true;
+  f.keepsName = true;
   f.shows.texts = true;
   f.shows.loop = true;
   f.shows.channels = true;

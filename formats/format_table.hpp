@@ -26,6 +26,7 @@ struct FormatFields {
 struct FormatDisplay {
   bool version = false;  // "ver.n" after the file name
   bool texts = false;
+  bool name = false;  // "Sample name" when the file has one (texts: always, with the note)
   bool midiFields = false;
   bool loop = false;
   bool smpExtras = false;
@@ -61,6 +62,9 @@ struct FormatDescriptor {
   // Bytes of sample data the header states; -1 when only decoding them can tell.
   int64_t (*statedDataBytes)(const SampleHeader&) = RawDataBytes;
   FormatFields holds;
+  // The file carries the sample name (so a name travels through it), whether or not
+  // /NAME edits it (holds.texts).
+  bool keepsName = false;
   FormatDisplay shows;
   uint8_t maxBits = 32;  // the widest samples the format keeps (/FORMAT's limit)
 };

@@ -57,6 +57,7 @@ const FormatDescriptor kKwmFormat = [] {
   f.holds.texts = true;
   f.holds.midiFields = true;
   f.holds.loop = true;
+  f.keepsName = true;
   f.shows.version = true;
   f.shows.texts = true;
   f.shows.midiFields = true;

@@ -97,6 +97,7 @@ const FormatDescriptor kSmpFormat = [] {
   f.holds.texts = true;
   f.holds.midiFields = false;
   f.holds.loop = true;
+  f.keepsName = true;
   f.shows.texts = true;
   f.shows.loop = true;
   f.shows.smpExtras = true;

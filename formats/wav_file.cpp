@@ -1,9 +1,12 @@
-// RIFF WAVE files: every chunk walked in any order (fmt, data and smpl are used, the
-// others skipped), PCM and IEEE float in the plain or the extensible format chunk, and
-// the canonical 44-byte header on writing, with a smpl chunk after the data for a loop.
+// RIFF WAVE files: every chunk walked in any order (fmt, data, smpl and the name of a
+// LIST INFO chunk are used, the others skipped), PCM and IEEE float in the plain or the
+// extensible format chunk, and the canonical 44-byte header on writing (with a LIST INFO
+// chunk before the data for a named sample), with a smpl chunk after the data for a loop.
 #include <cstring>
 
 #include "formats/chunk_walk.hpp"
+#include "formats/info_list.hpp"
+#include "formats/sample_name.hpp"
 #include "core/codec.hpp"
 #include "core/field_buffer.hpp"
 #include "formats/format_table.hpp"
@@ -161,6 +164,8 @@ const FormatDescriptor kWavFormat = [] {
   f.holds.texts = false;
   f.holds.midiFields = false;
   f.holds.loop = true;
+  f.keepsName = true;
+  f.shows.name = true;
   f.shows.channels = true;
   return f;
 }();
@@ -193,6 +198,8 @@ ErrorCode ReadWavHeader(File& file, SampleHeader& header) {
       dataSeen = true;
     } else if (ChunkIs(chunk, "smpl")) {
       ReadSamplerChunk(file, chunk, header);
+    } else if (ChunkIs(chunk, "LIST") && header.name.empty()) {
+      header.name = ReadInfoName(file, chunk, fileSize);
     }
     // A chunk that runs past the end of the file ends the walk; before fmt and data were
     // both found, the file was cut.
@@ -220,6 +227,7 @@ ErrorCode ReadWavHeader(File& file, SampleHeader& header) {
 ErrorCode WriteWavHeader(File& file, const SampleHeader& header) {
   const uint32_t dataSize = DataSize(header);
   const uint32_t trailer = IsLooped(header) ? (dataSize & 1) + 8 + kSmplChunkSize : 0;
+  const std::string_view name = ChunkNameOf(header.name);
   int64_t byteRate = int64_t{header.rate} * header.channels * header.bits / 8;
   uint16_t blockAlign = static_cast<uint16_t>((header.bits * header.channels + 7) / 8);
   char id[4];
@@ -228,7 +236,7 @@ ErrorCode WriteWavHeader(File& file, const SampleHeader& header) {
   ResetBuffer(buffer);
   ToFixedField("RIFF", id, 4);
   PutBytes(buffer, id, 4);
-  PutLong(buffer, 36 + dataSize + trailer);
+  PutLong(buffer, 36 + InfoListBytes(name) + dataSize + trailer);
   ToFixedField("WAVE", id, 4);
   PutBytes(buffer, id, 4);
   ToFixedField("fmt ", id, 4);
@@ -240,6 +248,7 @@ ErrorCode WriteWavHeader(File& file, const SampleHeader& header) {
   PutLong(buffer, static_cast<uint32_t>(byteRate));
   PutWord(buffer, blockAlign);
   PutWord(buffer, header.bits);
+  PutInfoList(buffer, name);
   ToFixedField("data", id, 4);
   PutBytes(buffer, id, 4);
   PutLong(buffer, dataSize);

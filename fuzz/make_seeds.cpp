@@ -92,6 +92,35 @@ Bytes ChunkedWav(uint16_t formatCode, uint32_t fmtSize, uint16_t channels, uint1
   return file;
 }
 
+// A WAV file as libsndfile writes a title: the LIST INFO chunk after the data, the name
+// in an INAM entry after another entry of odd size.
+Bytes NamedWav() {
+  Bytes body;
+  Put(body, "WAVE");
+  Put(body, "fmt ");
+  PutLittle(body, 16, 4);
+  for (uint32_t field : {1u, 1u}) PutLittle(body, field, 2);      // PCM, mono
+  for (uint32_t field : {8000u, 16000u}) PutLittle(body, field, 4);  // rate, bytes a second
+  for (uint32_t field : {2u, 16u}) PutLittle(body, field, 2);     // block, bits
+  Put(body, "data");
+  PutLittle(body, 6, 4);
+  for (unsigned char b : {0x01, 0x02, 0xFE, 0xFF, 0x00, 0x80}) body.push_back(b);
+  Put(body, "LIST");
+  PutLittle(body, 4 + 8 + 6 + 8 + 10, 4);
+  Put(body, "INFO");
+  Put(body, "ISFT");
+  PutLittle(body, 5, 4);
+  body.insert(body.end(), {'k', 'w', 'm', 0, 0, 0});  // NUL and pad byte
+  Put(body, "INAM");
+  PutLittle(body, 10, 4);
+  body.insert(body.end(), {'P', 'i', 'a', 'n', 'o', ' ', 'C', '3', 0, 0});
+  Bytes file;
+  Put(file, "RIFF");
+  PutLittle(file, static_cast<uint32_t>(body.size()), 4);
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
+}
+
 void WriteBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
@@ -165,6 +194,7 @@ int main(int argc, char** argv) {
   WriteBytes(wav + "stereo-32.WAV", ChunkedWav(1, 16, 2, 32));
   WriteBytes(wav + "float.WAV", ChunkedWav(3, 16, 1, 32));
   WriteBytes(wav + "float64-stereo.WAV", ChunkedWav(3, 16, 2, 64));
+  WriteBytes(wav + "named-after-data.WAV", NamedWav());
   // The sampler's answers to a dump on channel 3: ACKs, a NAK and a WAIT, clock bytes.
   const std::string replies = root + "/handshake_replies/";
   ::mkdir(replies.c_str(), 0777);

@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(header.bits >= 1 && header.bits <= 32);
   FUZZ_CHECK(header.stored.bytes >= 1 && header.stored.bytes <= 8);
   FUZZ_CHECK(file.Position() >= 12);
+  FUZZ_CHECK(header.name.view().find('\0') == std::string_view::npos);  // INAM ends at a NUL
   fuzz::ReadRawSamples(file, header);
   return 0;
 }

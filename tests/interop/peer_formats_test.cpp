@@ -1,8 +1,9 @@
 // The WAV, AIFF and AIFF-C files SoX, ffmpeg and libsndfile write (24-bit, float, several
 // channels, extensible format chunks, extra chunks) converted by the built kwm: what kwm
 // writes decodes, in every peer that is installed, to exactly the samples the peer
-// decodes from its own file; loops kwm writes are what libsndfile reads. A test skips
-// itself without the peer that writes its file.
+// decodes from its own file; loops kwm writes are what libsndfile reads, names what
+// ffprobe and libsndfile read as titles. A test skips itself without the peer that
+// writes its file.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -248,6 +249,75 @@ TEST_F(PeerFormats, LoopsKwmWritesAreTheLoopsLibsndfileReads) {
             std::string::npos)
       << shown.out;
   EXPECT_NE(shown.out.find("Alternating"), std::string::npos) << shown.out;
+}
+
+// The output of a program run in dir.
+std::string OutputOf(const std::string& tool, const std::vector<std::string>& args,
+                     const std::string& dir) {
+  test::RunOptions options;
+  options.directory = dir;
+  return test::RunProgram(tool, args, options).out;
+}
+
+// Names both ways: ffprobe and libsndfile read the name kwm writes into a WAV (LIST INFO
+// chunk, INAM) or an AIFF file (NAME chunk) as the title, and every peer still decodes
+// those files to their samples; the titles ffmpeg (before the data) and libsndfile
+// (after the data) write are the names kwm reads.
+TEST_F(PeerFormats, NamesKwmWritesArePeersTitlesAndTheirsAreKwmNames) {
+  const std::string dir = dir_.path();
+  const std::string ffprobe = FindTool("ffprobe");
+  const std::string metadataGet = FindTool("sndfile-metadata-get");
+  const std::vector<int32_t> expected = Decoded(kDecoders[0], dir, "SRC.WAV");
+  ASSERT_FALSE(expected.empty());
+  Kwm({"SRC.WAV", "NAMED.KWM"}, dir);
+  // An even name (the INAM entry's pad byte) and an odd one (the NAME chunk's).
+  for (const std::string name : {"Piano C3", "Odd"}) {
+    Kwm({"NAMED.KWM", "/NAME", "'" + name + "'"}, dir);
+    for (const std::string written : {"NAMED.WAV", "NAMED.AIFF"}) {
+      SCOPED_TRACE(written + " named " + name);
+      Kwm({"NAMED.KWM", written + "!"}, dir);
+      if (!ffprobe.empty()) {
+        EXPECT_EQ(OutputOf(ffprobe, {"-v", "error", "-show_entries", "format_tags=title", "-of",
+                                     "default=noprint_wrappers=1:nokey=1", written},
+                           dir),
+                  name + "\n");
+      }
+      if (!metadataGet.empty()) {
+        EXPECT_NE(OutputOf(metadataGet, {"--str-title", written}, dir).find(": " + name + "\n"),
+                  std::string::npos);
+      }
+      for (const Decoder& decoder : kDecoders) {
+        if (FindTool(decoder.tool).empty()) continue;
+        EXPECT_EQ(Decoded(decoder, dir, written), expected) << "decoded by " << decoder.tool;
+      }
+    }
+  }
+
+  const struct {
+    const char* tool;
+    std::vector<std::string> args;
+    const char* file;
+    const char* name;
+  } peers[] = {
+      {"ffmpeg", {"-v", "error", "-y", "-i", "SRC.WAV", "-metadata", "title=Grand Piano", "FT.WAV"},
+       "FT.WAV", "Grand Piano"},
+      {"ffmpeg", {"-v", "error", "-y", "-i", "SRC.WAV", "-metadata", "title=Grand Piano", "FT.AIFF"},
+       "FT.AIFF", "Grand Piano"},
+      {"sndfile-metadata-set", {"--str-title", "Lib Name", "SRC.WAV", "LT.WAV"}, "LT.WAV",
+       "Lib Name"},
+  };
+  for (const auto& peer : peers) {
+    SCOPED_TRACE(peer.file);
+    const std::string tool = FindTool(peer.tool);
+    if (tool.empty()) continue;
+    ASSERT_TRUE(RunTool(tool, peer.args, dir));
+    const std::string line = std::string("   Sample name: ") + peer.name + "\n";
+    EXPECT_NE(OutputOf("kwm", {"-D", peer.file}, dir).find(line), std::string::npos);
+    Kwm({peer.file, "BACK.KWM!"}, dir);
+    EXPECT_NE(OutputOf("kwm", {"-D", "BACK.KWM"}, dir).find(line), std::string::npos);
+    Kwm({peer.file, "BACK.WAV!"}, dir);
+    EXPECT_EQ(Decoded(kDecoders[0], dir, "BACK.WAV"), Decoded(kDecoders[0], dir, peer.file));
+  }
 }
 
 // FLAC both ways at 8, 16 and 24 bits: what kwm writes, the flac command and SoX decode

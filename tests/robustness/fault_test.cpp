@@ -53,10 +53,12 @@ ErrorCode Truncated(size_t) {
   return kCantRead;
 }
 
-// A WAV file that ends right after "WAVE" has no format chunk at all.
+// A WAV file that ends right after "WAVE" has no format chunk at all. The sample's name
+// "Piano" is a LIST chunk of 26 bytes from offset 36, between fmt and data.
 ErrorCode WavCut(size_t cut) {
-  // Cut between chunks: before the fmt chunk, or after it where the data chunk would be.
-  return cut == 12 ? kMissingFmt : cut == 36 ? kMissingData : kCantRead;
+  // Cut between chunks: before the fmt chunk, or after it where the data chunk would be;
+  // a lone "LIST" at the end is an empty last chunk, which the reader does not need.
+  return cut == 12 ? kMissingFmt : cut == 36 || cut == 40 || cut == 62 ? kMissingData : kCantRead;
 }
 
 // Every offset of the header (and of the SMP trailer, which the header reader reads as
@@ -64,7 +66,7 @@ ErrorCode WavCut(size_t cut) {
 TEST(Faults, SourceCutAtEveryOffsetOfItsHeaderGivesItsCode) {
   const CutCase cases[] = {
       {"SDS", 50, 21, 21, Truncated},
-      {"WAV", 50, 44, 44, WavCut},
+      {"WAV", 50, 70, 70, WavCut},
       // 4 magic, name "Piano" and its end mark, version, note length, "Soft", 23 fixed.
       {"KWM", 50, 39, 39, Truncated},
       {"SMP", 3, 116, 116 + 6 + 215, Truncated},

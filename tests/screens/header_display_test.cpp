@@ -102,6 +102,7 @@ TEST(ShowHeader, EachKindShowsItsOwnLines) {
     std::vector<std::string> expected;
   } cases[] = {
       {kTagWav, join({{"", "          File: PIANO.WAV (100 bytes)", ""},
+                      {"   Sample name: Grand piano", ""},
                       formatLines,
                       {"", "      Channels: " + D("1") + " (mono)"}})},
       {kTagSds, join({{"", "          File: PIANO.SDS (100 bytes)", ""},
@@ -140,6 +141,7 @@ TEST(ShowHeader, AudioEndsWithTheMessageAfterTheLines) {
   Options audioOnly;
   audioOnly.audio = true;
   SampleHeader wav = PianoHeader();
+  wav.name.Clear();  // a WAV file without a name: no name lines
   wav.loopType = LoopOff;
   Display shown = Show(wav, SmpExtras{}, kTagWav, audioOnly);
   EXPECT_EQ(shown.exitCode, 2);
@@ -194,6 +196,26 @@ TEST(ShowHeader, PlayingTimeRoundsHalfAwayFromZero) {
     Display shown = Show(h, SmpExtras{}, kTagWav, DataOptions());
     EXPECT_EQ(ValueOf(shown, "          Time: "), c.shown) << c.length << " / " << c.rate;
     EXPECT_EQ(shown.exitCode, -1);
+  }
+}
+
+// WAV and AIFF files keep a name in a chunk of their own: its line shows only when the
+// file has one, the note never.
+TEST(ShowHeader, WavAndAiffShowTheNameWhenTheFileHasOne) {
+  for (const FormatTag& tag : {kTagWav, FormatTag("AIFF")}) {
+    SCOPED_TRACE(tag);
+    SampleHeader h = PianoHeader();
+    h.loopType = LoopOff;
+    h.name = "Piano C3";
+    Display named = Show(h, SmpExtras{}, tag, DataOptions());
+    ASSERT_GE(named.lines.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(named.lines.begin() + 2, named.lines.begin() + 5),
+              (std::vector<std::string>{"", "   Sample name: Piano C3", ""}));
+    EXPECT_EQ(ValueOf(named, "          Note: "), "(no line)");
+    h.name.Clear();
+    Display unnamed = Show(h, SmpExtras{}, tag, DataOptions());
+    EXPECT_EQ(ValueOf(unnamed, "   Sample name: "), "(no line)");
+    EXPECT_EQ(unnamed.lines.size() + 2, named.lines.size());
   }
 }
 
