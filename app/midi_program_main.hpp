@@ -1,18 +1,27 @@
 #pragma once
 // The one main of the MIDI programs (kwmsend, kwmrecv): the real host with the MPU-401
-// emulation, break handling, the program name, then the run.
+// emulation over the chosen MIDI device, break handling, the program name, then the run.
 #include <functional>
 #include <string_view>
 
 #include "app/arguments.hpp"
+#include "app/midi_devices.hpp"
 
 namespace kwm {
 
-// Runs run(arguments) and gives the exit status. Until the MIDI interface is open a break
-// ends the program at once; from then on the program records it and ends through its exit
-// steps. The caller's run state is static, so that the exit steps still reach it after
-// the run has ended.
+// Reads a program's command line for its device options. A help page or a wrong command
+// line ends the program there, as the run's own reading would.
+using MidiDeviceOptionsReader = MidiDeviceOptions (*)(const ArgumentList& arguments);
+
+// Lists the MIDI devices and ends ("-l"), or settles the device (/DEVICE, KWM_MIDI_DEVICE,
+// else the first that opens) and runs run(arguments), giving the exit status.
+// KWM_MIDI_DEVICE_ROOT, when set, is a folder that stands for "/" where the devices and
+// ALSA's information about them are looked for (dev/snd, proc/asound): a stand-in tree.
+// Until the MIDI interface is open a break ends the program at once; from then on the
+// program records it and ends through its exit steps. The caller's run state is static,
+// so that the exit steps still reach it after the run has ended.
 int MidiProgramMain(int argc, char** argv, std::string_view defaultName,
+                    MidiDeviceOptionsReader readDeviceOptions,
                     const std::function<void(const ArgumentList&)>& run);
 
 }  // namespace kwm

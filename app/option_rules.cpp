@@ -10,6 +10,11 @@ void StorePort(Options& options, const OptionValue& value) {
   options.portBase = static_cast<uint16_t>(value.number);
 }
 
+void StoreDevice(Options& options, const OptionValue& value) {
+  options.deviceGiven = true;
+  options.device = value.text;
+}
+
 void StoreName(Options& options, const OptionValue& value) {
   options.nameGiven = true;
   options.values.name = value.text;

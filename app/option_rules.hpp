@@ -23,6 +23,7 @@ void StoreNormalize(Options& options, const OptionValue& value);  // refused bes
 void StoreDither(Options& options, const OptionValue& value);
 void RefuseChannels(Options& options, const OptionValue& value);
 void StorePort(Options& options, const OptionValue& value);
+void StoreDevice(Options& options, const OptionValue& value);
 void StoreAudio(Options& options, const OptionValue& value);
 void StoreData(Options& options, const OptionValue& value);
 
@@ -63,6 +64,9 @@ inline constexpr OptionRule kDitherOption{"/DITHER", OptionGroup::kRewrite, Valu
 // /PORT $no of the MIDI programs: the base of the emulated interface.
 inline constexpr OptionRule kPortOption{"/PORT", OptionGroup::kNone, ValueKind::kNumber, 0,
                                         65535,   StorePort};
+// /DEVICE n|name of the MIDI programs: the host's MIDI device behind the interface.
+inline constexpr OptionRule kDeviceOption{"/DEVICE", OptionGroup::kNone, ValueKind::kTextOrPath,
+                                          0,         0,                   StoreDevice};
 inline constexpr OptionRule kChannelsOption{"/CHANNELS", OptionGroup::kNone, ValueKind::kNone, 0,
                                             0,           RefuseChannels};
 inline constexpr OptionRule kAudioOption{"/AUDIO", OptionGroup::kNone, ValueKind::kNone, 0,

@@ -40,7 +40,8 @@ void TakeOption(std::span<const OptionRule> table, const ArgumentList& arguments
     case ValueKind::kNone:
       break;
     case ValueKind::kText:
-      value.text = TextValue(arguments, index);
+    case ValueKind::kTextOrPath:
+      value.text = TextValue(arguments, index, rule->value == ValueKind::kTextOrPath);
       break;
     case ValueKind::kNumber:
       value.number = NumberValue(arguments, index, rule->min, rule->max);

@@ -21,6 +21,7 @@ enum class OptionGroup : uint8_t {
 enum class ValueKind : uint8_t {
   kNone,    // the option takes no value
   kText,    // TextValue
+  kTextOrPath,  // TextValue that may also be an absolute path
   kNumber,  // NumberValue within min to max
   kDecibels,          // DecibelValue within min to max dB, may start with "-"
   kOptionalDecibels,  // the same, taken only when the next argument is one (else 0)

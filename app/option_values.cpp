@@ -8,10 +8,10 @@ namespace kwm {
 namespace {
 
 // The option at k needs one more argument, and it must not look like a command or an
-// option (an absolute path counts as an option here: values never start with "/").
-void RequireValue(const ArgumentList& arguments, int k) {
+// option (an absolute path counts as an option here, unless the value may be a path).
+void RequireValue(const ArgumentList& arguments, int k, bool pathAllowed = false) {
   if (k >= arguments.Count() || StartsWith(arguments[k + 1], '-') ||
-      StartsWith(arguments[k + 1], '/')) {
+      (StartsWith(arguments[k + 1], '/') && (!pathAllowed || IsOptionWord(arguments[k + 1])))) {
     FatalError("Missing value in option " + std::string(arguments[k]) + ".");
   }
 }
@@ -25,9 +25,9 @@ int DigitValue(char c) {
 
 }  // namespace
 
-Text TextValue(const ArgumentList& arguments, int& index) {
+Text TextValue(const ArgumentList& arguments, int& index, bool pathAllowed) {
   const int k = index;
-  RequireValue(arguments, k);
+  RequireValue(arguments, k, pathAllowed);
   index = k + 1;
   // Joined in a plain string so that a closing quote past the 255th character is found.
   std::string value(arguments[index]);

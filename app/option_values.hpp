@@ -12,8 +12,9 @@ namespace kwm {
 
 // The text value of the option at `index`: the next argument, or, when it opens with a
 // quote, the arguments up to the one that closes it, joined with single blanks and the
-// quotes removed. `index` moves to the last argument taken. Case is kept.
-Text TextValue(const ArgumentList& arguments, int& index);
+// quotes removed. `index` moves to the last argument taken. Case is kept. An absolute path
+// ("/dev/ttyUSB0": a "/" and a second one) is a value only when the path is allowed.
+Text TextValue(const ArgumentList& arguments, int& index, bool pathAllowed = false);
 
 // The number value of the option at `index`, within min to max; `index` moves on by one.
 int32_t NumberValue(const ArgumentList& arguments, int& index, int32_t min, int32_t max);

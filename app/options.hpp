@@ -1,6 +1,7 @@
 #pragma once
 // The parsed edit and display options of a command line.
 #include "core/sample_header.hpp"
+#include "core/text.hpp"
 #include "dsp/gain_plan.hpp"
 
 namespace kwm {
@@ -23,10 +24,13 @@ struct Options {
   int32_t rate = 0;
   dsp::GainSetting gain;
   bool dither = false;
-  // The MIDI programs' own: /PORT (base of the interface), /DELAY (ms per step of the
-  // sender), /LISTEN (the receiver sends no request).
+  // The MIDI programs' own: /PORT (base of the interface), /DEVICE (the host's MIDI
+  // device, by number or name), /DELAY (ms per step of the sender), /LISTEN (the receiver
+  // sends no request).
   bool portGiven = false;
   uint16_t portBase = 0;
+  bool deviceGiven = false;
+  Text device;
   bool delayGiven = false;
   uint16_t stepDelay = 0;
   bool listen = false;

@@ -21,6 +21,8 @@ constexpr std::string_view kUsageBody[] = {
     "        /LISTEN         send no request: wait for a dump the sampler starts",
     "",
     "        /PORT $no       set MIDI port number",
+    "        /DEVICE dev     set MIDI device: its number or part of its name",
+    "        -l              list the MIDI devices with their numbers",
     "",
     "The sample's name is asked for first and kept where the format holds one.",
     "A backup names its files \"NNN NAME.EXT\" and skips empty slots.",

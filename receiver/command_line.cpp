@@ -38,8 +38,9 @@ FormatTag BackupType(const Text& type) {
 
 }  // namespace
 
-const OptionRule kReceiverOptions[5] = {
+const OptionRule kReceiverOptions[6] = {
     kPortOption,
+    kDeviceOption,
     kChannelOption,
     // A number, a range or a list; each travels in two 7-bit groups, as in the sender's
     // dump header.
@@ -53,9 +54,10 @@ ReceiverCommandLine ParseReceiverCommandLine(const ArgumentList& arguments) {
   // Like the sender, no commands; one file (or directory) to write.
   const CommandLineRules rules{kReceiverOptions, ShowReceiverHelp, false, 1};
   ParsedArguments parsed = ParseArguments(arguments, rules);
-  if (parsed.names.empty()) RunHelp(ShowReceiverHelp, "?");
   ReceiverCommandLine line;
-  line.destinationName = std::move(parsed.names[0]);
+  line.device = MidiDeviceOptionsOf(parsed);
+  if (parsed.names.empty() && !line.device.list) RunHelp(ShowReceiverHelp, "?");
+  if (!parsed.names.empty()) line.destinationName = std::move(parsed.names[0]);
   const Options& options = parsed.options;
   line.channel = options.channelGiven ? options.values.channel : 0;
   if (options.numberGiven) {
@@ -69,6 +71,10 @@ ReceiverCommandLine ParseReceiverCommandLine(const ArgumentList& arguments) {
   line.listen = options.listen;
   line.portBase = options.portGiven ? options.portBase : kDefaultMidiPort;
   return line;
+}
+
+MidiDeviceOptions ReceiverDeviceOptions(const ArgumentList& arguments) {
+  return ParseReceiverCommandLine(arguments).device;
 }
 
 }  // namespace kwm

@@ -1,9 +1,10 @@
 #pragma once
-// The receiver's command line: /CHANNEL, /NUMBER, /TYPE, /PORT, /LISTEN and the one file
-// (or, for a backup of several samples, the directory) to write.
+// The receiver's command line: /CHANNEL, /NUMBER, /TYPE, /PORT, /DEVICE, /LISTEN and the
+// one file (or, for a backup of several samples, the directory) to write.
 #include <vector>
 
 #include "app/arguments.hpp"
+#include "app/midi_devices.hpp"
 #include "app/option_table.hpp"
 #include "core/sample_header.hpp"
 #include "core/text.hpp"
@@ -20,13 +21,17 @@ struct ReceiverCommandLine {
   FormatTag backupType = "WAV";  // /TYPE: the format of a backup's files
   bool typeGiven = false;
   uint16_t portBase = kDefaultMidiPort;  // /PORT: the interface's data register
+  MidiDeviceOptions device;              // -l, /DEVICE: settled by the program's main
 };
 
-extern const OptionRule kReceiverOptions[5];
+extern const OptionRule kReceiverOptions[6];
 
 // "--help", "-h" and "--version" first, then help requests ("?" anywhere), then options
-// and the file. Does not return when a page is due (no file, or a request) or the command
-// line is wrong (FatalError).
+// and the file. Does not return when a page is due (no file and no "-l", or a request) or
+// the command line is wrong (FatalError).
 ReceiverCommandLine ParseReceiverCommandLine(const ArgumentList& arguments);
+
+// The device part of the command line, for the program's main.
+MidiDeviceOptions ReceiverDeviceOptions(const ArgumentList& arguments);
 
 }  // namespace kwm

@@ -19,8 +19,9 @@ void StoreDelay(Options& options, const OptionValue& value) {
 
 }  // namespace
 
-const OptionRule kSenderOptions[13] = {
+const OptionRule kSenderOptions[14] = {
     kPortOption,
+    kDeviceOption,
     kChannelOption,
     // A dump header carries the sample number in two 7-bit groups: 16383 is the largest
     // number that reaches a sampler intact.
@@ -43,14 +44,19 @@ SenderCommandLine ParseSenderCommandLine(const ArgumentList& arguments) {
   // The destination is always the MIDI interface: every file is a source.
   const CommandLineRules rules{kSenderOptions, ShowSenderHelp, false, 0};
   ParsedArguments parsed = ParseArguments(arguments, rules);
-  if (parsed.names.empty()) RunHelp(ShowSenderHelp, "?");
   SenderCommandLine line;
+  line.device = MidiDeviceOptionsOf(parsed);
+  if (parsed.names.empty() && !line.device.list) RunHelp(ShowSenderHelp, "?");
   line.sourceNames = std::move(parsed.names);
   line.options = std::move(parsed.options);
   const Options& options = line.options;
   line.stepDelay = options.delayGiven ? options.stepDelay : kDefaultStepDelay;
   line.portBase = options.portGiven ? options.portBase : kDefaultMidiPort;
   return line;
+}
+
+MidiDeviceOptions SenderDeviceOptions(const ArgumentList& arguments) {
+  return ParseSenderCommandLine(arguments).device;
 }
 
 }  // namespace kwm

@@ -1,8 +1,9 @@
 #pragma once
-// The sender's command line: options, /PORT, /DELAY and the files to send.
+// The sender's command line: options, /PORT, /DEVICE, /DELAY and the files to send.
 #include <vector>
 
 #include "app/arguments.hpp"
+#include "app/midi_devices.hpp"
 #include "app/option_table.hpp"
 #include "app/options.hpp"
 #include "midi/mpu401/port_driver.hpp"
@@ -18,16 +19,20 @@ struct SenderCommandLine {
   Options options;
   uint16_t stepDelay = kDefaultStepDelay;  // /DELAY, 0 to 1000 ms
   uint16_t portBase = kDefaultMidiPort;    // /PORT: the interface's data register
+  MidiDeviceOptions device;                // -l, /DEVICE: settled by the program's main
 };
 
 // The sender's options: the converter's header and width options and its own /PORT,
-// which moves the MIDI interface at once, and /DELAY; /RATE, /GAIN, /NORMALIZE and /DITHER
-// as the converter has them.
-extern const OptionRule kSenderOptions[13];
+// which moves the MIDI interface at once, /DEVICE and /DELAY; /RATE, /GAIN, /NORMALIZE and
+// /DITHER as the converter has them.
+extern const OptionRule kSenderOptions[14];
 
 // Reads the arguments in two passes: help requests first, then options and the files.
-// Does not return when a help page is due (no file, or a "?" anywhere) or the command
-// line is wrong (FatalError).
+// Does not return when a help page is due (no file and no "-l", or a "?" anywhere) or the
+// command line is wrong (FatalError).
 SenderCommandLine ParseSenderCommandLine(const ArgumentList& arguments);
+
+// The device part of the command line, for the program's main.
+MidiDeviceOptions SenderDeviceOptions(const ArgumentList& arguments);
 
 }  // namespace kwm

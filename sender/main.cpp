@@ -1,11 +1,12 @@
 // The kwmsend program: sends one sample file to a sampler over MIDI.
 #include "app/midi_program_main.hpp"
+#include "sender/command_line.hpp"
 #include "sender/driver.hpp"
 
 int main(int argc, char** argv) {
   using namespace kwm;
   // Outlives MidiProgramMain, whose exit steps close its source file after the run.
   SenderRun run;
-  return MidiProgramMain(argc, argv, "kwmsend",
+  return MidiProgramMain(argc, argv, "kwmsend", SenderDeviceOptions,
                          [&run](const ArgumentList& arguments) { RunSender(arguments, run); });
 }

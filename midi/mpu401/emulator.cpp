@@ -1,16 +1,14 @@
 #include "midi/mpu401/emulator.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <utility>
-#include <vector>
+
+#include "midi/device_list.hpp"
 
 namespace kwm::platform {
 namespace {
@@ -28,31 +26,15 @@ bool TransientError(int error) {
   return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
 }
 
-// The ALSA raw MIDI devices, ordered by card and then device number.
-std::vector<std::string> RawMidiDevices() {
-  std::vector<std::pair<std::pair<unsigned, unsigned>, std::string>> found;
-  if (DIR* dir = ::opendir("/dev/snd")) {
-    while (const struct dirent* entry = ::readdir(dir)) {
-      unsigned card = 0, device = 0;
-      int length = 0;
-      if (std::sscanf(entry->d_name, "midiC%uD%u%n", &card, &device, &length) == 2 &&
-          entry->d_name[length] == '\0')
-        found.push_back({{card, device}, std::string("/dev/snd/") + entry->d_name});
-    }
-    ::closedir(dir);
-  }
-  std::sort(found.begin(), found.end());
-  std::vector<std::string> paths;
-  for (auto& f : found) paths.push_back(std::move(f.second));
-  return paths;
-}
-
 }  // namespace
 
 Mpu401Emulator::Mpu401Emulator() : fromEnvironment_(true) {}
 
 Mpu401Emulator::Mpu401Emulator(std::string devicePath)
-    : fromEnvironment_(false), path_(std::move(devicePath)) {}
+    : Mpu401Emulator(std::vector<std::string>{std::move(devicePath)}) {}
+
+Mpu401Emulator::Mpu401Emulator(std::vector<std::string> candidates)
+    : fromEnvironment_(false), candidates_(std::move(candidates)) {}
 
 Mpu401Emulator::~Mpu401Emulator() {
   if (fd_ < 0) return;
@@ -73,17 +55,18 @@ Mpu401Emulator::~Mpu401Emulator() {
 void Mpu401Emulator::EnsureOpen() {
   if (openTried_) return;
   openTried_ = true;
-  if (!fromEnvironment_) {
-    OpenDevice(path_);
-  } else if (const char* named = std::getenv("KWM_MIDI_DEVICE"); named && *named) {
-    OpenDevice(named);
-  } else {
-    for (const std::string& candidate : RawMidiDevices()) {
-      OpenDevice(candidate);
-      if (fd_ >= 0) break;
+  if (fromEnvironment_) {
+    if (const char* named = std::getenv("KWM_MIDI_DEVICE"); named && *named) {
+      candidates_ = {named};
+    } else {
+      for (const MidiDevice& device : ListMidiDevices(MidiDeviceRoots{}))
+        candidates_.push_back(device.path);
     }
   }
-  if (fd_ < 0) path_.clear();
+  for (const std::string& candidate : candidates_) {
+    OpenDevice(candidate);
+    if (fd_ >= 0) break;
+  }
 }
 
 void Mpu401Emulator::OpenDevice(const std::string& path) {

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "midi/mpu401/port_io.hpp"
 
@@ -30,6 +31,8 @@ class Mpu401Emulator final : public PortIo {
   Mpu401Emulator();
   // The device at a given path.
   explicit Mpu401Emulator(std::string devicePath);
+  // The first of these devices that opens, tried in order.
+  explicit Mpu401Emulator(std::vector<std::string> candidates);
   // Closes the device and gives a terminal device its previous mode back.
   ~Mpu401Emulator() override;
   Mpu401Emulator(const Mpu401Emulator&) = delete;
@@ -65,6 +68,7 @@ class Mpu401Emulator final : public PortIo {
   void WriteData(uint8_t value);
 
   bool fromEnvironment_;
+  std::vector<std::string> candidates_;
   bool openTried_ = false;
   std::string path_;
   int fd_ = -1;

@@ -52,7 +52,9 @@ std::string UsagePage() {
          "        Done in this order: /MONO, /RATE, /GAIN or /NORMALIZE, /FORMAT\n"
          "\n"
          "        /PORT $no       set MIDI port number\n"
+         "        /DEVICE dev     set MIDI device: its number or part of its name\n"
          "        /DELAY ms       set pause per 600 samples (0 to 1000, default 50)\n"
+         "        -l              list the MIDI devices with their numbers\n"
          "\n"
          "This program is part of the KWM toolkit, and will be incorporated into\n"
          "the KWM program version 1.1.\n";

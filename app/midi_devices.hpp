@@ -1,0 +1,35 @@
+#pragma once
+// The host's MIDI devices as the MIDI programs show and choose them: "-l" lists them,
+// /DEVICE names one by its number or name, and KWM_MIDI_DEVICE names one by its path.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/command_line.hpp"
+#include "core/text.hpp"
+#include "midi/device_list.hpp"
+
+namespace kwm {
+
+// The device part of a MIDI program's command line.
+struct MidiDeviceOptions {
+  bool list = false;  // "-l" or "--list", in any case
+  bool deviceGiven = false;
+  Text device;  // /DEVICE, as typed
+};
+
+MidiDeviceOptions MidiDeviceOptionsOf(const ParsedArguments& parsed);
+
+// One line a device: number, path, card name and port name under a line of titles; one
+// line saying so when there is none.
+void WriteMidiDeviceList(const std::vector<MidiDevice>& devices, const MidiDeviceRoots& roots);
+
+// The devices the interface tries in order, the first that opens being used: /DEVICE's,
+// else the environment's path (empty when unset), else every listed device. A /DEVICE
+// that fits no device or several ends the run (FatalError).
+std::vector<std::string> SettleMidiDevice(const MidiDeviceOptions& options,
+                                          std::string_view environment,
+                                          const std::vector<MidiDevice>& devices,
+                                          const MidiDeviceRoots& roots);
+
+}  // namespace kwm
