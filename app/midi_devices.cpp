@@ -30,11 +30,12 @@ std::string NoDeviceText(const MidiDeviceRoots& roots) {
   return "No MIDI device found in " + roots.devices + ".";
 }
 
-// How a candidate of an ambiguous name is told: its number and best name.
+// How a candidate of an ambiguous name is told: its number, its best name and its file
+// (ports of one card may have no names of their own).
 std::string Candidate(const MidiDevice& d) {
-  const std::string& name =
-      !d.portName.empty() ? d.portName : !d.cardName.empty() ? d.cardName : d.path;
-  return std::to_string(d.number) + " " + name;
+  const std::string& name = !d.portName.empty() ? d.portName : d.cardName;
+  const std::string file = d.path.substr(d.path.rfind('/') + 1);
+  return std::to_string(d.number) + " " + (name.empty() ? file : name + " (" + file + ")");
 }
 
 }  // namespace

@@ -193,6 +193,21 @@ TEST_F(SenderParser, SeveralFilesInTheirOrder) {
   EXPECT_EQ(line.options.values.number, 10);
 }
 
+// "-l" needs no file; /DEVICE without "-l" still needs one. A device's path is no file.
+TEST_F(SenderParser, DeviceListAndDeviceChoice) {
+  ASSERT_TRUE(Parse({"-l"}));
+  EXPECT_TRUE(line.device.list);
+  EXPECT_TRUE(line.sourceNames.empty());
+  ASSERT_TRUE(Parse({"/DEVICE", "/dev/snd/midiC1D0", "A.KWM"}));
+  EXPECT_FALSE(line.device.list);
+  EXPECT_TRUE(line.device.deviceGiven);
+  EXPECT_EQ(line.device.device.view(), "/dev/snd/midiC1D0");
+  ASSERT_EQ(line.sourceNames.size(), 1u);
+  EXPECT_EQ(line.sourceNames[0].str(), "A.KWM");
+  EXPECT_FALSE(Parse({"/DEVICE", "2"}));
+  EXPECT_NE(host.console.Text().find("Usage:  kwmsend  [/options]  file"), std::string::npos);
+}
+
 TEST_F(SenderParser, HelpWinsOverLaterErrors) {
   EXPECT_FALSE(Parse({"/NAME", "x", "A.SDS", "B.SDS", "?"}));
   EXPECT_NE(host.console.Text().find("Usage:  kwmsend  [/options]  file"), std::string::npos);
