@@ -204,5 +204,17 @@ int main(int argc, char** argv) {
   WriteBytes(replies + "nak-wait", {0xF0, 0x7E, 3, 0x7F, 0, 0xF7, 0xF0, 0x7E, 3, 0x7E, 0, 0xF7,
                                     0xF8, 0xF0, 0x7E, 3, 0x7C, 0, 0xF7, 0xF0, 0x7E, 0xF8, 3, 0x7F,
                                     0, 0xF7, 0xF0, 0x7E, 3, 0x7E, 2, 0xF7});
+  // ALSA's card list and a port's file, behind the byte of the card looked for.
+  const std::string names = root + "/device_names/";
+  ::mkdir(names.c_str(), 0777);
+  const std::string cards =
+      std::string(1, '\x01') +
+      " 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n"
+      "                      HDA Intel PCH at 0xf7f10000 irq 32\n"
+      " 1 [UMONE          ]: USB-Audio - UM-ONE\n"
+      "                      Roland UM-ONE at usb-0000:00:14.0-2, full speed\n";
+  WriteBytes(names + "cards", Bytes(cards.begin(), cards.end()));
+  const std::string port = std::string(1, '\x00') + "UM-ONE\n\nOutput 0\n  Tx bytes     : 0\n";
+  WriteBytes(names + "port", Bytes(port.begin(), port.end()));
   return failures == 0 ? 0 : 1;
 }

@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-10}"
 shift || true
 harnesses=("$@")
-((${#harnesses[@]})) || harnesses=(sds_header sds_packets wav_header kwm_header smp_header sds_receiver handshake_replies aiff_header table_readers)
+((${#harnesses[@]})) || harnesses=(sds_header sds_packets wav_header kwm_header smp_header sds_receiver handshake_replies aiff_header table_readers device_names)
 build=build-fuzz
 
 probe=$(mktemp -d)
