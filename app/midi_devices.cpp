@@ -40,16 +40,6 @@ std::string Candidate(const MidiDevice& d) {
 
 }  // namespace
 
-MidiDeviceOptions MidiDeviceOptionsOf(const ParsedArguments& parsed) {
-  MidiDeviceOptions options;
-  for (const Text& flag : parsed.flags) {
-    if (flag.view() == "-L" || flag.view() == "--LIST") options.list = true;
-  }
-  options.deviceGiven = parsed.options.deviceGiven;
-  options.device = parsed.options.device;
-  return options;
-}
-
 void WriteMidiDeviceList(const std::vector<MidiDevice>& devices, const MidiDeviceRoots& roots) {
   if (devices.empty()) {
     ReportLine(NoDeviceText(roots));

@@ -1,24 +1,14 @@
 #pragma once
-// The host's MIDI devices as the MIDI programs show and choose them: "-l" lists them,
-// /DEVICE names one by its number or name, and KWM_MIDI_DEVICE names one by its path.
+// The host's MIDI devices as the MIDI programs show and choose them: the list of "-l", and
+// the device of /DEVICE, else of KWM_MIDI_DEVICE, else the first that opens.
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/command_line.hpp"
-#include "core/text.hpp"
+#include "app/midi_device_options.hpp"
 #include "midi/device_list.hpp"
 
 namespace kwm {
-
-// The device part of a MIDI program's command line.
-struct MidiDeviceOptions {
-  bool list = false;  // "-l" or "--list", in any case
-  bool deviceGiven = false;
-  Text device;  // /DEVICE, as typed
-};
-
-MidiDeviceOptions MidiDeviceOptionsOf(const ParsedArguments& parsed);
 
 // One line a device: number, path, card name and port name under a line of titles; one
 // line saying so when there is none.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/arguments.hpp"
-#include "app/midi_devices.hpp"
+#include "app/midi_device_options.hpp"
 #include "app/option_table.hpp"
 #include "core/sample_header.hpp"
 #include "core/text.hpp"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/arguments.hpp"
-#include "app/midi_devices.hpp"
+#include "app/midi_device_options.hpp"
 #include "app/option_table.hpp"
 #include "app/options.hpp"
 #include "midi/mpu401/port_driver.hpp"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/fatal_error.hpp"
+#include "app/midi_device_options.hpp"
 #include "app/option_rules.hpp"
 #include "platform/process.hpp"
 #include "tests/cli/parse_support.hpp"
