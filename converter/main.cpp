@@ -1,7 +1,7 @@
 // The kwm program: converts, displays and edits sample files.
 #include "app/arguments.hpp"
 #include "app/fatal_error.hpp"
-#include "converter/driver.hpp"
+#include "app/conversion/driver.hpp"
 #include "platform/process.hpp"
 #include "platform/real_host.hpp"
 

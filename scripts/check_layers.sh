@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Fails when a layer reaches above itself: a file of a lower layer including a header of a
 # higher one, a layer's library linking a higher layer's, or a program folder including or
-# linking another program's. The layers, lowest first; the programs share the top.
+# linking another program's. The layers, lowest first; the programs share the top, and the
+# browser page (web/) stands beside them: it may use every layer, never a program.
 #   scripts/check_layers.sh [source directory]
 set -u
 cd "${1:-$(dirname "$0")/..}" || exit 2
 
 layers=(platform core formats dsp sds midi app)
-programs=(converter sender receiver)
+programs=(converter sender receiver web)
 declare -A rank target
 for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
 for p in "${programs[@]}"; do rank[$p]=${#layers[@]}; done
@@ -30,6 +31,19 @@ allowed() {
   return 0
 }
 
+# The words of a CMake file that name a target or a folder of the tree: kwm_* targets,
+# ${PROJECT_SOURCE_DIR}/folder (also through a variable set to it, as web/ names it) and
+# ../folder. Comments are left out, and so is an output file's name (the page's module is
+# kwm.js), which names no target.
+cmake_words() {
+  local text roots
+  text=$(sed -e 's/#.*//' "$1" | sed -E 's/OUTPUT_NAME[[:space:]]+[^[:space:])]+//g')
+  roots=$(grep -oE 'set\([[:space:]]*[A-Za-z0-9_]+[[:space:]]+\$\{(PROJECT|CMAKE)_SOURCE_DIR\}[[:space:]]*\)' \
+            <<<"$text" | sed -E 's/set\([[:space:]]*([A-Za-z0-9_]+).*/\1/' | paste -sd'|' -)
+  roots="PROJECT_SOURCE_DIR|CMAKE_SOURCE_DIR${roots:+|$roots}"
+  grep -oE "\\bkwm[a-z_]*\\b|\\$\\{($roots)\\}/[a-z0-9_]+|\\.\\./[a-z0-9_]+" <<<"$text"
+}
+
 for folder in "${layers[@]}" "${programs[@]}"; do
   while IFS= read -r -d '' file; do
     while IFS= read -r line; do
@@ -39,11 +53,11 @@ for folder in "${layers[@]}" "${programs[@]}"; do
       [[ -n ${rank[$to]+set} ]] || continue
       allowed "$folder" "$to" || fail "$file includes $included"
     done < <(grep -E '^\s*#\s*include\s*"' "$file")
-  done < <(find "$folder" -name '*.[ch]pp' -print0)
+  done < <(find "$folder" \( -name '*.[ch]pp' -o -name '*.h' \) -print0)
 
   while IFS= read -r -d '' cmake; do
-    for word in $(grep -oE '\bkwm[a-z_]*\b|\$\{PROJECT_SOURCE_DIR\}/[a-z0-9_]+' "$cmake"); do
-      if [[ $word == \$* ]]; then
+    for word in $(cmake_words "$cmake"); do
+      if [[ $word == \$* || $word == ../* ]]; then
         to=${word##*/}
       else
         to=${target[$word]:-}

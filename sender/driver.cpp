@@ -17,11 +17,12 @@
 #include "formats/format_table.hpp"
 #include "formats/sds_layout.hpp"
 #include "app/midi_banner.hpp"
-#include "sender/command_line.hpp"
+#include "app/sending/command_line.hpp"
 #include "sender/copy_loop.hpp"
-#include "sender/dump_limits.hpp"
-#include "sender/sample_bytes.hpp"
-#include "sender/transfer_report.hpp"
+#include "app/sending/dump_limits.hpp"
+#include "app/sending/sample_bytes.hpp"
+#include "app/sending/source_name.hpp"
+#include "app/sending/transfer_report.hpp"
 #include "sender/transport_guard.hpp"
 
 namespace kwm {
@@ -57,17 +58,6 @@ void SelectFile(SenderRun& run, size_t i) {
   run.midiNumber = static_cast<uint16_t>(run.firstNumber + i);
   run.options.values.number = run.midiNumber;
   run.sourceTag = TagOfName(run.sourceName);
-}
-
-// Receiving a sample is not provided, so a source named *.MIDI is refused with the
-// other unknown kinds, before anything is opened.
-void CheckSourceName(const SenderRun& run) {
-  if (run.sourceName.view().substr(0, 4) == kMidiDestination) {
-    FatalError("Filename can't be 'MIDI*.*'.");
-  }
-  if (!IsReadableTag(run.sourceTag)) {
-    FatalError("Unknown fileformat (" + run.sourceName.str() + ").");
-  }
 }
 
 void OpenSource(SenderRun& run) {
@@ -132,7 +122,7 @@ void CheckEveryFile(SenderRun& run) {
   CheckSampleNumbers(run.firstNumber, run.sourceNames);
   for (size_t i = 0; i < run.sourceNames.size(); ++i) {
     SelectFile(run, i);
-    CheckSourceName(run);
+    CheckSourceName(run.sourceName, run.sourceTag);
   }
   for (size_t i = 0; i < run.sourceNames.size(); ++i) {
     SelectFile(run, i);

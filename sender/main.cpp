@@ -1,6 +1,6 @@
 // The kwmsend program: sends one sample file to a sampler over MIDI.
 #include "app/midi_program_main.hpp"
-#include "sender/command_line.hpp"
+#include "app/sending/command_line.hpp"
 #include "sender/driver.hpp"
 
 int main(int argc, char** argv) {

@@ -17,9 +17,6 @@
 
 namespace kwm {
 
-// The sender's destination, name and tag alike.
-inline constexpr std::string_view kMidiDestination = "MIDI";
-
 struct SenderRun {
   std::vector<Text> sourceNames;  // every file of the run, upper-cased
   uint16_t firstNumber = 0;       // sample number of the first file; the next ones count up

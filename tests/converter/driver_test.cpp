@@ -1,6 +1,6 @@
 // The driver run on fakes: keys, screen attributes and the clock, in a temporary
 // directory.
-#include "converter/driver.hpp"
+#include "app/conversion/driver.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "converter/help_screens.hpp"
+#include "app/conversion/help_screens.hpp"
 
 #include <gtest/gtest.h>
 

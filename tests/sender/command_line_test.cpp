@@ -1,5 +1,5 @@
 // The sender's command line: help pages, the file argument, options and /PORT.
-#include "sender/command_line.hpp"
+#include "app/sending/command_line.hpp"
 
 #include <gtest/gtest.h>
 

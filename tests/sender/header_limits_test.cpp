@@ -5,8 +5,8 @@
 
 #include "app/fatal_error.hpp"
 #include "platform/process.hpp"
-#include "sender/dump_limits.hpp"
-#include "sender/sample_bytes.hpp"
+#include "app/sending/dump_limits.hpp"
+#include "app/sending/sample_bytes.hpp"
 #include "tests/support/fake_host.hpp"
 
 namespace kwm::test {

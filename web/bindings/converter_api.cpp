@@ -3,7 +3,7 @@
 #include <emscripten.h>
 
 #include "app/arguments.hpp"
-#include "converter/driver.hpp"
+#include "app/conversion/driver.hpp"
 #include "web/bindings/web_host.hpp"
 
 extern "C" {

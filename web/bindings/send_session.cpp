@@ -8,11 +8,11 @@
 #include "app/source_steps.hpp"
 #include "platform/files.hpp"
 #include "core/codec.hpp"
-#include "sender/command_line.hpp"
-#include "sender/dump_limits.hpp"
-#include "sender/run_state.hpp"
-#include "sender/sample_bytes.hpp"
-#include "sender/transfer_report.hpp"
+#include "app/sending/command_line.hpp"
+#include "app/sending/dump_limits.hpp"
+#include "app/sending/sample_bytes.hpp"
+#include "app/sending/source_name.hpp"
+#include "app/sending/transfer_report.hpp"
 #include "web/bindings/web_host.hpp"
 
 namespace kwm::web {
@@ -45,10 +45,7 @@ bool SendSession::Prepare(const ArgumentList& arguments) {
     CheckSampleNumbers(firstNumber_, names_);
     for (size_t i = 0; i < names_.size(); ++i) {
       SelectFile(i);
-      if (name_.view().substr(0, 4) == kMidiDestination) {
-        FatalError("Filename can't be 'MIDI*.*'.");
-      }
-      if (!IsReadableTag(tag_)) FatalError("Unknown fileformat (" + name_.str() + ").");
+      CheckSourceName(name_, tag_);
     }
     // Every file is read and checked before anything is sent.
     for (size_t i = 0; i < names_.size(); ++i) {

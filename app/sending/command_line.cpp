@@ -1,4 +1,4 @@
-#include "sender/command_line.hpp"
+#include "app/sending/command_line.hpp"
 
 #include <string>
 
@@ -7,7 +7,7 @@
 #include "app/option_rules.hpp"
 #include "midi/mpu401/port_driver.hpp"
 #include "formats/sds_layout.hpp"
-#include "sender/help_page.hpp"
+#include "app/sending/help_page.hpp"
 
 namespace kwm {
 namespace {

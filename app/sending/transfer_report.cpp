@@ -1,4 +1,4 @@
-#include "sender/transfer_report.hpp"
+#include "app/sending/transfer_report.hpp"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "converter/banner.hpp"
+#include "app/conversion/banner.hpp"
 
 #include "app/screen_box.hpp"
 

@@ -1,4 +1,4 @@
-#include "converter/copy_loop.hpp"
+#include "app/conversion/copy_loop.hpp"
 
 #include <string>
 

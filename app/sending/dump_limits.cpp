@@ -1,4 +1,4 @@
-#include "sender/dump_limits.hpp"
+#include "app/sending/dump_limits.hpp"
 
 #include <string>
 

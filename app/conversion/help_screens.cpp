@@ -1,12 +1,12 @@
 // The converter's help pages: a boxed title, then the usage, edit-option or display-option
 // page, with key words in bright white and rule lines in dark grey.
-#include "converter/help_screens.hpp"
+#include "app/conversion/help_screens.hpp"
 
 #include <string>
 
 #include "app/fatal_error.hpp"
 #include "app/screen_box.hpp"
-#include "converter/banner.hpp"
+#include "app/conversion/banner.hpp"
 #include "formats/format_table.hpp"
 #include "platform/host.hpp"
 #include "platform/process.hpp"

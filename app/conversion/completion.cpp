@@ -1,4 +1,4 @@
-#include "converter/completion.hpp"
+#include "app/conversion/completion.hpp"
 
 #include "app/fatal_error.hpp"
 #include "app/file_failure.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 // The light edit: only the header at the start of the source file is rewritten.
-#include "converter/run_state.hpp"
+#include "app/conversion/run_state.hpp"
 
 namespace kwm {
 

@@ -1,4 +1,4 @@
-#include "converter/destination_header.hpp"
+#include "app/conversion/destination_header.hpp"
 
 #include <string>
 

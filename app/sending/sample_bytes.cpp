@@ -1,4 +1,4 @@
-#include "sender/sample_bytes.hpp"
+#include "app/sending/sample_bytes.hpp"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "converter/in_place_edit.hpp"
+#include "app/conversion/in_place_edit.hpp"
 
 #include <vector>
 
 #include "app/fatal_error.hpp"
 #include "app/file_failure.hpp"
-#include "converter/destination_header.hpp"
+#include "app/conversion/destination_header.hpp"
 #include "app/header_edits.hpp"
 #include "platform/files.hpp"
 #include "formats/format_table.hpp"

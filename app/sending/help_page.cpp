@@ -1,4 +1,4 @@
-#include "sender/help_page.hpp"
+#include "app/sending/help_page.hpp"
 
 #include <string>
 
