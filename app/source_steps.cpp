@@ -8,11 +8,12 @@ namespace kwm {
 
 uint16_t ReadSourceHeader(const FormatTag& sourceTag, platform::File& source,
                           SampleHeader& sourceHeader, SmpExtras& extras, uint16_t rawBlockSize,
-                          const Text& sourceName) {
+                          const Text& sourceName, std::string_view noteWhenNone) {
   const FormatDescriptor* format = FindFormat(sourceTag);
   if (format == nullptr || !format->readable) {
     FatalError("Unknown fileformat (" + sourceName.str() + ").");
   }
+  sourceHeader.note.Assign(noteWhenNone);  // the reader of a format with a note replaces it
   const ErrorCode code = format->readHeader(source, sourceHeader, extras);
   EndOnFileFailure(source);
   if (code != kOk) FatalError(ErrorMessage(code, sourceName));

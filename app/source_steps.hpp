@@ -2,6 +2,7 @@
 // How kwm and kwmsend take a source file: its header, and the samples per step of its
 // copy (one SDS data packet's worth for an SDS source, a fixed block for the raw formats).
 #include <cstdint>
+#include <string_view>
 
 #include "app/options.hpp"
 #include "platform/file.hpp"
@@ -13,12 +14,13 @@
 namespace kwm {
 
 // Reads the source's header with the reader of its tag's format; the SMP reader fills
-// the extras, for the others they get their defaults. A failed read ends
-// the run with its message. Gives the samples per step as the format takes them: for an
-// SDS source those of one data packet, for the raw formats rawBlockSize.
+// the extras, for the others they get their defaults. A source whose format holds no note
+// gets noteWhenNone. A failed read ends the run with its message. Gives the samples per
+// step as the format takes them: for an SDS source those of one data packet, for the raw
+// formats rawBlockSize.
 uint16_t ReadSourceHeader(const FormatTag& sourceTag, platform::File& source,
                           SampleHeader& sourceHeader, SmpExtras& extras, uint16_t rawBlockSize,
-                          const Text& sourceName);
+                          const Text& sourceName, std::string_view noteWhenNone = kDefaultNote);
 
 // The source as the options take it: float samples become integers of the /FORMAT width
 // when given; of a source of several channels /MONO picks one or the mix, and without it

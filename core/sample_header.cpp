@@ -2,8 +2,6 @@
 
 namespace kwm {
 
-Text defaultNote = "[KWM]";
-
 FormatTag TagOfName(std::string_view name) {
   // Only the file's own name counts: a dot in a directory name ("/tmp/takes.d/piano") is
   // no extension.
@@ -15,8 +13,9 @@ FormatTag TagOfName(std::string_view name) {
 }
 
 void InitSampleHeader(SampleHeader& header) {
+  const Text note = header.note;
   header = SampleHeader{};
-  header.note = defaultNote;
+  header.note = note;
 }
 
 void InitSmpExtras(SmpExtras& extras, const SampleHeader& /*header*/) {

@@ -1,6 +1,6 @@
 #pragma once
 // The in-memory sample header shared by every file format, the SMP-only extras, the
-// format tags and the program-wide default note.
+// format tags and the default note.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -111,9 +111,13 @@ inline const FormatTag kTagMidi = "MIDI";
 // most 4 characters; empty without ".".
 FormatTag TagOfName(std::string_view name);
 
-// The note given to headers read from formats without one. Initially "[KWM]".
-extern Text defaultNote;
+// The note of a header read from a file that holds none, unless the reader's caller
+// chooses another (kwm gives such samples its "Converted by KWM: <date>" line).
+inline constexpr std::string_view kDefaultNote = "[KWM]";
 
+// Starts a header that a reader fills: every field at its default but the note, which
+// keeps what the caller put there for a file that holds none (a reader of a format with
+// a note replaces it).
 void InitSampleHeader(SampleHeader& header);
 void InitSmpExtras(SmpExtras& extras, const SampleHeader& header);
 

@@ -31,7 +31,6 @@ namespace {
 constexpr uint16_t kRawBlockSize = 5000;
 
 void StartUp() {
-  defaultNote.Assign(ConvertedNote(platform::TheClock().Today()));
   platform::TheConsole().SetAttribute(platform::kAttrNormal);
 }
 
@@ -148,8 +147,10 @@ void RunConverter(const ArgumentList& arguments) {
   WriteBanner();
   SettleNamesAndTags(run);
   OpenFiles(run);
+  // A sample from a file without a note gets one that says where it came from.
   run.blockSize = ReadSourceHeader(run.sourceTag, run.source, run.sourceHeader, run.extras,
-                                   kRawBlockSize, run.sourceName);
+                                   kRawBlockSize, run.sourceName,
+                                   ConvertedNote(platform::TheClock().Today()));
 
   if (run.command.view() == "-D") {
     ShowHeader(run.sourceHeader, run.extras, run.sourceName, run.sourceTag, run.source,

@@ -11,6 +11,7 @@
 #include "app/header_edits.hpp"
 #include "app/temporary_file.hpp"
 #include "platform/process.hpp"
+#include "tests/converter/fixtures.hpp"
 #include "tests/support/fake_host.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -58,6 +59,41 @@ TEST(FileNames, TheExtensionIsEverythingAfterTheStem) {
   EXPECT_EQ(search.matches, 1);
   EXPECT_EQ(search.extension, "B.WAV");
   EXPECT_EQ(host.console.Text(), "");
+}
+
+// kwm gives a sample from a file without a note its "Converted by" line, kwmsend the
+// default; a file with a note keeps its own, even an empty one. kwmsend reads every file
+// into one header, so a note must not stay behind from the file before.
+TEST(SourceHeader, AFileWithoutANoteGetsTheNoteTheCallerGives) {
+  FakeHost host;
+  TempDir dir;
+  const std::string converted = ConvertedNote({1994, 3, 5});
+  const Bytes data = Words(Ramp(4));
+  WriteBytes(dir / "TAKE.KWM", KwmFile("Take", "Third take", 16, 4, data));
+  WriteBytes(dir / "BLANK.KWM", KwmFile("Blank", "", 16, 4, data));
+  WriteBytes(dir / "TAKE.WAV", Wav16(Ramp(4)));
+  WriteBytes(dir / "TAKE.SDS", SdsFile(16, 4, 0));
+  const struct {
+    const char* file;
+    std::string noteWhenNone;
+    std::string expected;
+  } cases[] = {
+      {"TAKE.KWM", converted, "Third take"},     {"TAKE.WAV", converted, converted},
+      {"BLANK.KWM", converted, ""},              {"TAKE.SDS", converted, converted},
+      {"TAKE.KWM", std::string(kDefaultNote), "Third take"},
+      {"TAKE.WAV", std::string(kDefaultNote), "[KWM]"},
+  };
+  // One header for every file in turn, as kwmsend reads its files: each case follows one
+  // that left another note in it.
+  SampleHeader header;
+  SmpExtras extras;
+  for (const auto& c : cases) {
+    const Text name(dir / c.file);
+    platform::File file = platform::OpenForReading(name);
+    ASSERT_TRUE(file.IsOpen()) << c.file;
+    ReadSourceHeader(TagOfName(name), file, header, extras, 600, name, c.noteWhenNone);
+    EXPECT_EQ(header.note.view(), c.expected) << c.file << " given " << c.noteWhenNone;
+  }
 }
 
 TEST(HeaderEdits, GivenOptionsReplaceTheirFieldsOnly) {

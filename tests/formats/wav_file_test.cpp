@@ -134,7 +134,7 @@ TEST(WavFile, ReaderFillsOnlyWhatWavCarries) {
   ReadResult r = Read(WrittenHeader(WavSample(16, 22050, 1000)));
   ASSERT_EQ(r.code, kOk);
   EXPECT_TRUE(r.header.name.empty());
-  EXPECT_EQ(r.header.note.str(), defaultNote.str());
+  EXPECT_TRUE(r.header.note.empty());  // the note the caller gave: none
   EXPECT_EQ(r.header.loopStart, 0);
   EXPECT_EQ(r.header.loopEnd, 999);
   EXPECT_EQ(r.header.loopType, LoopOff);
