@@ -7,6 +7,14 @@
 
 namespace kwm {
 
+std::string_view FileStem(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  const size_t dot = path.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) path = path.substr(0, dot);
+  return path;
+}
+
 bool TakeOverwriteMark(Text& name) {
   if (name.empty() || name[name.size() - 1] != '!') return false;
   name = name.view().substr(0, name.size() - 1);

@@ -9,6 +9,10 @@
 
 namespace kwm {
 
+// The file's own name without directory and extension: "BACKUP/007 PIANO.WAV" gives
+// "007 PIANO". A name that is all extension (".WAV") is kept whole.
+std::string_view FileStem(std::string_view path);
+
 // Removes a trailing "!" from the name; true when there was one.
 bool TakeOverwriteMark(Text& name);
 

@@ -46,6 +46,14 @@ void TakeOption(std::span<const OptionRule> table, const ArgumentList& arguments
     case ValueKind::kNumber:
       value.number = NumberValue(arguments, index, rule->min, rule->max);
       break;
+    case ValueKind::kNumberOrWord:
+      if (index < arguments.Count() && UpperCase(arguments[index + 1]) == rule->valueWord) {
+        value.text = Text(rule->valueWord);
+        ++index;
+      } else {
+        value.number = NumberValue(arguments, index, rule->min, rule->max);
+      }
+      break;
     case ValueKind::kDecibels:
     case ValueKind::kOptionalDecibels:
       value.decibels = DecibelValue(arguments, index, rule->min, rule->max,

@@ -25,6 +25,7 @@ enum class ValueKind : uint8_t {
   kNumber,  // NumberValue within min to max
   kDecibels,          // DecibelValue within min to max dB, may start with "-"
   kOptionalDecibels,  // the same, taken only when the next argument is one (else 0)
+  kNumberOrWord,      // NumberValue within min to max, or the rule's valueWord as text
 };
 
 struct OptionValue {
@@ -41,6 +42,8 @@ struct OptionRule {
   int32_t max;
   // Stores the value (and the option's own flag); may refuse it through FatalError.
   void (*store)(Options& options, const OptionValue& value);
+  // kNumberOrWord: the word taken in place of a number, upper case (given in any case).
+  std::string_view valueWord = {};
 };
 
 // Handles the option word at `index`: looks it up (after upper-casing) in the table, sets

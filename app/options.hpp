@@ -36,6 +36,11 @@ struct Options {
   bool listen = false;
   Text numberList;  // kwmrecv's /NUMBER as typed: a number, a range or a list
   Text fileType;    // kwmrecv's /TYPE: the format of a backup's files
+  // The sender's: /NUMBER FROM-NAME (each file's number from its name), /NONAME (no name
+  // after a dump), /EXTENDED (the extended dump header).
+  bool numberFromName = false;
+  bool noName = false;
+  bool extendedHeader = false;
   SampleHeader values = ZeroHeader();  // option values in the fields of the same meaning
   bool audio = false;
   bool data = false;

@@ -114,7 +114,8 @@ ErrorCode MidiTransport::SendSdsDumpHeader(const SampleHeader& header) {
   FeedWaitingReplies();
   sds.input.Reset();
   if (sds.sender.Failed()) return sds.sender.Failure();
-  const ErrorCode e = SendOut(sds.sender.Begin(header, ChannelByte(), sds.transportNumber));
+  const ErrorCode e =
+      SendOut(sds.sender.Begin(header, ChannelByte(), sds.transportNumber, sds.headerKind));
   if (e != kOk) return e;
   return AwaitAnswer();
 }
@@ -143,6 +144,12 @@ ErrorCode MidiTransport::FlushSdsPackets(SdsPacketWriter& writer) {
   const auto packetSender = [this](const SampleHeader& header, const SampleBlock& samples,
                                    uint32_t k) { return SendSdsPacket(header, samples, k); };
   return FlushSdsPacketWriterWith(writer, packetSender);
+}
+
+ErrorCode MidiTransport::SendSdsName(std::string_view name) {
+  FeedWaitingReplies();
+  const std::span<const uint8_t> message = sds.sender.Name(name);
+  return message.empty() ? ErrorCode{kOk} : SendOut(message);
 }
 
 ErrorCode MidiTransport::CloseSdsTransport() {

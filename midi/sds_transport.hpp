@@ -4,6 +4,7 @@
 // and none (open loop), and the data packets with their resends.
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "core/codec.hpp"
 #include "core/errors.hpp"
@@ -21,6 +22,7 @@ namespace kwm {
 struct SdsTransportState {
   uint16_t transportChannel = 0;  // channel byte of every message sent and of valid replies
   uint16_t transportNumber = 0;   // sample number of the dump header
+  DumpHeaderKind headerKind = DumpHeaderKind::kStandard;  // the header every dump begins with
   uint32_t closingPacket = 0;     // packet counter of the closing ACK and CANCEL
   SysexAssembler input;           // the sampler's bytes, whole messages at a time
   SdsSender sender;               // the dump's protocol: what to send, what is awaited
@@ -68,6 +70,11 @@ class MidiTransport {
   ErrorCode SendSdsPackets(SdsPacketWriter& writer, const SampleBlock& block);
   // Sends the last packet when samples are pending: never a packet past the sample's end.
   ErrorCode FlushSdsPackets(SdsPacketWriter& writer);
+  // After a whole dump, its name on its channel and number, paced as its packets were; no
+  // answer is awaited. Replies that came before it still concern the dump (a CANCEL among
+  // them ends it, and the next dump header reports it); later ones answer nothing. Nothing
+  // goes out for a dump that did not end whole. 0, or 31, 39, 40.
+  ErrorCode SendSdsName(std::string_view name);
   // Closing ACK and CANCEL (packet closingPacket), out of UART mode, reset.
   ErrorCode CloseSdsTransport();
 

@@ -52,6 +52,12 @@ std::array<uint8_t, kExtendedHeaderSize> ComposeExtendedHeader(const SampleHeade
   return m;
 }
 
+bool ExtendedHeaderFits(const SampleHeader& header, uint16_t sampleNumber) {
+  return header.bits >= 1 && header.bits <= kMaxSdsBits && sampleNumber <= kMaxSdsNumber &&
+         header.rate >= 0 && header.rate <= kMaxExtendedRate && header.length >= 0 &&
+         header.loopStart >= 0 && header.loopEnd >= 0 && header.channels <= 0x7F;
+}
+
 bool IsExtendedHeader(std::span<const uint8_t> message) {
   return message.size() == kExtendedHeaderSize && message[0] == kSysexStart &&
          message[1] == kNonRealtime && message[3] == kSubIdExtensions &&

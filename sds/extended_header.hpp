@@ -20,8 +20,20 @@ inline constexpr size_t kExtendedHeaderSize = 34;
 // Loop types of the extended header beyond forward (0x00), alternating (0x01) and none.
 inline constexpr uint8_t kExtendedNoLoop = 0x7F;
 
+// The largest rate in hertz the integer part carries (four 7-bit groups).
+inline constexpr int32_t kMaxExtendedRate = (1 << 28) - 1;
+
+// Which header a dump begins with: the standard one, or the extended one for samples the
+// standard one cannot state.
+enum class DumpHeaderKind : uint8_t { kStandard, kExtended };
+
 std::array<uint8_t, kExtendedHeaderSize> ComposeExtendedHeader(const SampleHeader& header,
                                                                uint8_t channel, uint16_t number);
+
+// True when the extended header states the sample as it is: a width of 1 to 28 bits, a
+// sample number up to 16383, a rate up to kMaxExtendedRate, no negative length or loop
+// point, at most 127 channels. (Every length a header here holds fits its 35 bits.)
+bool ExtendedHeaderFits(const SampleHeader& header, uint16_t sampleNumber);
 
 // True when the message is an extended dump header: the fields go into header (channel,
 // number, bits, rate rounded to whole hertz, length, loop, channels). False also for a

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sds/handshake_reply.hpp"
+#include "sds/sample_name.hpp"
 
 namespace kwm {
 namespace {
@@ -12,9 +13,14 @@ constexpr uint32_t kPacketNumbers = 128;
 }  // namespace
 
 std::span<const uint8_t> SdsSender::Begin(const SampleHeader& header, uint8_t channel,
-                                          uint16_t number) {
+                                          uint16_t number, DumpHeaderKind kind) {
   channel_ = channel;
-  BuildSdsDumpHeader(message_, header, channel_, number);
+  number_ = number;
+  if (kind == DumpHeaderKind::kExtended) {
+    Keep(ComposeExtendedHeader(header, channel_, number));
+  } else {
+    BuildSdsDumpHeader(message_, header, channel_, number);
+  }
   figures_ = TransferFigures{};
   packetsSent_ = 0;
   current_ = 0;
@@ -35,6 +41,13 @@ std::span<const uint8_t> SdsSender::Packet(const SampleHeader& header, const Sam
   waiting_ = false;
   sends_ = 1;
   phase_ = SendPhase::kSending;
+  return {message_.bytes, message_.used};
+}
+
+std::span<const uint8_t> SdsSender::Name(std::string_view name) {
+  if (phase_ != SendPhase::kReady) return {};
+  Keep(ComposeNameTransmission(channel_, number_, name).View());
+  phase_ = SendPhase::kIdle;
   return {message_.bytes, message_.used};
 }
 
@@ -169,6 +182,11 @@ SendStep SdsSender::Fail(ErrorCode code) {
 void SdsSender::NoteReplyTime(double now) {
   const double took = now - sentAt_;
   if (took > figures_.slowestReply) figures_.slowestReply = took;
+}
+
+void SdsSender::Keep(std::span<const uint8_t> message) {
+  ResetBuffer(message_);
+  PutBytes(message_, message.data(), static_cast<uint16_t>(message.size()));
 }
 
 std::span<const uint8_t> SdsSender::HandshakeMessage(uint8_t subId, uint32_t k) {

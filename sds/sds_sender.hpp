@@ -15,14 +15,19 @@
 // turns the dump closed loop from the next packet, a CANCEL ends it. A reply counts only
 // for a message that went out before the reply arrived: what is fed while nothing is
 // awaited is passed over (a CANCEL still ends the dump).
+//
+// A whole dump may be followed by the sample's name, which no answer follows: once it is
+// handed out the dump is over, and replies until the next dump begins answer nothing.
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "core/codec.hpp"
 #include "core/errors.hpp"
 #include "core/field_buffer.hpp"
 #include "core/sample_header.hpp"
 #include "formats/sds_layout.hpp"
+#include "sds/extended_header.hpp"
 
 namespace kwm {
 
@@ -43,7 +48,7 @@ struct TransferFigures {
 };
 
 enum class SendPhase : uint8_t {
-  kIdle,      // no dump begun yet
+  kIdle,      // no dump under way: none begun yet, or the last one named
   kSending,   // a message was handed out: Sent() says when it went out
   kAwaiting,  // its answer is awaited until Deadline()
   kReady,     // the next packet may go out
@@ -65,12 +70,16 @@ class SdsSender {
   static constexpr int kMostSends = 6;         // one send and five resends
 
   // The dump header of a new dump on this channel (figures start afresh); only replies on
-  // the channel count.
-  std::span<const uint8_t> Begin(const SampleHeader& header, uint8_t channel, uint16_t number);
+  // the channel count. The extended header is answered as the standard one is.
+  std::span<const uint8_t> Begin(const SampleHeader& header, uint8_t channel, uint16_t number,
+                                 DumpHeaderKind kind = DumpHeaderKind::kStandard);
   // Data packet k of the dump, when Ready(): its samples in the sign the packet writer
   // gives. Kept whole for resends.
   std::span<const uint8_t> Packet(const SampleHeader& header, const SampleBlock& samples,
                                   uint32_t k);
+  // The name transmission of the dump just sent whole (Ready()), on its channel and
+  // number; empty otherwise. The dump is over then (Phase() kIdle).
+  std::span<const uint8_t> Name(std::string_view name);
   // The message last handed out went out whole at `now`: its answer is awaited from then
   // (an open-loop packet awaits none).
   void Sent(double now);
@@ -102,9 +111,11 @@ class SdsSender {
   SendStep GiveUp(ErrorCode code);
   SendStep Fail(ErrorCode code);
   void NoteReplyTime(double now);
+  void Keep(std::span<const uint8_t> message);  // as the message out
   std::span<const uint8_t> HandshakeMessage(uint8_t subId, uint32_t k);
 
   uint8_t channel_ = 0;
+  uint16_t number_ = 0;
   SendPhase phase_ = SendPhase::kIdle;
   bool header_ = false;     // the message out is the dump header
   bool handshake_ = false;  // closed loop
@@ -116,7 +127,7 @@ class SdsSender {
   double deadline_ = 0.0;
   ErrorCode failure_ = kOk;
   TransferFigures figures_;
-  FieldBuffer message_;  // the header or the packet out, kept for resends
+  FieldBuffer message_;  // the header, the packet or the name out, kept for resends
   uint8_t reply_[kHandshakeSize] = {};
 };
 

@@ -23,6 +23,7 @@
 #include "app/sending/sample_bytes.hpp"
 #include "app/sending/source_name.hpp"
 #include "app/sending/transfer_report.hpp"
+#include "sender/dump_name.hpp"
 #include "sender/transport_guard.hpp"
 
 namespace kwm {
@@ -40,22 +41,27 @@ void TakeCommandLine(const ArgumentList& arguments, SenderRun& run) {
 }
 
 // The dump always carries the command line's channel and number, or channel 0 (shown
-// as 1) and number 0: never those stored in the file. Later files count the number up.
+// as 1) and number 0: never those stored in the file. Later files count the number up,
+// or each takes its own from its name. A number no dump header carries refuses the run.
 void SettleMidiParameter(SenderRun& run) {
   Options& options = run.options;
   run.midiChannel = options.channelGiven ? options.values.channel : 0;
-  run.firstNumber = options.numberGiven ? options.values.number : 0;
+  run.sampleNumbers = SampleNumbers(options, run.sourceNames);
   options.channelGiven = true;
   options.numberGiven = true;
   options.headerEdit = true;
   options.values.channel = run.midiChannel;
 }
 
+DumpHeaderKind HeaderKind(const SenderRun& run) {
+  return run.options.extendedHeader ? DumpHeaderKind::kExtended : DumpHeaderKind::kStandard;
+}
+
 // Makes file i of the run the current one: its name, kind and sample number.
 void SelectFile(SenderRun& run, size_t i) {
   run.fileIndex = i;
   run.sourceName = run.sourceNames[i];
-  run.midiNumber = static_cast<uint16_t>(run.firstNumber + i);
+  run.midiNumber = run.sampleNumbers[i];
   run.options.values.number = run.midiNumber;
   run.sourceTag = TagOfName(run.sourceName);
 }
@@ -66,7 +72,7 @@ void OpenSource(SenderRun& run) {
 }
 
 void OpenTransport(SenderRun& run) {
-  const ErrorCode code = run.transport->OpenSdsTransport(run.midiChannel, run.firstNumber);
+  const ErrorCode code = run.transport->OpenSdsTransport(run.midiChannel, run.sampleNumbers[0]);
   if (code == kMidiAbort) {
     // Esc while the interface did not answer: nothing went out yet.
     EndAbortedByUser();
@@ -112,14 +118,13 @@ void ReadAndCheckHeader(SenderRun& run) {
   }
   SettleSource(run.options, run.sourceTag, run.sourceHeader, run.sourceName);
   PrepareDestinationHeader(run);
-  CheckDumpLimits(run.destinationHeader, run.midiNumber, run.sourceName);
+  CheckDumpLimits(run.destinationHeader, run.midiNumber, run.sourceName, HeaderKind(run));
   PlanFileProcessing(run);
 }
 
 // Every file is opened and its header checked before anything is sent, so that a bad
 // file refuses the whole run.
 void CheckEveryFile(SenderRun& run) {
-  CheckSampleNumbers(run.firstNumber, run.sourceNames);
   for (size_t i = 0; i < run.sourceNames.size(); ++i) {
     SelectFile(run, i);
     CheckSourceName(run.sourceName, run.sourceTag);
@@ -140,15 +145,24 @@ void AnnounceFile(const SenderRun& run) {
   console.EndLine();
 }
 
+// The sampler gets the name right after the dump's last packet; no answer is awaited.
+void SendName(SenderRun& run) {
+  if (run.options.noName) return;
+  const ErrorCode code =
+      run.transport->SendSdsName(DumpName(run.destinationHeader, run.sourceName.view()));
+  if (code != kOk) FailTransport(code, run.sourceName.view());
+}
+
 void FinishDump(SenderRun& run, MidiSink& sink) {
   EndOnBreak();
   CheckDumpResult(run, sink.Finish());
+  SendName(run);
   SummaryNumbers summary;
   summary.converted = run.converted;
   summary.written = run.written;
   summary.showPackets = true;  // the destination is always SDS data
   summary.packets = run.packetWriter.packetsWritten;
-  summary.bytes = SampleBytes(run.destinationHeader, kTagMidi);
+  summary.bytes = SampleBytes(run.destinationHeader, kTagMidi, HeaderKind(run));
   WriteSummary(summary);
   if (ProcessingGiven(run.options)) ReportProcessing(run.processing, run.sourceHeader.rate);
   auto& console = platform::TheConsole();
@@ -164,6 +178,7 @@ void SendFile(SenderRun& run, size_t i) {
   AnnounceFile(run);
   EndOnBreak();
   run.transport->sds.transportNumber = run.midiNumber;
+  run.transport->sds.headerKind = HeaderKind(run);
   MidiSink sink(*run.transport, run.packetWriter, run.stepDelay);
   CheckDumpResult(run, sink.Begin(run.destinationHeader));
 

@@ -18,8 +18,8 @@
 namespace kwm {
 
 struct SenderRun {
-  std::vector<Text> sourceNames;  // every file of the run, upper-cased
-  uint16_t firstNumber = 0;       // sample number of the first file; the next ones count up
+  std::vector<Text> sourceNames;        // every file of the run, upper-cased
+  std::vector<uint16_t> sampleNumbers;  // every file's sample number, in the same order
   uint8_t titleRow = 0;           // console row of the banner's title line: the progress bar
   Text sourceName;                // the file being checked or sent
   FormatTag sourceTag;

@@ -17,15 +17,30 @@ void StoreDelay(Options& options, const OptionValue& value) {
   options.stepDelay = static_cast<uint16_t>(value.number);
 }
 
+// A number, or FROM-NAME: the last one given counts.
+void StoreSenderNumber(Options& options, const OptionValue& value) {
+  options.numberFromName = !value.text.empty();
+  if (!options.numberFromName) StoreNumber(options, value);
+}
+
+void StoreNoName(Options& options, const OptionValue&) {
+  options.noName = true;
+}
+
+void StoreExtended(Options& options, const OptionValue&) {
+  options.extendedHeader = true;
+}
+
 }  // namespace
 
-const OptionRule kSenderOptions[14] = {
+const OptionRule kSenderOptions[16] = {
     kPortOption,
     kDeviceOption,
     kChannelOption,
     // A dump header carries the sample number in two 7-bit groups: 16383 is the largest
-    // number that reaches a sampler intact.
-    {"/NUMBER", OptionGroup::kHeader, ValueKind::kNumber, 0, kMaxSdsNumber, StoreNumber},
+    // number that reaches a sampler intact. FROM-NAME numbers each file by its name.
+    {"/NUMBER", OptionGroup::kHeader, ValueKind::kNumberOrWord, 0, kMaxSdsNumber,
+     StoreSenderNumber, kNumberFromName},
     // Dumps carry up to 28 bits.
     {"/FORMAT", OptionGroup::kRewrite, ValueKind::kNumber, 1, kMaxSdsBits, StoreFormat},
     kLoopStartOption,
@@ -37,6 +52,8 @@ const OptionRule kSenderOptions[14] = {
     kGainOption,
     kNormalizeOption,
     kDitherOption,
+    {"/NONAME", OptionGroup::kNone, ValueKind::kNone, 0, 0, StoreNoName},
+    {"/EXTENDED", OptionGroup::kNone, ValueKind::kNone, 0, 0, StoreExtended},
 };
 
 SenderCommandLine ParseSenderCommandLine(const ArgumentList& arguments) {

@@ -22,10 +22,13 @@ struct SenderCommandLine {
   MidiDeviceOptions device;                // -l, /DEVICE: settled by the program's main
 };
 
+// The value of /NUMBER that numbers every file by the leading digits of its name.
+inline constexpr std::string_view kNumberFromName = "FROM-NAME";
+
 // The sender's options: the converter's header and width options and its own /PORT,
 // which moves the MIDI interface at once, /DEVICE and /DELAY; /RATE, /GAIN, /NORMALIZE and
-// /DITHER as the converter has them.
-extern const OptionRule kSenderOptions[14];
+// /DITHER as the converter has them; /NONAME and /EXTENDED.
+extern const OptionRule kSenderOptions[16];
 
 // Reads the arguments in two passes: help requests first, then options and the files.
 // Does not return when a help page is due (no file and no "-l", or a "?" anywhere) or the

@@ -7,7 +7,7 @@
 
 namespace kwm {
 
-int64_t SampleBytes(const SampleHeader& header, const FormatTag& tag) {
+int64_t SampleBytes(const SampleHeader& header, const FormatTag& tag, DumpHeaderKind kind) {
   if (tag != kTagSds && tag != kTagMidi) return -1;
   if (header.bits == 0 || header.bits > 32) return -1;
   if (header.bits > kMaxSdsBits) {
@@ -15,7 +15,9 @@ int64_t SampleBytes(const SampleHeader& header, const FormatTag& tag) {
   }
   const int64_t dataBytes = int64_t{header.length} * SdsBytesPerSample(header.bits);
   const int64_t packets = dataBytes / kPacketDataSize + (dataBytes % kPacketDataSize > 0 ? 1 : 0);
-  return kDumpHeaderSize + int64_t{kDataPacketSize} * packets;
+  const int64_t headerBytes =
+      kind == DumpHeaderKind::kExtended ? kExtendedHeaderSize : kDumpHeaderSize;
+  return headerBytes + int64_t{kDataPacketSize} * packets;
 }
 
 }  // namespace kwm

@@ -52,6 +52,10 @@ TEST(ParseCommandLine, EndsWithHelpOrTheExactMessage) {
       {{"/FORMAT", "33", "a.kwm"}, "Error: Value in option /FORMAT must be in range 1 to 32.\n"},
       {{"/FORMAT", "0", "a.kwm"}, "Error: Value in option /FORMAT must be in range 1 to 32.\n"},
       {{"/NUMBER", "7x", "a.kwm"}, "Error: Value in option /NUMBER must be a number.\n"},
+      // kwmsend's FROM-NAME, /NONAME and /EXTENDED are not kwm's.
+      {{"/NUMBER", "FROM-NAME", "a.kwm"}, "Error: Value in option /NUMBER must be a number.\n"},
+      {{"a.kwm", "/NONAME"}, "Error: Unknown option (/NONAME).\n"},
+      {{"a.kwm", "/EXTENDED"}, "Error: Unknown option (/EXTENDED).\n"},
       {{"/NUMBER", "", "a.kwm"}, "Error: Value in option /NUMBER must be a number.\n"},
       {{"a.kwm", "/NUMBER", "-1"}, "Error: Missing value in option /NUMBER.\n"},
       {{"-E", "a.kwm", "/NUMBER", "-1"}, "Error: Too many commands.\n"},

@@ -100,6 +100,53 @@ TEST(TakeOption, WorksWithAnotherProgramsTable) {
   EXPECT_EQ(host.console.Text(), "Error: Unknown option (/NAME).\n");
 }
 
+// A number, or the one word the rule names in its place (in any case).
+TEST(TakeOption, NumberOrTheRulesWord) {
+  static int32_t number = -1;
+  static std::string word;
+  static constexpr OptionRule kTable[] = {
+      {"/NUMBER", OptionGroup::kHeader, ValueKind::kNumberOrWord, 0, 100,
+       [](Options&, const OptionValue& v) {
+         number = v.number;
+         word = v.text.str();
+       },
+       "FROM-NAME"},
+  };
+  const struct {
+    ArgumentList arguments;
+    int32_t number;
+    std::string word;
+    std::string output;  // the error, when the option is refused
+  } cases[] = {
+      {{"/NUMBER", "$10", "a"}, 16, "", ""},
+      {{"/number", "from-name", "a"}, 0, "FROM-NAME", ""},
+      {{"/NUMBER", "From-Name", "a"}, 0, "FROM-NAME", ""},
+      {{"/NUMBER", "FROMNAME", "a"}, 0, "", "Error: Value in option /NUMBER must be a number.\n"},
+      {{"/NUMBER", "FROM-NAMES", "a"}, 0, "", "Error: Value in option /NUMBER must be a number.\n"},
+      {{"/NUMBER", "101", "a"}, 0, "", "Error: Value in option /NUMBER must be in range 0 to 100.\n"},
+      {{"/NUMBER"}, 0, "", "Error: Missing value in option /NUMBER.\n"},
+      {{"/NUMBER", "-1"}, 0, "", "Error: Missing value in option /NUMBER.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.Count() > 1 ? std::string(c.arguments[2]) : std::string());
+    FakeHost host;
+    Options options;
+    number = -1;
+    word.clear();
+    int index = 1;
+    if (!c.output.empty()) {
+      EXPECT_THROW(TakeOption(kTable, c.arguments, index, options), platform::ProgramExit);
+      EXPECT_EQ(host.console.Text(), c.output);
+      continue;
+    }
+    TakeOption(kTable, c.arguments, index, options);
+    EXPECT_EQ(number, c.number);
+    EXPECT_EQ(word, c.word);
+    EXPECT_EQ(index, 2);  // at the value taken
+    EXPECT_TRUE(options.headerEdit);
+  }
+}
+
 TEST(FatalError, WritesTheLineClearsTheRestAndEndsWithStatus2) {
   FakeHost host;
   try {

@@ -37,6 +37,9 @@ std::string UsagePage() {
          "Options:\n"
          "        /CHANNEL ch     set midi channel\n"
          "        /NUMBER no      set sample number\n"
+         "        /NUMBER FROM-NAME  the number each file name starts with\n"
+         "        /NONAME         send no sample name after the dump\n"
+         "        /EXTENDED       send the extended dump header (long samples)\n"
          "\n"
          "        /FORMAT bits    change number of sigificant bits      \n"
          "\n"
@@ -97,6 +100,9 @@ TEST(SenderCommandLine, HelpAndRefusalsEndBeforeAnythingIsSent) {
       {{"/FORMAT", "29", "DRUM.SDS"}, "Error: Value in option /FORMAT must be in range 1 to 28.\n"},
       {{"/NUMBER", "16384", "DRUM.SDS"},
        "Error: Value in option /NUMBER must be in range 0 to 16383.\n"},
+      {{"/NUMBER", "FROM-NAMES", "DRUM.SDS"}, "Error: Value in option /NUMBER must be a number.\n"},
+      {{"/NUMBER", "FROM-NAME"}, UsagePage()},
+      {{"/NONAME", "x", "DRUM.SDS"}, banner + "Error: Unknown fileformat (X).\n"},
       {{"/LOOPTYPE", "off", "DRUM.SDS"}, "Error: Illegal loop type. Must be FWD, ALT or NO.\n"},
       {{"mididrum.wav"}, banner + "Error: Filename can't be 'MIDI*.*'.\n"},
       {{"DRUM"}, banner + "Error: Unknown fileformat (DRUM).\n"},
@@ -176,6 +182,45 @@ TEST_F(SenderParser, OptionsAndFileInAnyOrder) {
   EXPECT_EQ(o.values.number, 16);  // the last of two
   EXPECT_EQ(o.values.loopStart, 2147483647);
   EXPECT_FALSE(o.nameGiven || o.noteGiven || o.audio || o.data);
+}
+
+// /NUMBER takes a number or FROM-NAME, in any case; the last one given counts.
+TEST_F(SenderParser, NumberFromNameNoNameAndExtended) {
+  const struct {
+    std::vector<std::string> args;
+    bool fromName;
+    bool numberGiven;
+    uint16_t number;
+  } cases[] = {
+      {{"/NUMBER", "FROM-NAME"}, true, false, 0},
+      {{"/number", "from-name"}, true, false, 0},
+      {{"/NUMBER", "From-Name"}, true, false, 0},
+      {{"/NUMBER", "FROM-NAME", "/NUMBER", "5"}, false, true, 5},
+      {{"/NUMBER", "5", "/NUMBER", "FROM-NAME"}, true, true, 5},
+      {{"/NUMBER", "$10"}, false, true, 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<std::string> args = c.args;
+    args.push_back("007 PIANO.WAV");
+    bool returned = false;
+    platform::RunProgram([&] {
+      line = ParseSenderCommandLine(ArgumentList(args));
+      returned = true;
+    });
+    ASSERT_TRUE(returned);
+    EXPECT_EQ(line.options.numberFromName, c.fromName);
+    EXPECT_EQ(line.options.numberGiven, c.numberGiven);
+    EXPECT_EQ(line.options.values.number, c.number);
+    EXPECT_FALSE(line.options.noName || line.options.extendedHeader);
+    ASSERT_EQ(line.sourceNames.size(), 1u);
+    EXPECT_EQ(line.sourceNames[0].str(), "007 PIANO.WAV");
+  }
+  ASSERT_TRUE(Parse({"/noname", "A.WAV", "/Extended"}));
+  EXPECT_TRUE(line.options.noName);
+  EXPECT_TRUE(line.options.extendedHeader);
+  EXPECT_FALSE(line.options.headerEdit || line.options.rewriteEdit);
+  EXPECT_EQ(line.sourceNames.size(), 1u);
 }
 
 TEST_F(SenderParser, AbsolutePathIsTheFile) {

@@ -56,6 +56,10 @@ TEST(SampleBytes, DumpHeaderAndEveryPacketTheWordsFill) {
     EXPECT_EQ(SampleBytes(Header(c.bits, c.length), kTagSds), c.bytes);
   }
   EXPECT_EQ(SampleBytes(Header(16, 100), kTagWav), -1);
+  // The extended header is 34 bytes; the packets are the same.
+  EXPECT_EQ(SampleBytes(Header(16, 1010), kTagMidi, DumpHeaderKind::kExtended), 3336);
+  EXPECT_EQ(SampleBytes(Header(7, 2097152), kTagMidi, DumpHeaderKind::kExtended),
+            34 + 127 * int64_t{17477});
 }
 
 TEST(SampleBytes, WidthsWithoutPacketLayoutAreFatal) {
@@ -95,6 +99,43 @@ TEST(DumpLimits, RefusesWhatSevenBitGroupsCannotCarry) {
     SampleHeader h = Header(16, 100);
     c.edit(h);
     EXPECT_EQ(Fatal(host, [&] { CheckDumpLimits(h, 16383, name); }), c.output);
+  }
+}
+
+// /EXTENDED: lengths and loop points beyond 21 bits travel; the rate is stated in hertz.
+TEST(DumpLimits, TheExtendedHeaderStatesLongerSamples) {
+  FakeHost host;
+  const Text name = "LONG.KWM";
+  const std::string format = "Error: Illegal format (LONG.KWM).\n";
+  struct Case {
+    const char* what;
+    void (*edit)(SampleHeader&);
+    std::string standard;  // the output without /EXTENDED
+    std::string extended;
+  };
+  const Case cases[] = {
+      {"fits", [](SampleHeader&) {}, "", ""},
+      {"one sample too long for a standard header",
+       [](SampleHeader& h) { h.length = 2097152; }, format, ""},
+      {"longest", [](SampleHeader& h) { h.length = h.loopStart = h.loopEnd = INT32_MAX; },
+       format, ""},
+      {"rate too low for a period", [](SampleHeader& h) { h.rate = 476; }, format, ""},
+      {"highest rate", [](SampleHeader& h) { h.rate = 268435455; }, "", ""},
+      {"rate beyond 28 bits", [](SampleHeader& h) { h.rate = 268435456; }, "", format},
+      {"negative length", [](SampleHeader& h) { h.length = -1; }, format, format},
+      {"negative loop point", [](SampleHeader& h) { h.loopStart = -1; }, format, format},
+      {"no width", [](SampleHeader& h) { h.bits = 0; }, "Error: Illegal sample format (0).\n",
+       "Error: Illegal sample format (0).\n"},
+      {"too wide", [](SampleHeader& h) { h.bits = 29; }, "Error: Illegal sample format (29).\n",
+       "Error: Illegal sample format (29).\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SampleHeader h = Header(16, 100);
+    c.edit(h);
+    EXPECT_EQ(Fatal(host, [&] { CheckDumpLimits(h, 16383, name); }), c.standard);
+    EXPECT_EQ(Fatal(host, [&] { CheckDumpLimits(h, 16383, name, DumpHeaderKind::kExtended); }),
+              c.extended);
   }
 }
 

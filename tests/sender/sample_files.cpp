@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "platform/files.hpp"
+#include "formats/format_table.hpp"
+#include "formats/formats.hpp"
 #include "formats/sds_layout.hpp"
 
 namespace kwm::test {
@@ -37,7 +39,7 @@ std::vector<uint16_t> Words(int n, uint32_t seed) {
 std::vector<unsigned char> KwmFile(const KwmFields& f, const std::vector<uint16_t>& words) {
   std::vector<unsigned char> out;
   PutText(out, "KWM:");
-  PutText(out, "Test sample");
+  PutText(out, f.name);
   out.push_back(0x1A);
   out.push_back(1);  // version
   const std::string note = "[KWM]";
@@ -108,6 +110,23 @@ void WriteSdsFile(const std::string& path, uint8_t bits, const std::vector<uint1
     WriteSdsPackets(*writer, file, *block);
   }
   FlushSdsPacketWriter(*writer, file);
+  file.Close();
+}
+
+void WriteSmpFile(const std::string& path, const std::string& name,
+                  const std::vector<uint16_t>& words) {
+  SampleHeader header;
+  header.name.Assign(name);
+  header.bits = 16;
+  header.rate = 22050;
+  header.length = static_cast<int32_t>(words.size());
+  header.loopType = LoopOff;
+  platform::File file = platform::CreateFile(path);
+  WriteSmpHeader(file, header);
+  std::vector<unsigned char> data;
+  for (uint16_t w : words) Put16(data, w);
+  file.Write(data.data(), data.size());
+  kSmpFormat.writeTrailer(file, header, SmpExtras{});
   file.Close();
 }
 

@@ -10,6 +10,7 @@ namespace kwm::test {
 std::vector<uint16_t> Words(int n, uint32_t seed = 12345);
 
 struct KwmFields {
+  std::string name = "Test sample";
   uint8_t bits = 16;
   int32_t rate = 44100;
   uint8_t channel = 0;
@@ -31,5 +32,10 @@ std::vector<unsigned char> WavFile(uint8_t bits, uint16_t channels,
 
 // An SDS file of offset-binary words at the given width, written by the library.
 void WriteSdsFile(const std::string& path, uint8_t bits, const std::vector<uint16_t>& words);
+
+// An SMP file of 16-bit words (taken as two's complement) with the name in its 30-character
+// field, written by the library.
+void WriteSmpFile(const std::string& path, const std::string& name,
+                  const std::vector<uint16_t>& words);
 
 }  // namespace kwm::test

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "formats/sds_layout.hpp"
+#include "sds/extended_header.hpp"
+#include "sds/sample_name.hpp"
 
 namespace kwm::test {
 namespace {
@@ -71,6 +73,10 @@ void SimulatedSampler::Complete(ReceivedMessage& message) {
       }
       TakePacket(message);
       AnswerPacket(static_cast<int>(packets_.size()) - 1, b[2], b[4], t);
+      StoreWholeDump();
+      return;
+    case kSubIdExtensions:
+      TakeExtension(message, t);
       return;
     case kSubIdWait:
     case kSubIdCancel:
@@ -86,19 +92,83 @@ void SimulatedSampler::Complete(ReceivedMessage& message) {
 
 void SimulatedSampler::TakeHeader(const ReceivedMessage& message) {
   const std::vector<uint8_t>& b = message.bytes;
+  ReceivedHeader received;
+  received.channel = b[2];
+  received.number = static_cast<uint16_t>(b[4] | (b[5] << 7));
+  received.bits = b[6];
+  received.period = Seven21(b, 7);
+  received.length = Seven21(b, 10);
+  received.loopStart = Seven21(b, 13);
+  received.loopEnd = Seven21(b, 16);
+  received.loopType = b[19];
+  BeginDump(received);
+}
+
+void SimulatedSampler::BeginDump(const ReceivedHeader& received) {
   if (headerSeen) earlierDumps.push_back(Samples());
   headerSeen = true;
-  header.channel = b[2];
-  header.number = static_cast<uint16_t>(b[4] | (b[5] << 7));
-  header.bits = b[6];
-  header.period = Seven21(b, 7);
-  header.length = Seven21(b, 10);
-  header.loopStart = Seven21(b, 13);
-  header.loopEnd = Seven21(b, 16);
-  header.loopType = b[19];
+  header = received;
   packets_.clear();
   arrivals.clear();
   lastNumber_ = -1;
+  StoreWholeDump();  // an empty sample is whole with its header
+}
+
+// Sub-ID 05: a name transmission or an extended dump header.
+void SimulatedSampler::TakeExtension(const ReceivedMessage& message, double t) {
+  const std::vector<uint8_t>& b = message.bytes;
+  if (b[4] == kSubId2NameTransmission && b.size() >= 10) {
+    const auto number = static_cast<uint16_t>(b[5] | (b[6] << 7));
+    std::string name;
+    if (!ParseNameTransmission(b, b[2], number, name)) {
+      ++malformed;
+      return;
+    }
+    if (names != NameHandling::kStore) {
+      ++namesPassedOver;
+      if (names == NameHandling::kRefuse) Reply(nameReply, b[2], 0, t);
+      return;
+    }
+    SampleSlot& slot = slots[number];
+    slot.named = true;
+    slot.name = name;
+    return;
+  }
+  SampleHeader parsed;
+  if (!ParseExtendedHeader(b, parsed)) {
+    ++malformed;
+    return;
+  }
+  if (!extendedHeaders) {
+    ++extendedPassedOver;
+    return;
+  }
+  ReceivedHeader received;
+  received.extended = true;
+  received.channel = parsed.channel;
+  received.number = parsed.number;
+  received.bits = parsed.bits;
+  received.rate = static_cast<uint32_t>(parsed.rate);
+  received.length = static_cast<uint32_t>(parsed.length);
+  received.loopStart = static_cast<uint32_t>(parsed.loopStart);
+  received.loopEnd = static_cast<uint32_t>(parsed.loopEnd);
+  received.loopType = b[31];
+  received.channels = b[32];
+  BeginDump(received);
+  AnswerHeader(b[2], t);
+}
+
+// A dump is whole once its packets hold its length; a resend of its last packet stores
+// it again.
+void SimulatedSampler::StoreWholeDump() {
+  const uint64_t held = uint64_t{packets_.size()} * SamplesPerPacket(header.bits);
+  if (held < header.length) return;
+  if (!packets_.empty() && held - SamplesPerPacket(header.bits) >= header.length) return;
+  SampleSlot& slot = slots[header.number];
+  slot = SampleSlot{};
+  slot.filled = true;
+  slot.header = header;
+  slot.samples = Samples();
 }
 
 void SimulatedSampler::TakePacket(const ReceivedMessage& message) {

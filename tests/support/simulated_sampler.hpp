@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,6 +46,13 @@ enum class SamplerScript {
                       // first packet) gets a NAK and its data are dropped
 };
 
+// What a sampler does with the name transmission that follows a dump.
+enum class NameHandling {
+  kStore,   // names the sample of that number in its memory
+  kIgnore,  // passes it over without a word (counted)
+  kRefuse,  // passes it over (counted) and answers it with nameReply
+};
+
 // One System Exclusive message as it arrived, with the arrival time of every byte.
 struct ReceivedMessage {
   std::vector<uint8_t> bytes;  // 0xF0 to 0xF7; real-time bytes inside are left out
@@ -52,14 +61,27 @@ struct ReceivedMessage {
 };
 
 struct ReceivedHeader {
+  bool extended = false;  // the extended dump header: rate and channels instead of period
   uint8_t channel = 0;
   uint16_t number = 0;
   uint8_t bits = 0;
   uint32_t period = 0;
+  uint32_t rate = 0;
   uint32_t length = 0;
   uint32_t loopStart = 0;
   uint32_t loopEnd = 0;
-  uint8_t loopType = 0;
+  uint8_t loopType = 0;  // as sent
+  uint8_t channels = 0;
+};
+
+// One numbered place of the sampler's memory: the last whole dump of that number, and the
+// name given to it.
+struct SampleSlot {
+  bool filled = false;  // a whole dump arrived
+  ReceivedHeader header;
+  std::vector<uint16_t> samples;  // as Samples() gives them
+  bool named = false;
+  std::string name;
 };
 
 class SimulatedSampler {
@@ -82,6 +104,9 @@ class SimulatedSampler {
   double pause = 0.3;    // seconds of WAIT before the ACK, or of the mid-reply pause
   uint8_t realtime = 0;  // a real-time byte (0xF8 clock, 0xFE active sensing) to put
                          // before, inside and after every reply; 0 for none
+  NameHandling names = NameHandling::kStore;
+  uint8_t nameReply = 0x7D;       // kRefuse: the handshake answer to a name (CANCEL)
+  bool extendedHeaders = false;   // takes the extended dump header; else passes it over
 
   // Records.
   std::vector<ReceivedMessage> messages;
@@ -98,6 +123,11 @@ class SimulatedSampler {
   std::vector<std::pair<uint8_t, uint8_t>> handshakes;
   // Samples() of every dump before the last one, in order.
   std::vector<std::vector<uint16_t>> earlierDumps;
+  // The memory: a whole dump goes into the slot of its number (replacing sample and
+  // name), a name transmission names the slot of its number.
+  std::map<uint16_t, SampleSlot> slots;
+  int namesPassedOver = 0;     // name transmissions ignored or refused
+  int extendedPassedOver = 0;  // extended headers of a sampler without them
 
   // The messages that arrived, by sub-ID, in order.
   std::vector<ReceivedMessage> MessagesWithSubId(uint8_t subId) const;
@@ -114,7 +144,10 @@ class SimulatedSampler {
  private:
   void Complete(ReceivedMessage& message);
   void TakeHeader(const ReceivedMessage& message);
+  void BeginDump(const ReceivedHeader& received);
+  void TakeExtension(const ReceivedMessage& message, double t);
   void TakePacket(const ReceivedMessage& message);
+  void StoreWholeDump();
   void Reply(uint8_t subId, uint8_t channel, uint8_t number, double at);
   void Send(const std::vector<uint8_t>& bytes, double at);
   void AnswerHeader(uint8_t channel, double t);

@@ -35,14 +35,14 @@ bool SendSession::Prepare(const ArgumentList& arguments) {
     options_ = line.options;
     stepDelay_ = line.stepDelay;
     // The dump carries the command line's channel and number, or channel 0 and number
-    // 0, never those in the file; later files count the number up.
+    // 0, never those in the file; later files count the number up, or each takes its
+    // own from its name.
     channel_ = options_.channelGiven ? options_.values.channel : 0;
-    firstNumber_ = options_.numberGiven ? options_.values.number : 0;
+    numbers_ = SampleNumbers(options_, names_);
     options_.channelGiven = true;
     options_.numberGiven = true;
     options_.headerEdit = true;
     options_.values.channel = channel_;
-    CheckSampleNumbers(firstNumber_, names_);
     for (size_t i = 0; i < names_.size(); ++i) {
       SelectFile(i);
       CheckSourceName(name_, tag_);
@@ -64,10 +64,14 @@ bool SendSession::Prepare(const ArgumentList& arguments) {
   return true;
 }
 
+DumpHeaderKind SendSession::HeaderKind() const {
+  return options_.extendedHeader ? DumpHeaderKind::kExtended : DumpHeaderKind::kStandard;
+}
+
 void SendSession::SelectFile(size_t i) {
   file_ = i;
   name_ = names_[i];
-  number_ = static_cast<uint16_t>(firstNumber_ + i);
+  number_ = numbers_[i];
   options_.values.number = number_;
   tag_ = TagOfName(name_);
 }
@@ -85,7 +89,7 @@ void SendSession::OpenAndCheck(size_t i) {
   SettleSource(options_, tag_, sourceHeader_, name_);
   destination_ = sourceHeader_;
   ApplyOptionEdits(options_, destination_);
-  CheckDumpLimits(destination_, number_, name_);
+  CheckDumpLimits(destination_, number_, name_, HeaderKind());
 }
 
 void SendSession::StartFile(double now) {
@@ -113,7 +117,7 @@ void SendSession::StartFile(double now) {
   FeedWaitingReplies(now);
   input_.Reset();
   if (sender_.Failed()) return Fail(sender_.Failure());
-  Post(sender_.Begin(destination_, channel_, number_), true, true);
+  Post(sender_.Begin(destination_, channel_, number_, HeaderKind()), true, true);
 }
 
 SendAction SendSession::Next(double now) {
@@ -308,7 +312,7 @@ void SendSession::FinishFile() {
     summary.written = SamplesSent();
     summary.showPackets = true;
     summary.packets = writer_.packetsWritten;
-    summary.bytes = SampleBytes(destination_, kTagMidi);
+    summary.bytes = SampleBytes(destination_, kTagMidi, HeaderKind());
     WriteSummary(summary);
     ReportLine(TransferReportLine(sender_.Figures()));
   });

@@ -61,6 +61,7 @@ class SendSession {
   enum class Stage : uint8_t { kIdle, kStartFile, kDump, kAbort, kCloseAck, kCloseCancel, kDone };
   enum class DataStage : uint8_t { kRead, kPaused, kPackets };
 
+  DumpHeaderKind HeaderKind() const;
   void SelectFile(size_t i);
   void OpenAndCheck(size_t i);
   void StartFile(double now);
@@ -81,7 +82,7 @@ class SendSession {
   std::vector<Text> names_;
   Options options_;
   uint8_t channel_ = 0;
-  uint16_t firstNumber_ = 0;
+  std::vector<uint16_t> numbers_;  // every file's sample number
   uint16_t stepDelay_ = 50;
 
   // The file out.

@@ -1,0 +1,16 @@
+#pragma once
+// The name a sampler gets after each dump.
+#include <string>
+#include <string_view>
+
+#include "core/sample_header.hpp"
+
+namespace kwm {
+
+// The source's own name (a KWM, SMP, WAV or AIFF name field) without the blanks and NUL
+// bytes that pad a fixed field at its end; when that leaves nothing (no name, or a blank
+// field), the file name without directory and extension. The name message makes it 7-bit
+// and cuts it to 127 characters.
+std::string DumpName(const SampleHeader& header, std::string_view sourceName);
+
+}  // namespace kwm
