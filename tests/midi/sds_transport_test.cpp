@@ -212,21 +212,30 @@ TEST_F(SdsTransport, AnswersToTheDumpHeader) {
        OpenLoopReason::kNoAnswer,
        3.1},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeMidiPort fresh(host.clock);
-    MidiTransport freshTransport(fresh, host.clock, host.keyboard);
-    freshTransport.sds.transportChannel = 5;
-    // The header takes 0.1 s to go out (pauses after its 0xF0 and its 0xF7).
-    for (const auto& [at, bytes] : c.chunks) fresh.Deliver(bytes, 0.1 + at);
-    const double start = host.clock.now + 0.1;
-    EXPECT_EQ(freshTransport.SendSdsDumpHeader(Header(16, 100)), c.result);
-    EXPECT_LE(host.clock.now - start, c.took);
-    EXPECT_EQ(freshTransport.sds.sender.Handshake(), c.handshake);
-    EXPECT_EQ(freshTransport.sds.sender.Figures().openLoop, c.reason);
-    // A dump given up is called off at the sampler too.
-    const bool cancelled = fresh.sent.size() == 27 && fresh.sent[24] == 0x7D;
-    EXPECT_EQ(cancelled, c.result == kNoAnswer);
+  // The extended dump header is answered as the standard one is.
+  for (const DumpHeaderKind kind : {DumpHeaderKind::kStandard, DumpHeaderKind::kExtended}) {
+    const size_t headerSize =
+        kind == DumpHeaderKind::kExtended ? kExtendedHeaderSize : kDumpHeaderSize;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (kind == DumpHeaderKind::kExtended ? " (extended)" : ""));
+      FakeMidiPort fresh(host.clock);
+      MidiTransport freshTransport(fresh, host.clock, host.keyboard);
+      freshTransport.sds.transportChannel = 5;
+      freshTransport.sds.headerKind = kind;
+      // The header takes 0.1 s to go out (pauses after its 0xF0 and its 0xF7).
+      for (const auto& [at, bytes] : c.chunks) fresh.Deliver(bytes, 0.1 + at);
+      const double start = host.clock.now + 0.1;
+      EXPECT_EQ(freshTransport.SendSdsDumpHeader(Header(16, 100)), c.result);
+      EXPECT_LE(host.clock.now - start, c.took);
+      EXPECT_EQ(freshTransport.sds.sender.Handshake(), c.handshake);
+      EXPECT_EQ(freshTransport.sds.sender.Figures().openLoop, c.reason);
+      ASSERT_GE(fresh.sent.size(), headerSize);
+      EXPECT_EQ(fresh.sent[3], kind == DumpHeaderKind::kExtended ? 0x05 : 0x01);
+      // A dump given up is called off at the sampler too.
+      const bool cancelled =
+          fresh.sent.size() == headerSize + 6 && fresh.sent[headerSize + 3] == 0x7D;
+      EXPECT_EQ(cancelled, c.result == kNoAnswer);
+    }
   }
 }
 

@@ -72,7 +72,8 @@ void SimulatedSampler::Complete(ReceivedMessage& message) {
         return;
       }
       TakePacket(message);
-      AnswerPacket(static_cast<int>(packets_.size()) - 1, b[2], b[4], t);
+      // Packets of a dump whose header it did not take are none of its business.
+      if (headerSeen) AnswerPacket(static_cast<int>(packets_.size()) - 1, b[2], b[4], t);
       StoreWholeDump();
       return;
     case kSubIdExtensions:
@@ -161,6 +162,7 @@ void SimulatedSampler::TakeExtension(const ReceivedMessage& message, double t) {
 // A dump is whole once its packets hold its length; a resend of its last packet stores
 // it again.
 void SimulatedSampler::StoreWholeDump() {
+  if (!headerSeen) return;  // packets without a header make no sample
   const uint64_t held = uint64_t{packets_.size()} * SamplesPerPacket(header.bits);
   if (held < header.length) return;
   if (!packets_.empty() && held - SamplesPerPacket(header.bits) >= header.length) return;
@@ -408,13 +410,13 @@ uint8_t FakeMidiPort::ReadPort(uint16_t address) {
       Idle(true);
     }
   }
-  events.push_back({Event::kRead, address, value, clock_.now});
+  if (keepEvents) events.push_back({Event::kRead, address, value, clock_.now});
   return value;
 }
 
 void FakeMidiPort::WritePort(uint16_t address, uint8_t value) {
   if (clock_.now >= vanishAt) absent = true;
-  events.push_back({Event::kWrite, address, value, clock_.now});
+  if (keepEvents) events.push_back({Event::kWrite, address, value, clock_.now});
   lastWasIdle_ = false;
   if (absent) return;
   if (address == static_cast<uint16_t>(base + 1)) {

@@ -193,6 +193,7 @@ class FakeMidiPort final : public platform::PortIo {
   bool absent = false;
   double vanishAt = 1e300;  // the device goes away at this time on the clock
   double idleTick = 0.001;
+  bool keepEvents = true;  // false: no record of the accesses (for very long dumps)
 
   std::vector<Event> events;  // every register access, in order
   std::vector<uint8_t> sent;  // data bytes written
