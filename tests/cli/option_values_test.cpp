@@ -123,7 +123,8 @@ TEST(TakeOption, NumberOrTheRulesWord) {
       {{"/NUMBER", "From-Name", "a"}, 0, "FROM-NAME", ""},
       {{"/NUMBER", "FROMNAME", "a"}, 0, "", "Error: Value in option /NUMBER must be a number.\n"},
       {{"/NUMBER", "FROM-NAMES", "a"}, 0, "", "Error: Value in option /NUMBER must be a number.\n"},
-      {{"/NUMBER", "101", "a"}, 0, "", "Error: Value in option /NUMBER must be in range 0 to 100.\n"},
+      {{"/NUMBER", "101", "a"}, 0, "",
+       "Error: Value in option /NUMBER must be in range 0 to 100.\n"},
       {{"/NUMBER"}, 0, "", "Error: Missing value in option /NUMBER.\n"},
       {{"/NUMBER", "-1"}, 0, "", "Error: Missing value in option /NUMBER.\n"},
   };

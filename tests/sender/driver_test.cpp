@@ -287,5 +287,92 @@ TEST_F(SenderDriver, ASourceCutDuringTheDumpIsCancelled) {
   }
 }
 
+// /EXTENDED with a sampler that knows the extended header, and one that passes it over:
+// the second gets the data open loop after the header's 3 s, and the name all the same.
+TEST_F(SenderDriver, TheExtendedHeaderWithSamplersThatKnowItOrNot) {
+  KwmFields fields;
+  fields.rate = 48000;
+  fields.loopStart = 10;
+  fields.loopEnd = 90;
+  WriteBytes(dir / "PAD.KWM", KwmFile(fields, Words(100)));
+  const struct {
+    bool knows;
+    std::string transfer;
+  } cases[] = {
+      {true, "Transfer: closed loop, 0 resends, slowest answer 0 ms."},
+      {false, "Transfer: open loop (no answer to the dump header)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.knows);
+    host.console = FakeConsole();
+    sampler = SimulatedSampler(SamplerScript::kAckAll);
+    sampler.extendedHeaders = c.knows;
+    EXPECT_EQ(Run({"/EXTENDED", "/NUMBER", "300", dir / "PAD.KWM"}), 0);
+    const std::vector<std::string> lines = host.console.FinishedLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "               415 bytes");  // 34 + 3 x 127
+    EXPECT_EQ(lines.back(), c.transfer);
+    EXPECT_EQ(sampler.extendedPassedOver, c.knows ? 0 : 1);
+    EXPECT_EQ(sampler.arrivals, std::vector<int>(3, 1));
+    const SampleSlot& slot = sampler.slots[300];
+    EXPECT_EQ(slot.filled, c.knows);
+    EXPECT_TRUE(slot.named);
+    EXPECT_EQ(slot.name, "Test sample");
+    if (!c.knows) continue;
+    EXPECT_TRUE(slot.header.extended);
+    EXPECT_EQ(slot.header.rate, 48000u);
+    EXPECT_EQ(slot.header.length, 100u);
+    EXPECT_EQ(slot.header.loopStart, 10u);
+    EXPECT_EQ(slot.header.loopEnd, 90u);
+    EXPECT_EQ(slot.header.loopType, 0);
+    EXPECT_EQ(slot.header.channels, 1);
+    EXPECT_EQ(slot.samples, Words(100));
+  }
+}
+
+// A sample longer than a standard dump header states (2,097,151 samples) goes out whole
+// with /EXTENDED, loop points beyond 21 bits too; without it the run is refused before
+// anything is sent. Seven bits make one byte a sample: 120 to a packet.
+TEST_F(SenderDriver, TheExtendedHeaderCarriesSamplesBeyondTwentyOneBits) {
+  constexpr int kLength = 2097152 + 300;
+  KwmFields fields;
+  fields.bits = 7;
+  fields.loopStart = 2097200;
+  fields.loopEnd = kLength - 1;
+  const std::vector<uint16_t> words = Words(kLength);
+  const std::string file = dir / "LONG.KWM";
+  WriteBytes(file, KwmFile(fields, words));
+  port.keepEvents = false;  // millions of them
+  port.blockWrites = true;
+  sampler.extendedHeaders = true;
+
+  EXPECT_EQ(Run({"/DELAY", "0", file}), 2);
+  EXPECT_EQ(host.console.FinishedLines().back(),
+            "Error: Illegal format (" + UpperCase(file) + ").");
+  EXPECT_TRUE(port.sent.empty());
+
+  host.console = FakeConsole();
+  EXPECT_EQ(Run({"/EXTENDED", "/DELAY", "0", file}), 0);
+  const std::vector<std::string> lines = host.console.FinishedLines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end() - 1),
+            (std::vector<std::string>{"Written    2097452 samples", "             17479 packets",
+                                      "           2219867 bytes"}));  // 34 + 17479 x 127
+  EXPECT_EQ(lines.back().rfind("Transfer: closed loop, 0 resends", 0), 0u);
+  const SampleSlot& slot = sampler.slots[0];
+  ASSERT_TRUE(slot.filled);
+  EXPECT_TRUE(slot.header.extended);
+  EXPECT_EQ(slot.header.bits, 7);
+  EXPECT_EQ(slot.header.length, static_cast<uint32_t>(kLength));
+  EXPECT_EQ(slot.header.loopStart, 2097200u);
+  EXPECT_EQ(slot.header.loopEnd, static_cast<uint32_t>(kLength - 1));
+  std::vector<uint16_t> sevenBits = words;
+  for (uint16_t& w : sevenBits) w &= 0xFE00;
+  EXPECT_TRUE(slot.samples == sevenBits);  // (no print of two million words on failure)
+  EXPECT_EQ(slot.name, "Test sample");
+  EXPECT_EQ(sampler.checksumErrors + sampler.sequenceErrors + sampler.malformed, 0);
+  EXPECT_TRUE(sampler.Closed());
+}
+
 }  // namespace
 }  // namespace kwm::test
