@@ -7,10 +7,10 @@
 
 namespace kwm {
 
-// The source's own name (a KWM, SMP, WAV or AIFF name field) without the blanks and NUL
-// bytes that pad a fixed field at its end; when that leaves nothing (no name, or a blank
-// field), the file name without directory and extension. The name message makes it 7-bit
-// and cuts it to 127 characters.
+// The source's own name (a KWM or SMP name field, a WAV or AIFF name chunk) up to a NUL
+// and without the blanks that pad a fixed field at its end; when that leaves nothing (no
+// name, or a blank field), the file name without directory and extension. The name
+// message makes it 7-bit and cuts it to 127 characters.
 std::string DumpName(const SampleHeader& header, std::string_view sourceName);
 
 }  // namespace kwm

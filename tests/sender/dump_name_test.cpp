@@ -33,8 +33,8 @@ TEST(FileStem, TheFilesOwnNameWithoutExtension) {
   for (const auto& c : cases) EXPECT_EQ(FileStem(c.path), c.stem) << c.path;
 }
 
-// The source's own name when it has one, without the padding of a fixed field; else the
-// file name.
+// The source's own name when it has one, up to a NUL and without the padding of a fixed
+// field; else the file name.
 TEST(DumpName, TheSourcesNameOrTheFileName) {
   const struct {
     std::string name;  // the header's
@@ -45,6 +45,7 @@ TEST(DumpName, TheSourcesNameOrTheFileName) {
       {"  Lead", "A.KWM", "  Lead"},                      // leading blanks are the name's
       {"STRINGS" + std::string(23, ' '), "A.SMP", "STRINGS"},  // a padded SMP field
       {std::string("Pad\0 \0", 6), "A.KWM", "Pad"},
+      {std::string("Pad\0junk", 8), "A.KWM", "Pad"},  // a NUL ends the name
       {"", "/TMP/BACKUP/007 PIANO.WAV", "007 PIANO"},
       {std::string(30, ' '), "BLANK.SMP", "BLANK"},       // a blank field is no name
       {std::string("\0\0", 2), "NULS.KWM", "NULS"},

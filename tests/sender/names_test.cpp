@@ -67,7 +67,7 @@ TEST(SampleNames, ArriveByteForByteAfterEveryDump) {
   while (longName.size() < 200) longName += digits;
   const struct {
     std::string file;
-    const char* kind;   // KWM (with the name), SMP (with the name), WAV or SDS (none)
+    const char* kind;   // KWM, SMP, WAV (with the name) or SDS (none)
     std::string name;   // in the file
     std::string sent;
   } cases[] = {
@@ -78,6 +78,7 @@ TEST(SampleNames, ArriveByteForByteAfterEveryDump) {
       {"HIGH.KWM", "KWM", "Caf\xC3\xA9 \x81\x7F\x01!", "Caf??" " ???" "!"},
       {"LONG.KWM", "KWM", longName, longName.substr(0, 127)},
       {"007 PIANO.WAV", "WAV", "", "007 PIANO"},
+      {"HORN.WAV", "WAV", "Horn  Section 2", "Horn  Section 2"},  // its INAM
       {"MY.TAKE.SDS", "SDS", "", "MY.TAKE"},
       {"STRINGS.SMP", "SMP", "Strings 2", "Strings 2"},
       {"NONAME.SMP", "SMP", "", "NONAME"},
@@ -98,7 +99,7 @@ TEST(SampleNames, ArriveByteForByteAfterEveryDump) {
       WriteSmpFile(dir / c.file, c.name, words);
       sent.push_back(FlipSign(words));
     } else if (kind == "WAV") {
-      WriteBytes(dir / c.file, WavFile(16, 1, words));
+      WriteBytes(dir / c.file, WavFile(16, 1, words, c.name));
       sent.push_back(FlipSign(words));
     } else {
       WriteSdsFile(dir / c.file, 16, words);

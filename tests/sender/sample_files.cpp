@@ -66,7 +66,7 @@ std::vector<unsigned char> KwmFile(const KwmFields& f, const std::vector<uint16_
 }
 
 std::vector<unsigned char> WavFile(uint8_t bits, uint16_t channels,
-                                   const std::vector<uint16_t>& words) {
+                                   const std::vector<uint16_t>& words, const std::string& name) {
   const uint32_t bytesPerSample = bits <= 8 ? 1 : 2;
   const uint32_t dataSize = static_cast<uint32_t>(words.size()) * bytesPerSample;
   std::vector<unsigned char> out;
@@ -89,6 +89,18 @@ std::vector<unsigned char> WavFile(uint8_t bits, uint16_t channels,
       Put16(out, w);
     }
   }
+  if (name.empty()) return out;
+  if (dataSize % 2 != 0) out.push_back(0);  // chunks start at even offsets
+  const auto text = static_cast<uint32_t>(name.size() + 1);  // with its NUL
+  const uint32_t padded = text + text % 2;
+  PutText(out, "LIST");
+  Put32(out, 4 + 8 + padded);
+  PutText(out, "INFOINAM");
+  Put32(out, text);
+  PutText(out, name);
+  out.resize(out.size() + padded - name.size(), 0);
+  const auto riff = static_cast<uint32_t>(out.size() - 8);
+  for (int b = 0; b < 4; ++b) out[4 + b] = static_cast<unsigned char>(riff >> (8 * b));
   return out;
 }
 

@@ -26,9 +26,11 @@ struct KwmFields {
 std::vector<unsigned char> KwmFile(const KwmFields& fields, const std::vector<uint16_t>& words);
 
 // A canonical PCM WAV file: 16 bits as two's complement (the words are taken as such),
-// 8 bits as offset binary top bytes. frames = words / channels.
+// 8 bits as offset binary top bytes. frames = words / channels. A name goes into a LIST
+// INFO chunk's INAM after the data.
 std::vector<unsigned char> WavFile(uint8_t bits, uint16_t channels,
-                                   const std::vector<uint16_t>& words);
+                                   const std::vector<uint16_t>& words,
+                                   const std::string& name = "");
 
 // An SDS file of offset-binary words at the given width, written by the library.
 void WriteSdsFile(const std::string& path, uint8_t bits, const std::vector<uint16_t>& words);
