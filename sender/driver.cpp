@@ -148,8 +148,10 @@ void AnnounceFile(const SenderRun& run) {
 // The sampler gets the name right after the dump's last packet; no answer is awaited.
 void SendName(SenderRun& run) {
   if (run.options.noName) return;
-  const ErrorCode code =
-      run.transport->SendSdsName(DumpName(run.destinationHeader, run.sourceName.view()));
+  const std::string name =
+      DumpName(run.destinationHeader, run.sourceName.view(), run.options.numberFromName);
+  if (name.empty()) return;  // nothing to name it by
+  const ErrorCode code = run.transport->SendSdsName(name);
   if (code != kOk) FailTransport(code, run.sourceName.view());
 }
 

@@ -40,6 +40,7 @@ TEST(DumpName, TheSourcesNameOrTheFileName) {
     std::string name;  // the header's
     const char* file;
     std::string sent;
+    bool numberedName = false;  // /NUMBER FROM-NAME
   } cases[] = {
       {"Grand Piano  C3", "A.KWM", "Grand Piano  C3"},
       {"  Lead", "A.KWM", "  Lead"},                      // leading blanks are the name's
@@ -50,12 +51,16 @@ TEST(DumpName, TheSourcesNameOrTheFileName) {
       {std::string(30, ' '), "BLANK.SMP", "BLANK"},       // a blank field is no name
       {std::string("\0\0", 2), "NULS.KWM", "NULS"},
       {"Caf\xE9", "A.KWM", "Caf\xE9"},  // made 7-bit by the message, not here
+      // A backup's file name gives the name after its number, and none when it has only that.
+      {"", "/TMP/BACKUP/007 PIANO.WAV", "PIANO", true},
+      {"", "/TMP/BACKUP/012.WAV", "", true},
+      {"Strings", "/TMP/BACKUP/012.WAV", "Strings", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     SampleHeader header;
     header.name.Assign(c.name);
-    EXPECT_EQ(DumpName(header, c.file), c.sent);
+    EXPECT_EQ(DumpName(header, c.file, c.numberedName), c.sent);
   }
 }
 

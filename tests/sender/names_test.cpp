@@ -223,10 +223,12 @@ TEST(SampleNumbersFromNames, EveryFileGoesToTheNumberItsNameStartsWith) {
       std::vector<uint16_t> samples;
       std::string name;
     } slots[] = {
-        {7, FlipSign(piano), "007 PIANO"},
+        // A file without a name of its own is named by what follows its number; one
+        // with only a number goes unnamed, as a backup keeps an unnamed sample.
+        {7, FlipSign(piano), "PIANO"},
         {12, horn, "Horn section"},
-        {0, kick, "0 KICK"},
-        {16383, last, "16383"},
+        {0, kick, "KICK"},
+        {16383, last, ""},
     };
     ASSERT_EQ(s.slots.size(), std::size(slots));
     for (const auto& slot : slots) {
