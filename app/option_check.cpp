@@ -7,9 +7,21 @@
 #include "formats/format_table.hpp"
 
 namespace kwm {
+namespace {
+
+// The format that says what a kind holds: a dump to the interface carries SDS data.
+const FormatDescriptor* DescribingFormat(const FormatTag& tag) {
+  return FindFormat(tag == kTagMidi ? kTagSds : tag);
+}
+
+}  // namespace
+
+bool IsWritableTag(const FormatTag& tag) {
+  return tag == kTagMidi || FindWritableFormat(tag) != nullptr;
+}
 
 void CheckOptionsForTag(const Options& options, const FormatTag& tag) {
-  const FormatDescriptor* format = FindFormat(tag);
+  const FormatDescriptor* format = DescribingFormat(tag);
   const FormatFields holds = format != nullptr ? format->holds : kUnknownFormatFields;
   const bool refused =
       ((options.nameGiven || options.noteGiven) && !holds.texts) ||

@@ -1,12 +1,18 @@
 #pragma once
-// Refusing edit options that a file kind cannot hold.
+// The kinds of sample a command line names by tag: every format of the table, and MIDI,
+// the interface, whose dumps hold what an SDS file holds and have no file of their own.
+// Refusing edit options that a kind cannot hold.
 #include "app/options.hpp"
 #include "core/sample_header.hpp"
 
 namespace kwm {
 
+// True when the tag names a destination: a format the table writes, or MIDI (kwm takes
+// that name and refuses it when it comes to write the destination, which has no file).
+bool IsWritableTag(const FormatTag& tag);
+
 // Ends the run with "Option don't match filetype. ..." when a given option cannot be
-// stored in a file of this kind; returns otherwise.
+// stored in a sample of this kind; returns otherwise.
 void CheckOptionsForTag(const Options& options, const FormatTag& tag);
 
 }  // namespace kwm

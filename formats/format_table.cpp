@@ -9,7 +9,6 @@ const FormatDescriptor* const kFormats[] = {
 #if KWM_WITH_FLAC  // the browser page is built without libFLAC
     &kFlacFormat,
 #endif
-    &kMidiFormat,
 };
 
 }  // namespace
@@ -33,9 +32,10 @@ bool IsReadableTag(std::string_view tag) {
   return format != nullptr && format->readable;
 }
 
-bool IsWritableTag(std::string_view tag) {
+const FormatDescriptor* FindWritableFormat(std::string_view tag) {
   const FormatDescriptor* format = FindFormat(tag);
-  return format != nullptr && format->writable && tag != format->readOnlyTag;
+  if (format == nullptr || !format->writable || tag == format->readOnlyTag) return nullptr;
+  return format;
 }
 
 }  // namespace kwm

@@ -55,7 +55,7 @@ struct FormatDescriptor {
   // The block reader of the data the header reader left the file at, stepSamples a step.
   std::unique_ptr<BlockReader> (*openReader)(File&, const SampleHeader&,
                                              uint16_t stepSamples) = OpenRawReader;
-  // The block writer of a destination file (nullptr: the format writes no files).
+  // The block writer of a destination file.
   std::unique_ptr<BlockWriter> (*openWriter)(const WriterTarget&) = OpenRawWriter;
   // Samples per step of a copy from a source of this format.
   uint16_t (*stepSamples)(const SampleHeader&, uint16_t rawBlockSize) = RawStepSamples;
@@ -75,7 +75,6 @@ extern const FormatDescriptor kWavFormat;
 extern const FormatDescriptor kSmpFormat;
 extern const FormatDescriptor kAiffFormat;
 extern const FormatDescriptor kFlacFormat;
-extern const FormatDescriptor kMidiFormat;  // the MIDI interface as a destination name
 
 // Every format, in the order of the edit options page's columns.
 std::span<const FormatDescriptor* const> AllFormats();
@@ -83,7 +82,9 @@ std::span<const FormatDescriptor* const> AllFormats();
 // The format a tag names, or nullptr.
 const FormatDescriptor* FindFormat(std::string_view tag);
 bool IsReadableTag(std::string_view tag);
-bool IsWritableTag(std::string_view tag);
+// The format whose files the tag names as a destination, or nullptr (also for a tag of
+// the format that names sources only, such as AIFC).
+const FormatDescriptor* FindWritableFormat(std::string_view tag);
 
 // The fields assumed for a tag no format claims (a name without extension).
 inline constexpr FormatFields kUnknownFormatFields{false, true, true};

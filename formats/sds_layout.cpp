@@ -1,4 +1,4 @@
-// MIDI Sample Dump Standard messages and the SDS sysex file.
+// The SDS sysex file and the dump messages it holds.
 #include "formats/sds_layout.hpp"
 
 #include <cstring>
@@ -63,23 +63,6 @@ const FormatDescriptor kSdsFormat = [] {
   f.holds.loop = true;
   f.shows.midiFields = true;
   f.shows.loop = true;
-  return f;
-}();
-
-// A dump to the MIDI interface: SDS data, no file of its own.
-const FormatDescriptor kMidiFormat = [] {
-  FormatDescriptor f;
-  f.tags[0] = "MIDI";
-  f.writable = true;
-  f.packets = true;
-  f.maxBits = kMaxSdsBits;
-  f.layout = OffsetBinaryLayout;
-  f.openReader = nullptr;
-  f.openWriter = nullptr;  // the sender's MidiSink writes the dump
-  f.stepSamples = SdsStepSamples;
-  f.holds.texts = false;
-  f.holds.midiFields = true;
-  f.holds.loop = true;
   return f;
 }();
 
@@ -229,11 +212,6 @@ uint8_t PacketChecksum(const PacketData& data, uint8_t channel, uint8_t packetNu
   uint8_t sum = kNonRealtime ^ kSubIdDataPacket ^ channel ^ packetNumber;
   for (uint8_t byte : data.bytes) sum ^= byte;
   return sum;
-}
-
-std::array<uint8_t, kHandshakeSize> SdsHandshake(uint8_t channelByte, uint8_t subId,
-                                                 uint8_t packetNumber) {
-  return {kSysexStart, kNonRealtime, channelByte, subId, packetNumber, kSysexEnd};
 }
 
 void BuildSdsDumpHeader(FieldBuffer& buffer, const SampleHeader& header, uint8_t channelByte,

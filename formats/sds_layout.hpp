@@ -1,6 +1,7 @@
 #pragma once
-// MIDI Sample Dump Standard messages (dump header, data packets, handshake) and the SDS
-// sysex file: a plain sequence of those messages.
+// The MIDI Sample Dump Standard messages an SDS sysex file holds (the dump header and the
+// data packets) and the file itself: a plain sequence of those messages. The messages only
+// a MIDI link carries (handshake, Dump Request) are in sds/handshake.hpp.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -20,15 +21,9 @@ inline constexpr uint8_t kNonRealtime = 0x7E;
 inline constexpr uint8_t kSysexEnd = 0xF7;
 inline constexpr uint8_t kSubIdDumpHeader = 0x01;
 inline constexpr uint8_t kSubIdDataPacket = 0x02;
-inline constexpr uint8_t kSubIdDumpRequest = 0x03;
-inline constexpr uint8_t kSubIdAck = 0x7F;
-inline constexpr uint8_t kSubIdNak = 0x7E;
-inline constexpr uint8_t kSubIdCancel = 0x7D;
-inline constexpr uint8_t kSubIdWait = 0x7C;
 inline constexpr uint16_t kDumpHeaderSize = 21;
 inline constexpr uint16_t kDataPacketSize = 127;
 inline constexpr uint16_t kPacketDataSize = 120;
-inline constexpr uint16_t kHandshakeSize = 6;
 // Widest sample an SDS dump can describe (4 bytes of 7-bit groups).
 inline constexpr uint8_t kMaxSdsBits = 28;
 // Largest sample number a dump header carries (two 7-bit groups).
@@ -54,10 +49,6 @@ uint16_t GroupsToSample(uint8_t g1, uint8_t g2, uint8_t g3, uint8_t g4, uint8_t 
 void EncodePacketData(const SampleBlock& block, uint8_t bits, PacketData& data);
 void DecodePacketData(const PacketData& data, uint8_t bits, SampleBlock& block);
 uint8_t PacketChecksum(const PacketData& data, uint8_t channel, uint8_t packetNumber);
-
-// A handshake message (ACK, NAK, CANCEL, WAIT): 0xF0 0x7E channel sub-ID packet 0xF7.
-std::array<uint8_t, kHandshakeSize> SdsHandshake(uint8_t channelByte, uint8_t subId,
-                                                 uint8_t packetNumber);
 
 // Builds the 21-byte dump header into an emptied buffer.
 void BuildSdsDumpHeader(FieldBuffer& buffer, const SampleHeader& header, uint8_t channelByte,

@@ -8,6 +8,7 @@
 #include "sds/sds_receiver.hpp"
 #include "sds/sysex_assembler.hpp"
 #include "formats/sds_layout.hpp"
+#include "sds/handshake.hpp"
 
 namespace {
 

@@ -24,9 +24,8 @@ void SettleDestination(ReceiverRun& run) {
     run.tag = kTagKwm;
     run.destinationName.Append(".KWM");
   }
-  // Every format kwm writes to a file; MIDI, which has no file writer, is the other
-  // direction.
-  if (!IsWritableTag(run.tag) || FindFormat(run.tag)->openWriter == nullptr) {
+  // Every format kwm writes to a file.
+  if (FindWritableFormat(run.tag) == nullptr) {
     FatalError("Unknown fileformat (" + run.destinationName.str() + ").");
   }
   if (!run.overwrite && platform::FileExists(run.destinationName)) {

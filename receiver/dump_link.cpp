@@ -4,6 +4,7 @@
 #include "sds/sysex_assembler.hpp"
 #include "platform/process.hpp"
 #include "formats/sds_layout.hpp"
+#include "sds/handshake.hpp"
 #include "sds/sample_name.hpp"
 
 namespace kwm {

@@ -1,6 +1,7 @@
 #include "sds/handshake_reply.hpp"
 
 #include "formats/sds_layout.hpp"
+#include "sds/handshake.hpp"
 
 namespace kwm {
 

@@ -5,6 +5,7 @@
 
 #include "formats/sds_layout.hpp"
 #include "sds/extended_header.hpp"
+#include "sds/handshake.hpp"
 
 namespace kwm {
 namespace {

@@ -28,6 +28,7 @@
 #include "core/sample_header.hpp"
 #include "formats/sds_layout.hpp"
 #include "sds/extended_header.hpp"
+#include "sds/handshake.hpp"
 
 namespace kwm {
 

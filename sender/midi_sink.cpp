@@ -20,7 +20,8 @@ ErrorCode MidiSink::Begin(const SampleHeader& header) {
   const ErrorCode code = transport_.SendSdsDumpHeader(header);
   if (code != kOk) return code;
   InitSdsPacketWriter(writer_, header);
-  twosComplement_ = IsTwosComplement(kTagMidi, header.bits);
+  // A dump carries SDS data.
+  twosComplement_ = IsTwosComplement(kTagSds, header.bits);
   stepMoved_ = 0;
   stepBegan_ = 0.0;
   return kOk;

@@ -15,6 +15,7 @@
 #include "midi/mpu401/port_io.hpp"
 #include "platform/process.hpp"
 #include "formats/sds_layout.hpp"
+#include "sds/handshake.hpp"
 #include "tests/formats/library_files.hpp"
 #include "tests/support/fake_host.hpp"
 #include "tests/support/sending_sampler.hpp"

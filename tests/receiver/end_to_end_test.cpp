@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/sds_layout.hpp"
+#include "sds/handshake.hpp"
 #include "tests/formats/library_files.hpp"
 #include "tests/support/program_process.hpp"
 #include "tests/support/run_program.hpp"

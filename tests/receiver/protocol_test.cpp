@@ -11,6 +11,7 @@
 #include "sds/sds_receiver.hpp"
 #include "sds/sysex_assembler.hpp"
 #include "formats/sds_layout.hpp"
+#include "sds/handshake.hpp"
 #include "tests/support/sending_sampler.hpp"
 
 namespace kwm::test {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/sds_layout.hpp"
+#include "sds/handshake.hpp"
 #include "sds/extended_header.hpp"
 #include "sds/sample_name.hpp"
 

@@ -4,6 +4,7 @@
 
 #include "formats/sds_layout.hpp"
 #include "sds/extended_header.hpp"
+#include "sds/handshake.hpp"
 #include "sds/sample_name.hpp"
 
 namespace kwm::test {

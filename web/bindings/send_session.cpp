@@ -7,6 +7,7 @@
 #include "app/run_report.hpp"
 #include "app/source_steps.hpp"
 #include "platform/files.hpp"
+#include "sds/handshake.hpp"
 #include "core/codec.hpp"
 #include "app/sending/command_line.hpp"
 #include "app/sending/dump_limits.hpp"
@@ -111,7 +112,7 @@ void SendSession::StartFile(double now) {
   stepMoved_ = 0;
   stepBegan_ = 0.0;
   InitSdsPacketWriter(writer_, destination_);  // no packet counted: failures name the header
-  twosComplement_ = IsTwosComplement(kTagMidi, destination_.bits);
+  twosComplement_ = IsTwosComplement(kTagSds, destination_.bits);  // a dump is SDS data
   stage_ = Stage::kDump;
   // Whatever came before the header is no answer to it.
   FeedWaitingReplies(now);
