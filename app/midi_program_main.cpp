@@ -6,6 +6,8 @@
 
 #include "app/fatal_error.hpp"
 #include "midi/mpu401/emulator.hpp"
+#include "midi/mpu401/mpu401_link.hpp"
+#include "platform/host.hpp"
 #include "platform/process.hpp"
 #include "platform/real_host.hpp"
 
@@ -31,12 +33,12 @@ MidiDeviceRoots DeviceRoots() {
 
 int MidiProgramMain(int argc, char** argv, std::string_view defaultName,
                     MidiDeviceOptionsReader readDeviceOptions,
-                    const std::function<void(const ArgumentList&)>& run) {
+                    const std::function<void(const ArgumentList&, MidiLink&)>& run) {
   platform::InstallRealHost();
   // The MIDI interface, emulated over the host's device for the whole run once the
   // command line has chosen it; the exit steps still reach it after the run.
   std::optional<platform::Mpu401Emulator> emulator;
-  std::optional<platform::ScopedPorts> ports;
+  std::optional<Mpu401Link> link;
   platform::InstallBreakHandling(platform::BreakMode::kEndAtOnce);
   programName.Assign(platform::ProgramNameFromPath(argc > 0 ? argv[0] : defaultName));
   const ArgumentList arguments = ArgumentList::FromMain(argc, argv);
@@ -50,8 +52,8 @@ int MidiProgramMain(int argc, char** argv, std::string_view defaultName,
     }
     emulator.emplace(
         SettleMidiDevice(options, EnvironmentText("KWM_MIDI_DEVICE"), devices, roots));
-    ports.emplace(*emulator);
-    run(arguments);
+    link.emplace(*emulator, platform::TheClock(), platform::TheKeyboard());
+    run(arguments, *link);
   });
 }
 

@@ -1,11 +1,13 @@
 #pragma once
-// The one main of the MIDI programs (kwmsend, kwmrecv): the real host with the MPU-401
-// emulation over the chosen MIDI device, break handling, the program name, then the run.
+// The one main of the MIDI programs (kwmsend, kwmrecv): the real host, the MIDI link (the
+// MPU-401 emulated over the chosen MIDI device), break handling, the program name, then
+// the run.
 #include <functional>
 #include <string_view>
 
 #include "app/arguments.hpp"
 #include "app/midi_devices.hpp"
+#include "midi/link.hpp"
 
 namespace kwm {
 
@@ -14,7 +16,8 @@ namespace kwm {
 using MidiDeviceOptionsReader = MidiDeviceOptions (*)(const ArgumentList& arguments);
 
 // Lists the MIDI devices and ends ("-l"), or settles the device (/DEVICE, KWM_MIDI_DEVICE,
-// else the first that opens) and runs run(arguments), giving the exit status.
+// else the first that opens) and runs run(arguments, link) over the link to it, giving
+// the exit status; the link is still there while the exit steps run.
 // KWM_MIDI_DEVICE_ROOT, when set, is a folder that stands for "/" where the devices and
 // ALSA's information about them are looked for (dev/snd, proc/asound): a stand-in tree.
 // Until the MIDI interface is open a break ends the program at once; from then on the
@@ -22,6 +25,6 @@ using MidiDeviceOptionsReader = MidiDeviceOptions (*)(const ArgumentList& argume
 // so that the exit steps still reach it after the run has ended.
 int MidiProgramMain(int argc, char** argv, std::string_view defaultName,
                     MidiDeviceOptionsReader readDeviceOptions,
-                    const std::function<void(const ArgumentList&)>& run);
+                    const std::function<void(const ArgumentList&, MidiLink&)>& run);
 
 }  // namespace kwm

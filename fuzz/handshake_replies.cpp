@@ -1,68 +1,52 @@
 // libFuzzer harness: an arbitrary byte stream as the sampler's answers to a closed-loop
-// dump of four packets, read by the sender's transport through an interface in memory.
-// Time moves 10 ms per empty poll and a second per 0xF9 (a real-time byte the SysEx
-// assembler drops), so that every time limit runs. Checks what the sender promises: it
-// ends, never sends a packet more than six times, never sends a packet before the one
-// before it was answered, and reports success only for answers that name the packet.
+// dump of four packets, read by the sender's transport over a MIDI link in memory. The
+// device puts in one byte of the input each time it is asked; time moves a millisecond
+// per empty look and a second per 0xF9 (a real-time byte the SysEx assembler drops), so
+// that every time limit runs. Checks what the sender promises: it ends, never sends a
+// packet more than six times, never sends a packet before the one before it was
+// answered, and reports success only for answers that name the packet.
 #include "fuzz/fuzz_check.hpp"
-#include "midi/mpu401/port_driver.hpp"
+#include "midi/memory/memory_link.hpp"
 #include "midi/sds_transport.hpp"
-#include "midi/mpu401/port_io.hpp"
 #include "tests/support/fake_host.hpp"
 
 namespace {
 
-constexpr uint16_t kBase = 0x330;
-
-// The interface: received bytes come from the input, sent bytes are counted.
-class StreamPort final : public kwm::platform::PortIo {
+// The sampler: its answers come from the input, the packets it hears are checked.
+class StreamDevice {
  public:
-  StreamPort(const uint8_t* data, size_t size, kwm::test::FakeClock& clock)
+  StreamDevice(const uint8_t* data, size_t size, kwm::test::FakeClock& clock)
       : data_(data), size_(size), clock_(clock) {}
-  uint8_t ReadPort(uint16_t address) override {
-    if (address == kBase + 1) {
-      if (ackPending_) return 0x00;
-      if (at_ < size_) return 0x00;
-      clock_.now += 0.010;
-      return 0x80;
-    }
-    if (ackPending_) {
-      ackPending_ = false;
-      return 0xFE;
-    }
-    if (at_ == size_) return 0xFF;
-    const uint8_t byte = data_[at_++];
-    if (byte == 0xF9) clock_.now += 1.0;
-    return byte;
+
+  void Speak(kwm::MemoryLink& link) {
+    if (at_ == size_) return;
+    if (link.Put({data_ + at_, 1}) == 0) return;
+    if (data_[at_] == 0xF9) clock_.now += 1.0;
+    ++at_;
   }
-  void WritePort(uint16_t address, uint8_t value) override {
-    if (address == kBase + 1) {
-      ackPending_ = true;
-      return;
+
+  void Hear(std::span<const uint8_t> bytes) {
+    for (uint8_t value : bytes) {
+      // A packet is the 127-byte message with sub-ID 0x02; its number is byte 4.
+      if (value == 0xF0) written_ = 0;
+      if (written_ == 3 && value == kwm::kSubIdDataPacket) packetStarted_ = true;
+      if (written_ == 4 && packetStarted_) {
+        packetStarted_ = false;
+        FUZZ_CHECK(value <= lastNumber_ + 1);  // a packet only after the one before it
+        if (value == lastNumber_) ++sends_;
+        if (value > lastNumber_) sends_ = 1;
+        FUZZ_CHECK(sends_ <= 6);  // six sends of a packet at most
+        lastNumber_ = value;
+      }
+      ++written_;
     }
-    // A packet is the 127-byte message with sub-ID 0x02; its number is byte 4.
-    if (value == 0xF0) written_ = 0;
-    if (written_ == 3 && value == kwm::kSubIdDataPacket) packetStarted_ = true;
-    if (written_ == 4 && packetStarted_) {
-      packetStarted_ = false;
-      FUZZ_CHECK(value <= lastNumber_ + 1);  // a packet only after the one before it
-      if (value == lastNumber_) ++sends_;
-      if (value > lastNumber_) sends_ = 1;
-      FUZZ_CHECK(sends_ <= 6);  // six sends of a packet at most
-      lastNumber_ = value;
-    }
-    ++written_;
   }
-  void DisableInterrupts() override {}
-  void EnableInterrupts() override {}
-  bool Absent() override { return false; }
 
  private:
   const uint8_t* data_;
   size_t size_;
   size_t at_ = 0;
   kwm::test::FakeClock& clock_;
-  bool ackPending_ = false;
   int written_ = 0;
   bool packetStarted_ = false;
   int lastNumber_ = -1;
@@ -74,8 +58,11 @@ class StreamPort final : public kwm::platform::PortIo {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kwm;
   test::FakeHost host;
-  StreamPort port(data, size, host.clock);
-  MidiTransport transport(port, host.clock, host.keyboard);
+  StreamDevice device(data, size, host.clock);
+  MemoryLink link(host.clock, host.keyboard);
+  link.Attach({[&device](std::span<const uint8_t> bytes, double) { device.Hear(bytes); },
+               [&device](MemoryLink& to, double) { device.Speak(to); }});
+  MidiTransport transport(link, host.clock, host.keyboard);
   transport.sds.transportChannel = 3;
   SampleHeader header;
   header.bits = 16;

@@ -1,10 +1,13 @@
 #include "midi/sds_transport.hpp"
 
-namespace kwm {
+#include "platform/process.hpp"
 
+namespace kwm {
 namespace {
 
-constexpr uint16_t kHandshakeMessageDelay = 50;
+bool MessageEdge(uint8_t byte) {
+  return byte == kSysexStart || byte == kSysexEnd;
+}
 
 }  // namespace
 
@@ -16,36 +19,35 @@ ErrorCode MidiTransport::SendHandshake(uint8_t subId, uint32_t k) {
   return SendSdsMessage(SdsHandshake(ChannelByte(), subId, static_cast<uint8_t>(k % 128)));
 }
 
-ErrorCode MidiErrorCode(int32_t portResult, ErrorCode fallback) {
-  if (portResult == MidiAborted || portResult == MidiInterrupted) return kMidiAbort;
-  if (portResult == MidiTimedOut) return kMidiTimeout;
-  return fallback;
-}
-
-ErrorCode MidiTransport::OpenSdsTransport(uint16_t channel, uint16_t number) {
+ErrorCode MidiTransport::OpenSdsTransport(uint16_t channel, uint16_t number, uint16_t port) {
   sds.transportChannel = channel;
   sds.transportNumber = number;
   sds.sender = SdsSender{};
-  while (port.MidiCanRead()) port.Ports().ReadPort(port.state.dataPort);
-  ErrorCode result = kOk;
-  int16_t r = port.ResetMidi();
-  if (r < 0) {
-    result = MidiErrorCode(r, kCantSendMidi);
-  } else {
-    r = port.EnterUartMode();
-    if (r < 0) result = MidiErrorCode(r, kCantSendMidi);
-  }
-  port.state.escapeOn = false;
-  return result;
-}
-
-ErrorCode MidiTransport::SendSdsMessage(const FieldBuffer& buffer) {
-  return SendSdsMessage(std::span<const uint8_t>(buffer.bytes, buffer.used));
+  reader_.Drop();
+  return link_.Open(port);
 }
 
 ErrorCode MidiTransport::SendSdsMessage(std::span<const uint8_t> message) {
-  int32_t r = port.SendMidiBytes(message.data(), static_cast<uint16_t>(message.size()));
-  if (r < 0) return MidiErrorCode(r, kCantSendMidi);
+  return SendPaced(message, kMessagePause);
+}
+
+ErrorCode MidiTransport::SendPaced(std::span<const uint8_t> message, uint16_t pause) {
+  if (message.empty()) return kOk;
+  if (platform::BreakPending()) return kMidiAbort;
+  size_t at = 0;
+  while (at < message.size()) {
+    // A run ends after a 0xF0 or 0xF7 when a pause follows those; else it is the rest.
+    size_t end = message.size();
+    if (pause > 0) {
+      end = at;
+      while (end < message.size() && !MessageEdge(message[end])) ++end;
+      if (end < message.size()) ++end;
+    }
+    const ErrorCode e = link_.Send(message.subspan(at, end - at), kWithoutTimeLimit);
+    if (e != kOk) return e;
+    if (pause > 0 && MessageEdge(message[end - 1])) clock_.WaitMilliseconds(pause);
+    at = end;
+  }
   return kOk;
 }
 
@@ -60,22 +62,17 @@ ErrorCode MidiTransport::SendSdsCancel(uint32_t k) {
 // Replies that came in the meantime go to the sender without waiting: it passes over
 // what answers no message out (and ends the dump on a CANCEL among them).
 void MidiTransport::FeedWaitingReplies() {
-  for (;;) {
-    const int16_t byte = port.TakeWaitingMidiByte();
-    if (byte < 0) return;
-    if (sds.input.Feed(static_cast<uint8_t>(byte))) {
-      sds.sender.Take(sds.input.Message(), port.ClockSeconds());
-    }
+  uint8_t byte = 0;
+  while (reader_.TakeArrived(byte)) {
+    if (sds.input.Feed(byte)) sds.sender.Take(sds.input.Message(), clock_.Seconds());
   }
 }
 
 // One message of the sender's out whole; the sender hears when it went.
 ErrorCode MidiTransport::SendOut(std::span<const uint8_t> message) {
   // Under handshake the answers pace the packets: no pauses around them.
-  port.state.messageDelay = sds.sender.Handshake() ? 0 : kHandshakeMessageDelay;
-  const ErrorCode e = SendSdsMessage(message);
-  port.state.messageDelay = kHandshakeMessageDelay;
-  if (e == kOk) sds.sender.Sent(port.ClockSeconds());
+  const ErrorCode e = SendPaced(message, sds.sender.Handshake() ? 0 : kMessagePause);
+  if (e == kOk) sds.sender.Sent(clock_.Seconds());
   return e;
 }
 
@@ -84,14 +81,15 @@ ErrorCode MidiTransport::SendOut(std::span<const uint8_t> message) {
 ErrorCode MidiTransport::AwaitAnswer() {
   SdsSender& sender = sds.sender;
   while (sender.Phase() == SendPhase::kAwaiting) {
-    const int16_t byte = port.ReceiveMidiByteBy(sender.Deadline());
+    uint8_t byte = 0;
+    const ErrorCode got = reader_.Next(sender.Deadline(), byte);
     SendStep step;
-    if (byte == MidiTimedOut && !port.Ports().Absent()) {
-      step = sender.Tick(port.ClockSeconds());
-    } else if (byte < 0) {
-      return MidiErrorCode(byte, kCantReceiveMidi);  // also a device that is gone
-    } else if (sds.input.Feed(static_cast<uint8_t>(byte))) {
-      step = sender.Take(sds.input.Message(), port.ClockSeconds());
+    if (got == kMidiTimeout && !link_.Failed()) {
+      step = sender.Tick(clock_.Seconds());
+    } else if (got != kOk) {
+      return got;  // Esc, a break, or a device that is gone
+    } else if (sds.input.Feed(byte)) {
+      step = sender.Take(sds.input.Message(), clock_.Seconds());
     }
     if (step.resend) {
       // Replies that came before the resend are no answer to it.
@@ -157,11 +155,7 @@ ErrorCode MidiTransport::CloseSdsTransport() {
   if (e != kOk) return e;
   e = SendSdsCancel(sds.closingPacket);
   if (e != kOk) return e;
-  int16_t r = port.LeaveUartMode();
-  if (r < 0) return MidiErrorCode(r, kCantSendMidi);
-  r = port.ResetMidi();
-  if (r < 0) return MidiErrorCode(r, kCantSendMidi);
-  return kOk;
+  return link_.Close(kWithoutTimeLimit);
 }
 
 }  // namespace kwm

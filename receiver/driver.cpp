@@ -8,12 +8,9 @@
 #include "app/file_failure.hpp"
 #include "app/received_dump.hpp"
 #include "app/run_report.hpp"
-#include "midi/mpu401/port_driver.hpp"
 #include "sds/sds_receiver.hpp"
-#include "midi/sds_transport.hpp"
 #include "platform/files.hpp"
 #include "platform/host.hpp"
-#include "midi/mpu401/port_io.hpp"
 #include "platform/process.hpp"
 #include "receiver/backup_table.hpp"
 #include "receiver/banner.hpp"
@@ -27,27 +24,20 @@
 namespace kwm {
 namespace {
 
-// The interface back out of UART mode and reset, as the sender leaves it; no message
-// goes to the sampler. It runs as the program ends, when the outcome has been told: an
-// interface that does not answer within a second is left as it is.
-void ResetInterface(MidiPort& port) {
-  port.state.timeoutsOn = true;
-  port.state.timeLimit = 1.0;
-  port.state.escapeOn = false;
-  if (port.LeaveUartMode() >= 0) port.ResetMidi();
-}
+// The interface is closed as the sender leaves it, but no message goes to the sampler. It
+// runs as the program ends, when the outcome has been told: an interface that does not
+// answer within this time is left as it is.
+constexpr double kResetSeconds = 1.0;
 
 void OpenInterface(ReceiverRun& run) {
-  MidiTransport& transport = *run.transport;
-  if (transport.OpenSdsTransport(run.line.channel, run.line.number) != kOk) {
-    FatalError("Unable to reset MIDI.");
-  }
+  MidiLink& link = *run.link;
+  if (link.Open(run.line.portBase) != kOk) FatalError("Unable to reset MIDI.");
   // From here every way out leaves the interface reset; breaks are recorded, so that the
   // MIDI waits end the run through these steps.
-  platform::AddExitStep([&transport] {
+  platform::AddExitStep([&link] {
     platform::InstallBreakHandling(platform::BreakMode::kEndAtOnce);
     platform::ClearBreak();
-    ResetInterface(transport.port);
+    link.Close(kResetSeconds);
   });
   platform::InstallBreakHandling(platform::BreakMode::kRecord);
 }
@@ -109,7 +99,7 @@ void AskName(ReceiverRun& run, uint16_t number) {
   run.sampleName.clear();
   if (run.line.listen) return;
   const LinkResult result =
-      AskSampleName(run.transport->port, run.line.channel, number, run.sampleName);
+      AskSampleName(*run.input, run.line.channel, number, run.sampleName);
   if (result.end != LinkEnd::kComplete) EndFailed(run, result, SampleHeader(), nullptr);
 }
 
@@ -123,7 +113,7 @@ void ReceiveOneFile(ReceiverRun& run) {
 
   SdsReceiver receiver({run.line.channel, run.line.number, run.line.listen});
   ReceivingSink sink(run);
-  const LinkResult result = RunDumpLink(run.transport->port, receiver, sink);
+  const LinkResult result = RunDumpLink(*run.input, receiver, sink);
   if (result.end != LinkEnd::kComplete) EndFailed(run, result, receiver.Header(), &sink);
   FinishProgressBar(run.bar);
 
@@ -157,7 +147,7 @@ BackupRow ReceiveSlot(ReceiverRun& run, const Text& directory, bool overwrite, u
   OpenTemporaryDestination(run);
   SdsReceiver receiver({run.line.channel, number, false});
   ReceivingSink sink(run);
-  const LinkResult result = RunDumpLink(run.transport->port, receiver, sink);
+  const LinkResult result = RunDumpLink(*run.input, receiver, sink);
   if (result.end == LinkEnd::kComplete) {
     FinishProgressBar(run.bar);
     row.samples = receiver.SamplesReceived();
@@ -205,12 +195,12 @@ bool IsBackup(const ReceiverCommandLine& line) {
 
 }  // namespace
 
-void RunReceiver(const ArgumentList& arguments, ReceiverRun& run) {
-  run.transport.emplace(platform::ThePorts(), platform::TheClock(), platform::TheKeyboard());
+void RunReceiver(const ArgumentList& arguments, ReceiverRun& run, MidiLink& link) {
+  run.link = &link;
+  run.input.emplace(link, platform::TheClock(), platform::TheKeyboard());
   auto& console = platform::TheConsole();
   console.SetAttribute(platform::kAttrNormal);
   run.line = ParseReceiverCommandLine(arguments);
-  run.transport->port.SetMidiPort(run.line.portBase);
   WriteReceiverBanner();
   run.titleRow = static_cast<uint8_t>(console.CursorRow() - 2);
   if (IsBackup(run.line)) {

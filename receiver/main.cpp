@@ -8,5 +8,7 @@ int main(int argc, char** argv) {
   // Outlives MidiProgramMain, whose exit steps still erase its unfinished file.
   ReceiverRun run;
   return MidiProgramMain(argc, argv, "kwmrecv", ReceiverDeviceOptions,
-                         [&run](const ArgumentList& arguments) { RunReceiver(arguments, run); });
+                         [&run](const ArgumentList& arguments, MidiLink& link) {
+                           RunReceiver(arguments, run, link);
+                         });
 }

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "app/pending_file.hpp"
-#include "midi/sds_transport.hpp"
+#include "midi/link.hpp"
+#include "midi/link_reader.hpp"
 #include "platform/file.hpp"
 #include "receiver/command_line.hpp"
 #include "formats/format_table.hpp"
@@ -31,9 +32,11 @@ struct ReceiverRun {
   SmpExtras extras;  // of an SMP destination, settled with its header
   ProgressBar bar;
   uint8_t titleRow = 0;  // the banner's title line, where the bar runs
-  // The link to the sampler; the driver makes it at start over the host's ports, clock
-  // and keyboard, and the exit steps still reset the interface after the run has ended.
-  std::optional<MidiTransport> transport;
+  // The link to the sampler, the program's; the exit steps still reset the interface
+  // after the run has ended.
+  MidiLink* link = nullptr;
+  // The sampler's bytes as they arrive, for the name exchanges and the dumps alike.
+  std::optional<LinkReader> input;
 };
 
 }  // namespace kwm

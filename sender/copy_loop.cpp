@@ -6,9 +6,10 @@
 #include "app/file_failure.hpp"
 #include "app/run_report.hpp"
 #include "app/sample_processing.hpp"
-#include "midi/mpu401/port_driver.hpp"
+#include "midi/escape_key.hpp"
 #include "formats/block_pump.hpp"
 #include "formats/file_source.hpp"
+#include "platform/host.hpp"
 #include "sender/transport_guard.hpp"
 
 namespace kwm {
@@ -18,15 +19,15 @@ namespace {
 // taken: any key but a lone Esc is swallowed and changes nothing.
 class SendWatcher final : public PumpWatcher {
  public:
-  SendWatcher(ProgressBar& bar, MidiPort& port) : bar_(bar), port_(port) {}
+  SendWatcher(ProgressBar& bar, platform::Keyboard& keyboard) : bar_(bar), keyboard_(keyboard) {}
   bool Moved(int32_t samplesRead) override {
     UpdateProgressBar(bar_, samplesRead);
-    return port_.EscapePressed();
+    return EscapePressed(keyboard_);
   }
 
  private:
   ProgressBar& bar_;
-  MidiPort& port_;
+  platform::Keyboard& keyboard_;
 };
 
 PumpResult PlainSend(SenderRun& run, FileSource& source, MidiSink& sink, SendWatcher& watcher) {
@@ -52,7 +53,7 @@ PumpResult ProcessedSend(SenderRun& run, FileSource& source, MidiSink& sink,
 
 void SendSampleData(SenderRun& run, MidiSink& sink) {
   FileSource source(run.source, run.sourceHeader, run.blockSize);
-  SendWatcher watcher(run.bar, run.transport->port);
+  SendWatcher watcher(run.bar, platform::TheKeyboard());
   const PumpResult result = ProcessingGiven(run.options)
                                 ? ProcessedSend(run, source, sink, watcher)
                                 : PlainSend(run, source, sink, watcher);

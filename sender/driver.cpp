@@ -7,11 +7,9 @@
 #include "app/run_report.hpp"
 #include "app/sample_processing.hpp"
 #include "app/source_steps.hpp"
-#include "midi/mpu401/port_driver.hpp"
 #include "midi/sds_transport.hpp"
 #include "platform/files.hpp"
 #include "platform/host.hpp"
-#include "midi/mpu401/port_io.hpp"
 #include "platform/process.hpp"
 #include "formats/file_source.hpp"
 #include "formats/format_table.hpp"
@@ -72,7 +70,8 @@ void OpenSource(SenderRun& run) {
 }
 
 void OpenTransport(SenderRun& run) {
-  const ErrorCode code = run.transport->OpenSdsTransport(run.midiChannel, run.sampleNumbers[0]);
+  const ErrorCode code =
+      run.transport->OpenSdsTransport(run.midiChannel, run.sampleNumbers[0], run.portBase);
   if (code == kMidiAbort) {
     // Esc while the interface did not answer: nothing went out yet.
     EndAbortedByUser();
@@ -205,11 +204,10 @@ void CloseAll(SenderRun& run) {
 
 }  // namespace
 
-void RunSender(const ArgumentList& arguments, SenderRun& run) {
-  run.transport.emplace(platform::ThePorts(), platform::TheClock(), platform::TheKeyboard());
+void RunSender(const ArgumentList& arguments, SenderRun& run, MidiLink& link) {
+  run.transport.emplace(link, platform::TheClock(), platform::TheKeyboard());
   platform::TheConsole().SetAttribute(platform::kAttrNormal);
   TakeCommandLine(arguments, run);
-  run.transport->port.SetMidiPort(run.portBase);
   WriteSenderBanner();
   // Two rows up is the banner's title line, where every dump shows its progress.
   run.titleRow = static_cast<uint8_t>(platform::TheConsole().CursorRow() - 2);

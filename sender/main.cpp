@@ -8,5 +8,7 @@ int main(int argc, char** argv) {
   // Outlives MidiProgramMain, whose exit steps close its source file after the run.
   SenderRun run;
   return MidiProgramMain(argc, argv, "kwmsend", SenderDeviceOptions,
-                         [&run](const ArgumentList& arguments) { RunSender(arguments, run); });
+                         [&run](const ArgumentList& arguments, MidiLink& link) {
+                           RunSender(arguments, run, link);
+                         });
 }

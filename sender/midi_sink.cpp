@@ -1,8 +1,7 @@
 #include "sender/midi_sink.hpp"
 
-#include "midi/mpu401/port_driver.hpp"
-#include "platform/process.hpp"
 #include "formats/format_table.hpp"
+#include "platform/process.hpp"
 
 namespace kwm {
 namespace {
@@ -33,9 +32,9 @@ ErrorCode MidiSink::Begin(const SampleHeader& header) {
 void MidiSink::StepPause() {
   int ms = stepDelay_;
   if (transport_.sds.sender.Handshake() && stepBegan_ > 0.0)
-    ms -= static_cast<int>((transport_.port.ClockSeconds() - stepBegan_) * 1000.0);
-  if (ms > 0) transport_.port.Clock().WaitMilliseconds(ms);
-  stepBegan_ = transport_.port.ClockSeconds();
+    ms -= static_cast<int>((transport_.Clock().Seconds() - stepBegan_) * 1000.0);
+  if (ms > 0) transport_.Clock().WaitMilliseconds(ms);
+  stepBegan_ = transport_.Clock().Seconds();
 }
 
 ErrorCode MidiSink::Take(SampleBlock& block) {

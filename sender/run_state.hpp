@@ -47,8 +47,9 @@ struct SenderRun {
   bool aborted = false;   // Esc was pressed during the copy
 
   platform::File source;
-  // The link to the sampler; the driver makes it at start over the host's ports, clock
-  // and keyboard, and the exit steps still close it after the run has ended.
+  // The dump's way to the sampler; the driver makes it at start over the program's link
+  // and the host's clock and keyboard, and the exit steps still close it after the run
+  // has ended.
   std::optional<MidiTransport> transport;
 };
 

@@ -14,7 +14,7 @@ namespace {
 // none went out yet) and "Aborted.".
 ErrorCode CancelAborted(SenderRun& run) {
   MidiTransport& transport = *run.transport;
-  transport.port.Clock().WaitMilliseconds(10);
+  transport.Clock().WaitMilliseconds(10);
   // A break in an open-loop pause can keep the packet the writer counted from going out.
   const uint32_t sent = transport.sds.sender.PacketsSent();
   const ErrorCode code = transport.SendSdsCancel(sent > 0 ? sent - 1 : 0);

@@ -1,6 +1,6 @@
 #include "midi/mpu401/port_driver.hpp"
 
-#include "platform/keyboard.hpp"
+#include "midi/escape_key.hpp"
 #include "platform/process.hpp"
 
 namespace kwm {
@@ -20,6 +20,12 @@ bool MessageEdge(uint8_t byte) {
 }
 
 }  // namespace
+
+ErrorCode MidiErrorCode(int32_t portResult, ErrorCode fallback) {
+  if (portResult == MidiAborted || portResult == MidiInterrupted) return kMidiAbort;
+  if (portResult == MidiTimedOut) return kMidiTimeout;
+  return fallback;
+}
 
 // The flags of one wait; every pass of a wait loop updates them.
 struct MidiPort::WaitState {
@@ -67,9 +73,7 @@ void MidiPort::SetMidiPort(uint16_t base) {
 }
 
 bool MidiPort::EscapePressed() {
-  if (!keyboard_.KeyWaiting()) return false;
-  int key = keyboard_.ReadKey();
-  return key == platform::kKeyEscape && !keyboard_.KeyWaiting();
+  return kwm::EscapePressed(keyboard_);
 }
 
 bool MidiPort::MidiCanWrite() {
@@ -191,20 +195,27 @@ int32_t MidiPort::SendMidiBytes(const uint8_t* bytes, uint16_t n) {
       while (end < n && !MessageEdge(bytes[end])) ++end;
       if (end < n) ++end;
     }
-    while (at < end) {
-      at = static_cast<uint16_t>(
-          at + ports_.WriteBlock(state.dataPort, bytes + at, static_cast<size_t>(end - at)));
-      if (at == end) break;
-      int16_t result = WriteMidiByte(bytes[at]);  // waits until the interface has room
-      if (result < 0) return result;
-      ++at;
-    }
+    const int32_t result = WriteMidiBytes(bytes + at, static_cast<size_t>(end - at));
+    if (result < 0) return result;
+    at = end;
     if (MessageEdge(bytes[end - 1])) MessagePause();
   }
   return n;
 }
 
-int16_t MidiPort::ReceiveMidiByteBy(double deadline) {
+int32_t MidiPort::WriteMidiBytes(const uint8_t* bytes, size_t n) {
+  size_t at = 0;
+  while (at < n) {
+    at += ports_.WriteBlock(state.dataPort, bytes + at, n - at);
+    if (at == n) break;
+    int16_t result = WriteMidiByte(bytes[at]);  // waits until the interface has room
+    if (result < 0) return result;
+    ++at;
+  }
+  return static_cast<int32_t>(n);
+}
+
+int16_t MidiPort::AwaitMidiByteBy(double deadline) {
   for (;;) {
     if (platform::BreakPending()) return MidiInterrupted;
     if (keyboard_.KeyWaiting() && EscapePressed()) return MidiAborted;
@@ -212,8 +223,13 @@ int16_t MidiPort::ReceiveMidiByteBy(double deadline) {
     // The clock is looked at even while bytes keep coming, so that a device that never
     // stops sending (real-time bytes, say) cannot stretch the wait.
     if (ports_.Absent() || ClockSeconds() >= deadline) return MidiTimedOut;
-    if (ready) return ReadData();
+    if (ready) return 0;
   }
+}
+
+int16_t MidiPort::ReceiveMidiByteBy(double deadline) {
+  const int16_t result = AwaitMidiByteBy(deadline);
+  return result < 0 ? result : ReadData();
 }
 
 int16_t MidiPort::TakeWaitingMidiByte() {

@@ -2,11 +2,14 @@
 // The byte level of the MIDI link: an MPU-401 compatible interface driven in UART mode
 // by polling its data and status registers. Every wait can end by a time limit, by the
 // Esc key, or by a recorded break (Ctrl-C); results are small signed numbers.
+#include <cstddef>
 #include <cstdint>
 
+#include "core/errors.hpp"
+#include "midi/link.hpp"
+#include "midi/mpu401/port_io.hpp"
 #include "platform/clock.hpp"
 #include "platform/keyboard.hpp"
-#include "midi/mpu401/port_io.hpp"
 
 namespace kwm {
 
@@ -15,7 +18,9 @@ inline constexpr int16_t MidiAborted = -1;      // the wait was ended by the Esc
 inline constexpr int16_t MidiTimedOut = -2;     // the wait was ended by the time limit
 inline constexpr int16_t MidiInterrupted = -3;  // the wait was ended by a recorded break
 
-inline constexpr uint16_t kDefaultMidiPort = 0x330;
+// 39 for MidiAborted and MidiInterrupted, 40 for MidiTimedOut, else the fallback.
+ErrorCode MidiErrorCode(int32_t portResult, ErrorCode fallback);
+
 inline constexpr uint8_t kMidiCommandReset = 0xFF;
 inline constexpr uint8_t kMidiCommandUartMode = 0x3F;
 inline constexpr uint8_t kMidiAcknowledge = 0xFE;
@@ -67,11 +72,17 @@ class MidiPort {
   // (also at once when no device is there), MidiAborted (Esc, checked whatever escapeOn
   // says) or MidiInterrupted. Every byte counts, real-time bytes too.
   int16_t ReceiveMidiByteBy(double deadline);
+  // 0 once a byte is waiting, as ReceiveMidiByteBy would take it, without taking it; or
+  // what ReceiveMidiByteBy gives when it ends without one.
+  int16_t AwaitMidiByteBy(double deadline);
   // A byte that is waiting now, or MidiTimedOut when none is: never waits.
   int16_t TakeWaitingMidiByte();
   // n, or the first negative result of SendMidiByte. Whole runs of bytes go to the
   // interface in one go where it takes them; the pause after a 0xF0 or 0xF7 stays.
   int32_t SendMidiBytes(const uint8_t* bytes, uint16_t n);
+  // The bytes as SendMidiBytes writes them, without its pauses and without looking for a
+  // break first: n, or the first negative result of a byte's wait for the interface.
+  int32_t WriteMidiBytes(const uint8_t* bytes, size_t n);
 
   // Seconds on the port's clock.
   double ClockSeconds();

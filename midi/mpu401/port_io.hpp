@@ -1,7 +1,6 @@
 #pragma once
-// I/O ports and the interrupt flag, as the MIDI port driver uses them. The programs
-// install the emulated MPU-401 at start and their drivers hand it to their MIDI
-// transport; tests give a transport a fake, or install one with ScopedPorts.
+// I/O ports and the interrupt flag, as the MIDI port driver uses them. The MIDI programs
+// put the emulated MPU-401 behind their link; tests give the link a fake.
 #include <cstddef>
 #include <cstdint>
 
@@ -31,21 +30,7 @@ class PortIo {
   }
 };
 
-// The installed ports; with none installed, an empty bus (every read 0xFF, Absent).
-PortIo& ThePorts();
-// Installs ports (nullptr: the empty bus again); the object must outlive its use.
-void InstallPorts(PortIo* ports);
-
-// Installs ports for the lifetime of the object and puts the previous ones back after.
-class ScopedPorts {
- public:
-  explicit ScopedPorts(PortIo& ports);
-  ~ScopedPorts();
-  ScopedPorts(const ScopedPorts&) = delete;
-  ScopedPorts& operator=(const ScopedPorts&) = delete;
-
- private:
-  PortIo* saved_;
-};
+// Ports with no card behind them: a floating bus, every read 0xFF, Absent.
+PortIo& EmptyBus();
 
 }  // namespace kwm::platform

@@ -1,5 +1,6 @@
 // The name after a dump and the extended dump header: the sender's state machine, and the
-// transport against simulated samplers that take, pass over or refuse them.
+// transport over a link in memory against simulated samplers that take, pass over or
+// refuse them.
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,13 +150,13 @@ TEST(DumpExtensions, SamplersTakePassOverOrRefuseNamesAndHeaders) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeHost host;
-    FakeMidiPort port(host.clock);
-    MidiTransport transport(port, host.clock, host.keyboard);
+    MemoryDevice device(host.clock, host.keyboard);
+    MidiTransport transport(device.link, host.clock, host.keyboard);
     SimulatedSampler sampler(c.script);
     sampler.names = c.names;
     sampler.nameReply = c.nameReply;
     sampler.extendedHeaders = c.extendedHeaders;
-    port.Attach(sampler);
+    device.Attach(sampler);
     const std::vector<NamedOutcome> outcomes =
         RunNamedDumps(transport, host.clock, c.kind, dumps);
     ASSERT_EQ(outcomes.size(), dumps.size());
@@ -195,10 +196,10 @@ TEST(DumpExtensions, SamplersTakePassOverOrRefuseNamesAndHeaders) {
 // The name message of each dump, byte for byte on the wire right after its last packet.
 TEST(DumpExtensions, TheNameGoesOutByteForByte) {
   FakeHost host;
-  FakeMidiPort port(host.clock);
-  MidiTransport transport(port, host.clock, host.keyboard);
+  MemoryDevice device(host.clock, host.keyboard);
+  MidiTransport transport(device.link, host.clock, host.keyboard);
   SimulatedSampler sampler;
-  port.Attach(sampler);
+  device.Attach(sampler);
   const std::string longName(140, 'x');
   RunNamedDumps(transport, host.clock, DumpHeaderKind::kStandard,
                 {{300, "Grand  Piano \xE9\x7F", Words(10)}, {16383, longName, Words(10)}});

@@ -57,7 +57,8 @@ class EmulatedInterface : public ::testing::Test {
 TEST_F(EmulatedInterface, NoDeviceFailsTheOpeningAtOnce) {
   DeviceVariable device("/nonexistent/midi");
   Mpu401Emulator emulator;
-  MidiTransport transport(emulator, clock, keyboard);
+  Mpu401Link link(emulator, clock, keyboard);
+  MidiTransport transport(link, clock, keyboard);
   double start = clock.Seconds();
   EXPECT_EQ(transport.OpenSdsTransport(0, 0), kMidiTimeout);
   EXPECT_LT(clock.Seconds() - start, 0.5);
@@ -71,12 +72,13 @@ TEST_F(EmulatedInterface, DumpWithHandshakeArrivesWhole) {
   const std::vector<uint16_t> words = Words(1000);  // 25 packets with every byte value
   {
     Mpu401Emulator emulator;
-    MidiTransport transport(emulator, clock, keyboard);
-    transport.port.SetMidiPort(0x300);  // the card follows the program's base address
+    Mpu401Link link(emulator, clock, keyboard);
+    MidiTransport transport(link, clock, keyboard);
     SampleHeader h = Header(16, 1000);
     h.channel = 3;
     h.number = 12;
-    DumpOutcome o = RunDump(transport, h, words, 600);
+    // The card follows the program's base address.
+    DumpOutcome o = RunDump(transport, h, words, 600, 0x300);
     EXPECT_EQ(o.open, kOk);
     EXPECT_EQ(o.header, kOk);
     EXPECT_TRUE(o.handshake);
@@ -118,7 +120,8 @@ TEST_F(EmulatedInterface, OpenLoopPausesAfterStartAndEnd) {
   const std::vector<uint16_t> words = Words(120);
   {
     Mpu401Emulator emulator;
-    MidiTransport transport(emulator, clock, keyboard);
+    Mpu401Link link(emulator, clock, keyboard);
+    MidiTransport transport(link, clock, keyboard);
     DumpOutcome o = RunDump(transport, Header(16, 120), words);
     EXPECT_FALSE(o.handshake);
     EXPECT_EQ(o.close, kOk);
@@ -135,7 +138,8 @@ TEST_F(EmulatedInterface, OpenLoopPausesAfterStartAndEnd) {
 TEST_F(EmulatedInterface, SilentReceiverMeansOpenLoopAfterThreeSeconds) {
   PtySampler sampler(SamplerScript::kSilent);
   Mpu401Emulator emulator(sampler.DevicePath());
-  MidiTransport transport(emulator, clock, keyboard);
+  Mpu401Link link(emulator, clock, keyboard);
+  MidiTransport transport(link, clock, keyboard);
   ASSERT_EQ(transport.OpenSdsTransport(0, 0), kOk);
   double start = clock.Seconds();
   EXPECT_EQ(transport.SendSdsDumpHeader(Header(16, 10)), kOk);
@@ -148,13 +152,14 @@ TEST_F(EmulatedInterface, SilentReceiverMeansOpenLoopAfterThreeSeconds) {
 TEST_F(EmulatedInterface, WaitingUsesLittleProcessorTime) {
   PtySampler sampler(SamplerScript::kSilent);
   Mpu401Emulator emulator(sampler.DevicePath());
-  MidiTransport transport(emulator, clock, keyboard);
+  Mpu401Link link(emulator, clock, keyboard);
+  MidiTransport transport(link, clock, keyboard);
   ASSERT_EQ(transport.OpenSdsTransport(0, 0), kOk);
-  transport.port.state.timeoutsOn = true;
-  transport.port.state.timeLimit = 1.0;
+  link.Port().state.timeoutsOn = true;
+  link.Port().state.timeLimit = 1.0;
   double cpu = ThreadCpuSeconds();
   double start = clock.Seconds();
-  EXPECT_EQ(transport.port.ReceiveMidiByte(), MidiTimedOut);
+  EXPECT_EQ(link.Port().ReceiveMidiByte(), MidiTimedOut);
   EXPECT_GT(clock.Seconds() - start, 0.99);
   EXPECT_LT(ThreadCpuSeconds() - cpu, 0.2);
 }
@@ -162,20 +167,21 @@ TEST_F(EmulatedInterface, WaitingUsesLittleProcessorTime) {
 TEST_F(EmulatedInterface, BytesReachTheDataRegister) {
   PtySampler sampler(SamplerScript::kSilent);
   Mpu401Emulator emulator(sampler.DevicePath());
-  MidiTransport transport(emulator, clock, keyboard);
+  Mpu401Link link(emulator, clock, keyboard);
+  MidiTransport transport(link, clock, keyboard);
   // Bytes sent before UART mode were never captured by the card.
   sampler.Send({0x01, 0x02});
   ASSERT_TRUE(sampler.WaitUntil([](const SimulatedSampler& s) { return s.outgoing.empty(); }, 2));
   ::usleep(20000);
   ASSERT_EQ(transport.OpenSdsTransport(0, 0), kOk);
   sampler.Send({0xFE, 0xFE, 0x42, 0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7});
-  transport.port.state.timeoutsOn = true;
-  EXPECT_EQ(transport.port.ReceiveMidiByte(), 0x42);
+  link.Port().state.timeoutsOn = true;
+  EXPECT_EQ(link.Port().ReceiveMidiByte(), 0x42);
   for (uint8_t expected : {0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7}) {
-    EXPECT_EQ(transport.port.ReceiveMidiByte(), expected);
+    EXPECT_EQ(link.Port().ReceiveMidiByte(), expected);
   }
-  transport.port.state.timeLimit = 0.2;
-  EXPECT_EQ(transport.port.ReceiveMidiByte(), MidiTimedOut);
+  link.Port().state.timeLimit = 0.2;
+  EXPECT_EQ(link.Port().ReceiveMidiByte(), MidiTimedOut);
 }
 
 TEST_F(EmulatedInterface, RegistersAtTheFirstReadBase) {
@@ -203,7 +209,8 @@ TEST_F(EmulatedInterface, ABreakEndsAnEndlessReplyWaitPromptly) {
   PtySampler sampler(SamplerScript::kSilentFrom);
   sampler.With([](SimulatedSampler& s) { s.targetPacket = 0; });
   Mpu401Emulator emulator(sampler.DevicePath());
-  MidiTransport transport(emulator, clock, keyboard);
+  Mpu401Link link(emulator, clock, keyboard);
+  MidiTransport transport(link, clock, keyboard);
   ASSERT_EQ(transport.OpenSdsTransport(0, 0), kOk);
   ASSERT_EQ(transport.SendSdsDumpHeader(Header(16, 10)), kOk);
   ASSERT_TRUE(transport.sds.sender.Handshake());
@@ -229,7 +236,8 @@ TEST_F(EmulatedInterface, ADeviceThatGoesAwayEndsWaitsAsTimeOuts) {
   PtySampler sampler(SamplerScript::kSilentFrom);
   sampler.With([](SimulatedSampler& s) { s.targetPacket = 0; });
   Mpu401Emulator emulator(sampler.DevicePath());
-  MidiTransport transport(emulator, clock, keyboard);
+  Mpu401Link link(emulator, clock, keyboard);
+  MidiTransport transport(link, clock, keyboard);
   ASSERT_EQ(transport.OpenSdsTransport(0, 0), kOk);
   ASSERT_EQ(transport.SendSdsDumpHeader(Header(16, 10)), kOk);
   std::thread unplug([&] {

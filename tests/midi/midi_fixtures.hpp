@@ -1,6 +1,7 @@
 #pragma once
-// Fixtures of the MIDI tests: the fake host with an in-memory MIDI port, a real
-// monotonic clock for the tests through a pseudo-terminal, and break recording.
+// Fixtures of the MIDI tests: the fake host with a MIDI link in memory or the MPU-401 link
+// over an in-memory port, a real monotonic clock for the tests through a pseudo-terminal,
+// and break recording.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -9,23 +10,35 @@
 #include <memory>
 #include <vector>
 
+#include "midi/memory/memory_link.hpp"
+#include "midi/mpu401/mpu401_link.hpp"
 #include "midi/mpu401/port_driver.hpp"
-#include "midi/sds_transport.hpp"
 #include "midi/mpu401/port_io.hpp"
+#include "midi/sds_transport.hpp"
 #include "platform/process.hpp"
 #include "tests/support/fake_host.hpp"
+#include "tests/support/memory_device.hpp"
 #include "tests/support/simulated_sampler.hpp"
 
 namespace kwm::test {
 
-// The fake console, keyboard and clock with a fake MIDI port, and a transport of its
-// own over them for every test.
+// The fake console, keyboard and clock with a fake MPU-401 port, its link and a transport
+// of its own over them for every test.
 class FakeMidiTest : public ::testing::Test {
  protected:
   FakeHost host;
   FakeMidiPort port{host.clock};
-  MidiTransport transport{port, host.clock, host.keyboard};
-  MidiPort& midi = transport.port;
+  Mpu401Link link{port, host.clock, host.keyboard};
+  MidiTransport transport{link, host.clock, host.keyboard};
+  MidiPort& midi = link.Port();
+};
+
+// The same with a device in memory on the far side of a memory link: no registers.
+class MemoryMidiTest : public ::testing::Test {
+ protected:
+  FakeHost host;
+  MemoryDevice device{host.clock, host.keyboard};
+  MidiTransport transport{device.link, host.clock, host.keyboard};
 };
 
 // Monotonic time and real sleeps.
@@ -95,11 +108,13 @@ struct DumpOutcome {
   uint32_t packets = 0;
 };
 
-// Opens the transport, sends a whole dump in blocks as the sender does, and closes.
+// Opens the transport (its interface at `port`), sends a whole dump in blocks as the
+// sender does, and closes.
 inline DumpOutcome RunDump(MidiTransport& transport, const SampleHeader& header,
-                           const std::vector<uint16_t>& words, size_t blockSize = 100) {
+                           const std::vector<uint16_t>& words, size_t blockSize = 100,
+                           uint16_t port = kDefaultMidiPort) {
   DumpOutcome o;
-  o.open = transport.OpenSdsTransport(header.channel, header.number);
+  o.open = transport.OpenSdsTransport(header.channel, header.number, port);
   o.header = transport.SendSdsDumpHeader(header);
   o.handshake = transport.sds.sender.Handshake();
   if (o.header == kOk) {

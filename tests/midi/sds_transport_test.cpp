@@ -1,4 +1,8 @@
-// The SDS dump protocol against the in-memory interface and the simulated sampler.
+// The SDS dump protocol through the transport, over a MIDI link in memory with the
+// simulated sampler on its far side, and the sender's state machine alone. What the
+// MPU-401 link does at the registers is tested in mpu401_link_test.cpp.
+#include <signal.h>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -8,98 +12,31 @@
 
 #include "sds/sds_sender.hpp"
 #include "tests/midi/midi_fixtures.hpp"
+#include "tests/midi/script_cases.hpp"
 
 namespace kwm::test {
 namespace {
 
-class SdsTransport : public FakeMidiTest {
+class SdsTransport : public MemoryMidiTest {
  protected:
   // The dump header sent and acknowledged, so that packets go out closed loop; the bytes
   // sent so far are forgotten. The ACK comes once the header has gone out.
   void StartClosedLoop() {
-    port.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7}, 0.2);
+    device.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7}, 0.2);
     ASSERT_EQ(transport.SendSdsDumpHeader(Header(16, 10)), kOk);
     ASSERT_TRUE(transport.sds.sender.Handshake());
-    port.sent.clear();
+    device.sent.clear();
   }
 };
-
-TEST(MidiErrorCodes, MapPortResults) {
-  EXPECT_EQ(MidiErrorCode(MidiAborted, kCantSendMidi), kMidiAbort);
-  EXPECT_EQ(MidiErrorCode(MidiInterrupted, kCantSendMidi), kMidiAbort);
-  EXPECT_EQ(MidiErrorCode(MidiTimedOut, kCantReceiveMidi), kMidiTimeout);
-  EXPECT_EQ(MidiErrorCode(-7, kCantSendMidi), kCantSendMidi);
-}
 
 TEST_F(SdsTransport, AckAndCancelCarrySevenBitNumbers) {
   transport.sds.transportChannel = 3;
   EXPECT_EQ(transport.SendSdsAck(130), kOk);
   EXPECT_EQ(transport.SendSdsCancel(0xFFFFFFFFu), kOk);
   EXPECT_EQ(transport.SendSdsAck(127), kOk);
-  EXPECT_EQ(port.sent, std::vector<uint8_t>({0xF0, 0x7E, 0x03, 0x7F, 0x02, 0xF7,  //
+  EXPECT_EQ(device.sent, std::vector<uint8_t>({0xF0, 0x7E, 0x03, 0x7F, 0x02, 0xF7,  //
                                              0xF0, 0x7E, 0x03, 0x7D, 0x7F, 0xF7,  //
                                              0xF0, 0x7E, 0x03, 0x7F, 0x7F, 0xF7}));
-}
-
-TEST_F(SdsTransport, OpenDrainsResetsAndEntersUartMode) {
-  port.Deliver({0x12, 0x34});
-  EXPECT_EQ(transport.OpenSdsTransport(5, 12), kOk);
-  EXPECT_EQ(transport.sds.transportChannel, 5);
-  EXPECT_EQ(transport.sds.transportNumber, 12);
-  EXPECT_EQ(port.Waiting(), 0u);
-  EXPECT_EQ(port.commands, std::vector<uint8_t>({0xFF, 0x3F}));
-  EXPECT_EQ(host.clock.waits, std::vector<int>({100}));
-  EXPECT_FALSE(midi.state.escapeOn);
-  // The stale bytes were read before the first command went out.
-  size_t firstCommand = 0;
-  while (port.events[firstCommand].kind != FakeMidiPort::Event::kWrite) ++firstCommand;
-  int dataReads = 0;
-  for (size_t i = 0; i < firstCommand; ++i)
-    if (port.events[i].address == 0x330) ++dataReads;
-  EXPECT_EQ(dataReads, 2);
-}
-
-TEST_F(SdsTransport, OpenFailures) {
-  // A silent interface: only Esc ends the wait, and the key check is off afterwards.
-  port.acknowledges = false;
-  host.keyboard.keys = {'a', 27};
-  EXPECT_EQ(transport.OpenSdsTransport(0, 0), kMidiAbort);
-  EXPECT_FALSE(midi.state.escapeOn);
-  EXPECT_EQ(port.commands, std::vector<uint8_t>({0xFF}));
-
-  // No device: code 40 at once, without any wait.
-  port.absent = true;
-  MidiTransport noDevice(port, host.clock, host.keyboard);
-  double start = host.clock.now;
-  EXPECT_EQ(noDevice.OpenSdsTransport(0, 0), kMidiTimeout);
-  EXPECT_EQ(host.clock.now, start);
-
-  // No ports installed at all (the empty bus): the same.
-  MidiTransport noPorts(platform::ThePorts(), host.clock, host.keyboard);
-  EXPECT_EQ(noPorts.OpenSdsTransport(0, 0), kMidiTimeout);
-}
-
-TEST_F(SdsTransport, OpenEndsOnABreak) {
-  RecordedBreaks breaks;
-  port.acknowledges = false;
-  ::raise(SIGINT);
-  EXPECT_EQ(transport.OpenSdsTransport(0, 0), kMidiAbort);
-}
-
-TEST_F(SdsTransport, DumpHeaderUsesTheTransportChannelAndNumber) {
-  transport.sds.transportChannel = 5;
-  transport.sds.transportNumber = 12;
-  SampleHeader h = Header(16, 1000);
-  h.channel = 9;
-  h.number = 77;
-  port.Deliver({0xF0, 0x7E, 0x05, 0x7F, 0x00, 0xF7});
-  EXPECT_EQ(transport.SendSdsDumpHeader(h), kOk);
-  ASSERT_EQ(port.sent.size(), 21u);
-  EXPECT_EQ(port.sent[2], 0x05);
-  EXPECT_EQ(port.sent[4], 12);
-  EXPECT_EQ(port.sent[5], 0);
-  EXPECT_EQ(host.clock.waits, std::vector<int>({50, 50}));
-  EXPECT_FALSE(midi.state.timeoutsOn);
 }
 
 // The receiver's answers to the dump header: only a whole handshake reply on the channel
@@ -218,8 +155,8 @@ TEST_F(SdsTransport, AnswersToTheDumpHeader) {
         kind == DumpHeaderKind::kExtended ? kExtendedHeaderSize : kDumpHeaderSize;
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (kind == DumpHeaderKind::kExtended ? " (extended)" : ""));
-      FakeMidiPort fresh(host.clock);
-      MidiTransport freshTransport(fresh, host.clock, host.keyboard);
+      MemoryDevice fresh(host.clock, host.keyboard);
+      MidiTransport freshTransport(fresh.link, host.clock, host.keyboard);
       freshTransport.sds.transportChannel = 5;
       freshTransport.sds.headerKind = kind;
       // The header takes 0.1 s to go out (pauses after its 0xF0 and its 0xF7).
@@ -241,7 +178,7 @@ TEST_F(SdsTransport, AnswersToTheDumpHeader) {
 
 TEST_F(SdsTransport, EightySamplesMakeTwoPacketsAndNoEmptyOne) {
   SimulatedSampler sampler;
-  port.Attach(sampler);
+  device.Attach(sampler);
   std::vector<uint16_t> words = Words(80);
   DumpOutcome o = RunDump(transport, Header(16, 80), words);
   EXPECT_EQ(o.packets, 2u);
@@ -253,7 +190,7 @@ TEST_F(SdsTransport, EightySamplesMakeTwoPacketsAndNoEmptyOne) {
 
 TEST_F(SdsTransport, ALastPacketInPartIsFilledWithZeros) {
   SimulatedSampler sampler;
-  port.Attach(sampler);
+  device.Attach(sampler);
   DumpOutcome o = RunDump(transport, Header(16, 41), Words(41));
   EXPECT_EQ(o.packets, 2u);
   auto packets = sampler.MessagesWithSubId(0x02);
@@ -262,146 +199,16 @@ TEST_F(SdsTransport, ALastPacketInPartIsFilledWithZeros) {
                           [](uint8_t b) { return b == 0; }));
 }
 
-struct ScriptCase {
-  const char* name;
-  SamplerScript script;
-  int target;    // the packet the script acts on; -1 the header
-  double pause;  // seconds, for the scripts that pause
-  ErrorCode header, data;
-  bool handshake;             // at the end of the dump
-  std::vector<int> arrivals;  // how often each packet came
-};
-
-// The sampler behaviours every sender is tried against: 250 samples of 16 bits, six full
-// packets and a seventh with 10 samples.
-std::vector<ScriptCase> ScriptCases() {
-  const std::vector<int> once(7, 1);
-  return {
-      {"ACK all", SamplerScript::kAckAll, 1, 0, kOk, kOk, true, once},
-      {"silent", SamplerScript::kSilent, 1, 0, kOk, kOk, false, once},
-      {"NAK header", SamplerScript::kNakHeader, 1, 0, kOk, kOk, false, once},
-      {"CANCEL header", SamplerScript::kCancelHeader, 1, 0, kHeaderRefused, kOk, false, {}},
-      {"WAIT then ACK", SamplerScript::kWaitThenAck, 1, 5, kOk, kOk, true, once},
-      {"NAK thrice", SamplerScript::kNakPacketThrice, 2, 0, kOk, kOk, true, {1, 1, 4, 1, 1, 1, 1}},
-      {"CANCEL fifth",
-       SamplerScript::kCancelPacket,
-       4,
-       0,
-       kOk,
-       kDumpCancelled,
-       true,
-       {1, 1, 1, 1, 1}},
-      {"one answer on another channel",
-       SamplerScript::kOtherChannel,
-       1,
-       0,
-       kOk,
-       kOk,
-       true,
-       {1, 2, 1, 1, 1, 1, 1}},
-      {"clock before one answer", SamplerScript::kStrayByte, 1, 0, kOk, kOk, true, once},
-      {"ACKs naming the packet before",
-       SamplerScript::kAckOldNumber,
-       1,
-       0,
-       kOk,
-       kNoAnswer,
-       true,
-       {6}},
-      {"answer paused 0.3 s inside", SamplerScript::kPauseMidReply, 1, 0.3, kOk, kOk, true, once},
-      {"answer paused 5 s inside",
-       SamplerScript::kPauseMidReply,
-       1,
-       5,
-       kOk,
-       kOk,
-       true,
-       {1, 3, 1, 1, 1, 1, 1}},  // the resends' ACKs queue behind the paused one
-      {"WAIT to the header, then nothing",
-       SamplerScript::kWaitThenSilent,
-       -1,
-       0,
-       kNoAnswer,
-       kOk,
-       false,
-       {}},
-      {"WAIT to a packet, then nothing",
-       SamplerScript::kWaitThenSilent,
-       3,
-       0,
-       kOk,
-       kNoAnswer,
-       true,
-       {1, 1, 1, 1}},
-      {"silent from packet 4",
-       SamplerScript::kSilentFrom,
-       4,
-       0,
-       kOk,
-       kNoAnswer,
-       true,
-       {1, 1, 1, 1, 6}},
-      {"no answer to the last packet",
-       SamplerScript::kSilentFrom,
-       6,
-       0,
-       kOk,
-       kNoAnswer,
-       true,
-       {1, 1, 1, 1, 1, 1, 6}},
-      {"NAK for ever", SamplerScript::kNakForever, 2, 0, kOk, kPacketRejected, true, {1, 1, 6}},
-      {"every answer on another channel", SamplerScript::kOtherChannelAll, 1, 0, kOk, kOk, false,
-       once},
-      {"ACK twice, then NAK",
-       SamplerScript::kDoubleAck,
-       2,
-       0,
-       kOk,
-       kOk,
-       true,
-       {1, 1, 1, 2, 1, 1, 1}},
-      {"lost ACK, NAK of the next",
-       SamplerScript::kLostAck,
-       2,
-       0,
-       kOk,
-       kOk,
-       true,
-       {1, 1, 2, 1, 1, 1, 1}},
-      {"header ACK after 3.2 s", SamplerScript::kLateHeaderAck, 1, 3.2, kOk, kOk, true, once},
-      {"CANCEL in open loop",
-       SamplerScript::kCancelOpenLoop,
-       2,
-       0,
-       kOk,
-       kDumpCancelled,
-       false,
-       {1, 1, 1}},
-      {"other messages first", SamplerScript::kUnrelatedAtStart, 1, 0, kOk, kOk, true, once},
-      {"answer cut short by a new one", SamplerScript::kCutByNewStart, 1, 0, kOk, kOk, true, once},
-      // The header's second ACK came before packet 0 went out: no answer to it.
-      {"every ACK twice, NAK of the first packet",
-       SamplerScript::kRepeatedAcks,
-       0,
-       0,
-       kOk,
-       kOk,
-       true,
-       {2, 1, 1, 1, 1, 1, 1}},
-  };
-}
-
 // Every sampler ends with all samples exact, or with an error after which it got a
 // CANCEL, each in bounded time; every one with each kind of real-time byte around and in
-// its answers.
+// its answers. The link is opened once and closed once.
 TEST_F(SdsTransport, ScriptedSamplers) {
-  const std::vector<ScriptCase> cases = ScriptCases();
   const std::vector<uint16_t> words = Words(250);
-  for (const ScriptCase& c : cases) {
+  for (const ScriptCase& c : ScriptCases()) {
     for (uint8_t realtime : {0x00, 0xF8, 0xFE}) {
       SCOPED_TRACE(std::string(c.name) + " with real-time byte " + std::to_string(realtime));
-      FakeMidiPort fresh(host.clock);
-      MidiTransport freshTransport(fresh, host.clock, host.keyboard);
+      MemoryDevice fresh(host.clock, host.keyboard);
+      MidiTransport freshTransport(fresh.link, host.clock, host.keyboard);
       SimulatedSampler sampler(c.script);
       sampler.targetPacket = c.target;
       sampler.pause = c.pause;
@@ -409,38 +216,10 @@ TEST_F(SdsTransport, ScriptedSamplers) {
       fresh.Attach(sampler);
 
       const double start = host.clock.now;
-      DumpOutcome o = RunDump(freshTransport, Header(16, 250), words);
-      const ErrorCode data = o.data != kOk ? o.data : o.flush;  // the last packet is flushed
-      // 7 packets, each up to 6 sends of 2 s, or one wait of 30 s: never more.
-      EXPECT_LT(host.clock.now - start, 45.0);
-      EXPECT_EQ(o.open, kOk);
-      EXPECT_EQ(o.header, c.header);
-      EXPECT_EQ(data, c.data);
-      EXPECT_EQ(o.close, kOk);
-      EXPECT_EQ(freshTransport.sds.sender.Handshake(), c.handshake);
-      EXPECT_EQ(freshTransport.sds.sender.Figures().lateAnswer, c.script == SamplerScript::kLateHeaderAck);
-      EXPECT_EQ(sampler.arrivals, c.arrivals);
-      EXPECT_EQ(sampler.checksumErrors, 0);
-      EXPECT_EQ(sampler.sequenceErrors, 0);
-      EXPECT_EQ(sampler.malformed, 0);
-      EXPECT_EQ(sampler.strayBytes, 0);
-      if (c.data == kOk && c.header == kOk) {
-        EXPECT_EQ(o.packets, 7u);
-        EXPECT_EQ(sampler.Samples(), words);
-      }
-      // A dump given up is cancelled for the packet (or header) waited on.
-      if (c.data == kNoAnswer || c.data == kPacketRejected || c.header == kNoAnswer) {
-        ASSERT_GE(sampler.handshakes.size(), 3u);
-        const auto& cancel = sampler.handshakes[sampler.handshakes.size() - 3];
-        EXPECT_EQ(cancel.first, kSubIdCancel);
-        EXPECT_EQ(cancel.second, c.arrivals.empty() ? 0 : c.arrivals.size() - 1);
-      }
-      // Every way ends with the closing ACK and CANCEL, packet 0.
-      ASSERT_GE(sampler.handshakes.size(), 2u);
-      EXPECT_TRUE(sampler.Closed());
-      EXPECT_EQ(sampler.handshakes.back().second, 0);
-      EXPECT_EQ(fresh.commands, std::vector<uint8_t>({0xFF, 0x3F, 0xFF, 0xFF}));
-      EXPECT_EQ(freshTransport.port.state.messageDelay, 50);
+      const DumpOutcome o = RunDump(freshTransport, Header(16, 250), words);
+      ExpectScriptedDump(c, o, freshTransport, sampler, host.clock.now - start, words);
+      EXPECT_EQ(fresh.link.opens, 1);
+      EXPECT_EQ(fresh.link.closes, 1);
     }
   }
 }
@@ -587,8 +366,8 @@ TEST_F(SdsTransport, FiguresTellHowTheDumpWent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.script));
-    FakeMidiPort fresh(host.clock);
-    MidiTransport freshTransport(fresh, host.clock, host.keyboard);
+    MemoryDevice fresh(host.clock, host.keyboard);
+    MidiTransport freshTransport(fresh.link, host.clock, host.keyboard);
     SimulatedSampler sampler(c.script);
     sampler.pause = 3.2;
     fresh.Attach(sampler);
@@ -602,50 +381,9 @@ TEST_F(SdsTransport, FiguresTellHowTheDumpWent) {
 
 TEST_F(SdsTransport, NakResendsTheSamePacketNumber) {
   SimulatedSampler sampler(SamplerScript::kNakPacketThrice);
-  port.Attach(sampler);
+  device.Attach(sampler);
   RunDump(transport, Header(16, 250), Words(250));
   EXPECT_EQ(sampler.packetNumbers, std::vector<uint8_t>({0, 1, 2, 2, 2, 2, 3, 4, 5, 6}));
-}
-
-TEST_F(SdsTransport, HandshakePacketsHaveNoPausesAndWaitForTheirReply) {
-  SimulatedSampler sampler(SamplerScript::kWaitThenAck);
-  sampler.pause = 5.0;
-  port.Attach(sampler);
-  RunDump(transport, Header(16, 250), Words(250));
-  std::vector<double> afterStart = sampler.GapsAfterStart();
-  std::vector<double> afterEnd = sampler.GapsAfterEnd();
-  ASSERT_EQ(afterStart.size(), 8u);        // header and 7 packets
-  EXPECT_NEAR(afterStart[0], 0.05, 1e-6);  // the header goes out before handshake is known
-  for (size_t i = 1; i < afterStart.size(); ++i) EXPECT_LT(afterStart[i], 1e-6);
-  // The header's WAIT: the first packet came after the ACK, 5 s later.
-  EXPECT_GE(afterEnd[0], 4.99);
-  // Packet 1 (counted from 0) got WAIT and its ACK 5 s later; packet 2 waited for it.
-  EXPECT_GE(afterEnd[2], 4.99);
-  // No pause: at most the one look at the interface for replies that came too early.
-  for (size_t i : {1u, 3u, 4u, 5u, 6u}) EXPECT_LE(afterEnd[i], port.idleTick + 1e-6);
-}
-
-TEST_F(SdsTransport, OpenLoopPausesAfterEveryStartAndEnd) {
-  SimulatedSampler sampler(SamplerScript::kNakHeader);
-  port.Attach(sampler);
-  port.blockWrites = true;
-  EXPECT_EQ(transport.OpenSdsTransport(0, 0), kOk);
-  EXPECT_EQ(transport.SendSdsDumpHeader(Header(16, 250)), kOk);
-  EXPECT_FALSE(transport.sds.sender.Handshake());
-  port.Deliver({0xF0, 0x7E, 0x00, 0x7E, 0x00, 0xF7});  // a NAK: no reason to resend
-  auto writer = std::make_unique<SdsPacketWriter>();
-  auto block = std::make_unique<SampleBlock>();
-  InitSdsPacketWriter(*writer, Header(16, 250));
-  std::vector<uint16_t> words = Words(250);
-  std::copy(words.begin(), words.end(), block->words);
-  block->count = 250;
-  EXPECT_EQ(transport.SendSdsPackets(*writer, *block), kOk);
-  EXPECT_EQ(transport.FlushSdsPackets(*writer), kOk);
-  EXPECT_FALSE(transport.sds.sender.Handshake());
-  for (double gap : sampler.GapsAfterStart()) EXPECT_NEAR(gap, 0.05, 1e-6);
-  for (double gap : sampler.GapsAfterEnd()) EXPECT_NEAR(gap, 0.05, 1e-6);
-  EXPECT_EQ(sampler.Samples(), words);
-  EXPECT_EQ(sampler.arrivals, std::vector<int>(7, 1));
 }
 
 // An ACK that comes while the dump runs open loop makes it closed loop from the next
@@ -655,25 +393,25 @@ TEST_F(SdsTransport, ALateAckTurnsTheDumpClosedLoop) {
   ASSERT_FALSE(transport.sds.sender.Handshake());
   auto block = std::make_unique<SampleBlock>();
   EXPECT_EQ(transport.SendSdsPacket(Header(16, 250), *block, 0), kOk);
-  port.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7});  // the header's, late
-  port.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x01, 0xF7}, 0.01);
+  device.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7});  // the header's, late
+  device.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x01, 0xF7}, 0.01);
   EXPECT_EQ(transport.SendSdsPacket(Header(16, 250), *block, 1), kOk);
   EXPECT_TRUE(transport.sds.sender.Handshake());
   EXPECT_EQ(transport.sds.sender.Figures().closedFromPacket, 1u);
   // Packet 2 waits for its own answer: the ACK of packet 1 came before it.
-  port.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x02, 0xF7}, 1.0);
+  device.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x02, 0xF7}, 1.0);
   const double start = host.clock.now;
   EXPECT_EQ(transport.SendSdsPacket(Header(16, 250), *block, 2), kOk);
   EXPECT_GE(host.clock.now - start, 0.99);
-  EXPECT_EQ(port.sent.size(), 21u + 3 * 127u);
+  EXPECT_EQ(device.sent.size(), 21u + 3 * 127u);
 }
 
 TEST_F(SdsTransport, AnAnswerWithinTwoSecondsNeedsNoResend) {
   StartClosedLoop();
-  port.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7}, 1.9);
+  device.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7}, 1.9);
   auto block = std::make_unique<SampleBlock>();
   EXPECT_EQ(transport.SendSdsPacket(Header(16, 10), *block, 0), kOk);
-  EXPECT_EQ(port.sent.size(), 127u);  // sent once
+  EXPECT_EQ(device.sent.size(), 127u);  // sent once
   EXPECT_NEAR(transport.sds.sender.Figures().slowestReply, 1.9, 0.01);
 }
 
@@ -681,53 +419,17 @@ TEST_F(SdsTransport, AnAnswerWithinTwoSecondsNeedsNoResend) {
 TEST_F(SdsTransport, AVanishedDeviceEndsEveryReplyWait) {
   const std::vector<uint8_t> wait = {0xF0, 0x7E, 0x00, 0x7C, 0x00, 0xF7};
   StartClosedLoop();
-  port.Deliver(wait);
-  port.vanishAt = host.clock.now + 1.0;
+  device.Deliver(wait);
+  device.vanishAt = host.clock.now + 1.0;
   auto block = std::make_unique<SampleBlock>();
   EXPECT_EQ(transport.SendSdsPacket(Header(16, 10), *block, 0), kMidiTimeout);
-  EXPECT_LT(host.clock.now - port.vanishAt, 0.1);
+  EXPECT_LT(host.clock.now - device.vanishAt, 0.1);
 
-  FakeMidiPort fresh(host.clock);
-  MidiTransport freshTransport(fresh, host.clock, host.keyboard);
+  MemoryDevice fresh(host.clock, host.keyboard);
+  MidiTransport freshTransport(fresh.link, host.clock, host.keyboard);
   fresh.Deliver(wait, 0.1);
   fresh.vanishAt = host.clock.now + 1.0;
   EXPECT_EQ(freshTransport.SendSdsDumpHeader(Header(16, 10)), kMidiTimeout);
-}
-
-// Esc ends every wait for an answer, whatever the key check of the port says.
-TEST_F(SdsTransport, EscEndsTheWaitsForAnAnswer) {
-  midi.state.escapeOn = false;
-  host.keyboard.keys = {'a', 27};
-  EXPECT_EQ(transport.SendSdsDumpHeader(Header(16, 10)), kMidiAbort);
-  FakeMidiPort fresh(host.clock);
-  MidiTransport freshTransport(fresh, host.clock, host.keyboard);
-  fresh.Deliver({0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7}, 0.2);
-  ASSERT_EQ(freshTransport.SendSdsDumpHeader(Header(16, 10)), kOk);
-  freshTransport.port.state.escapeOn = false;
-  host.keyboard.keys = {27};
-  auto block = std::make_unique<SampleBlock>();
-  EXPECT_EQ(freshTransport.SendSdsPacket(Header(16, 10), *block, 0), kMidiAbort);
-}
-
-TEST_F(SdsTransport, CloseSendsAckAndCancelThenResetsTwice) {
-  transport.sds.transportChannel = 2;
-  transport.sds.closingPacket = 200;
-  EXPECT_EQ(transport.CloseSdsTransport(), kOk);
-  EXPECT_EQ(port.sent, std::vector<uint8_t>({0xF0, 0x7E, 0x02, 0x7F, 72, 0xF7,  //
-                                             0xF0, 0x7E, 0x02, 0x7D, 72, 0xF7}));
-  EXPECT_EQ(host.clock.waits, std::vector<int>({50, 50, 50, 50, 100}));
-  EXPECT_EQ(port.commands, std::vector<uint8_t>({0xFF, 0xFF}));
-  // The first reset is not waited for: no data read between the two commands.
-  std::vector<size_t> commandAt;
-  for (size_t i = 0; i < port.events.size(); ++i)
-    if (port.events[i].kind == FakeMidiPort::Event::kWrite && port.events[i].address == 0x331)
-      commandAt.push_back(i);
-  ASSERT_EQ(commandAt.size(), 2u);
-  for (size_t i = commandAt[0]; i < commandAt[1]; ++i)
-    EXPECT_FALSE(port.events[i].kind == FakeMidiPort::Event::kRead &&
-                 port.events[i].address == 0x330);
-  EXPECT_EQ(port.events[commandAt[1] + 1].address, 0x330);  // the acknowledge
-  EXPECT_EQ(SdsTransportState{}.closingPacket, 0u);
 }
 
 TEST_F(SdsTransport, ABreakStopsTheDumpBetweenPackets) {
@@ -736,7 +438,7 @@ TEST_F(SdsTransport, ABreakStopsTheDumpBetweenPackets) {
   ::raise(SIGINT);
   auto block = std::make_unique<SampleBlock>();
   EXPECT_EQ(transport.SendSdsPacket(Header(16, 10), *block, 0), kMidiAbort);
-  EXPECT_TRUE(port.sent.empty());  // no message is cut off half-way
+  EXPECT_TRUE(device.sent.empty());  // no message is cut off half-way
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The receiver driver in the test process, on the fake console, keyboard and clock, with
-// an in-memory MIDI interface whose far side is the sending sampler: files of every
-// format and width, the ways a dump fails, Esc, /LISTEN, the summary and the bar.
+// an in-memory MPU-401 behind its link whose far side is the sending sampler: files of
+// every format and width, the ways a dump fails, Esc, /LISTEN, the summary and the bar;
+// and the same program over a link in memory.
 #include "receiver/driver.hpp"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 #include <vector>
 
 #include "app/fatal_error.hpp"
-#include "midi/mpu401/port_io.hpp"
+#include "midi/mpu401/mpu401_link.hpp"
 #include "platform/process.hpp"
 #include "formats/sds_layout.hpp"
 #include "sds/handshake.hpp"
@@ -76,11 +77,11 @@ class ReceiverDriver : public ::testing::Test {
     SendingSamplerPort port(host.clock, sampler);
     port.base = base;
     port.vanishAt = vanishAt;
-    platform::ScopedPorts ports(port);
+    Mpu401Link link(port, host.clock, keyboard);
     platform::ScopedHost keys(platform::Host{&host.console, &keyboard, &host.clock, &host.disk});
     start = host.clock.now;
     run = std::make_unique<ReceiverRun>();
-    const int code = platform::RunProgram([&] { RunReceiver(ArgumentList(args), *run); });
+    const int code = platform::RunProgram([&] { RunReceiver(ArgumentList(args), *run, link); });
     end = host.clock.now;
     commands = port.commands;
     return code;
@@ -389,10 +390,10 @@ TEST_F(ReceiverDriver, NoInterfaceIsReportedAfterTheBanner) {
   SendingSampler sampler(Plan(16, 100));
   SendingSamplerPort port(host.clock, sampler);
   port.absent = true;
-  platform::ScopedPorts ports(port);
+  Mpu401Link link(port, host.clock, host.keyboard);
   run = std::make_unique<ReceiverRun>();
   const int code =
-      platform::RunProgram([&] { RunReceiver(ArgumentList({dir / "N.WAV"}), *run); });
+      platform::RunProgram([&] { RunReceiver(ArgumentList({dir / "N.WAV"}), *run, link); });
   EXPECT_EQ(code, 2);
   EXPECT_TRUE(Says("┘\nError: Unable to reset MIDI.\n")) << Out();
   EXPECT_TRUE(ListDir(dir.path()).empty());

@@ -1,5 +1,6 @@
 // The sender driver in the test process, on the fake console, keyboard and clock with an
-// in-memory MIDI interface: keys, the progress bar, /PORT and read failures.
+// in-memory MPU-401 behind its link: keys, the progress bar, /PORT and read failures; and
+// the same program over a link in memory.
 #include "sender/driver.hpp"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,8 @@
 #include <vector>
 
 #include "app/fatal_error.hpp"
+#include "midi/mpu401/mpu401_link.hpp"
 #include "midi/sds_transport.hpp"
-#include "midi/mpu401/port_io.hpp"
 #include "platform/process.hpp"
 #include "tests/sender/sample_files.hpp"
 #include "tests/support/fake_host.hpp"
@@ -41,7 +42,7 @@ class SenderDriver : public ::testing::Test {
 
   int Run(std::initializer_list<std::string_view> args) {
     run = std::make_unique<SenderRun>();
-    return platform::RunProgram([&] { RunSender(ArgumentList(args), *run); });
+    return platform::RunProgram([&] { RunSender(ArgumentList(args), *run, link); });
   }
   std::string Kwm(const std::string& name, int samples, uint8_t bits = 16) {
     KwmFields fields;
@@ -52,7 +53,7 @@ class SenderDriver : public ::testing::Test {
 
   FakeHost host;
   FakeMidiPort port{host.clock};
-  platform::ScopedPorts ports{port};
+  Mpu401Link link{port, host.clock, host.keyboard};
   SimulatedSampler sampler{SamplerScript::kAckAll};
   TempDir dir;
   std::unique_ptr<SenderRun> run;
@@ -190,7 +191,7 @@ TEST_F(SenderDriver, OnePausePerStepOf600SamplesWhateverTheSource) {
     std::vector<std::string> args = c.options;
     args.push_back(file);
     run = std::make_unique<SenderRun>();
-    EXPECT_EQ(platform::RunProgram([&] { RunSender(ArgumentList(args), *run); }), 0);
+    EXPECT_EQ(platform::RunProgram([&] { RunSender(ArgumentList(args), *run, link); }), 0);
     EXPECT_EQ(std::count(host.clock.waits.begin(), host.clock.waits.end(), c.delay), c.pauses);
     EXPECT_EQ(sampler.Samples().size(), 1810u);
   }
