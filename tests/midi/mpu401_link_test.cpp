@@ -190,5 +190,35 @@ TEST_F(Mpu401Transport, CloseSendsAckAndCancelThenResetsTwice) {
   EXPECT_EQ(SdsTransportState{}.closingPacket, 0u);
 }
 
+// The link's own part: one byte a call from TakeWaiting, and the time limits it gives the
+// driver's waits: Send's per byte (without one, the driver's 5 s), Close's per step.
+TEST_F(Mpu401Transport, TheLinkTakesOneByteACallAndLimitsItsWaits) {
+  port.Deliver({0x01, 0x02});
+  uint8_t into[8] = {};
+  EXPECT_EQ(link.TakeWaiting(into), 1u);
+  EXPECT_EQ(into[0], 0x01);
+  EXPECT_EQ(link.TakeWaiting(into), 1u);
+  EXPECT_EQ(into[0], 0x02);
+  EXPECT_EQ(link.TakeWaiting(into), 0u);
+
+  const uint8_t byte[] = {0x10};
+  for (const double limit : {2.0, kWithoutTimeLimit}) {
+    SCOPED_TRACE(limit);
+    port.busyStatusReads = 1000000;
+    const double start = host.clock.now;
+    EXPECT_EQ(link.Send(byte, limit), kMidiTimeout);
+    EXPECT_NEAR(host.clock.now - start, limit == 2.0 ? 2.0 : 5.0, 0.05);
+  }
+  port.busyStatusReads = 0;
+  EXPECT_TRUE(port.sent.empty());
+
+  // Out of UART mode after its pause, then a reset that is never acknowledged.
+  port.acknowledges = false;
+  const double start = host.clock.now;
+  EXPECT_EQ(link.Close(1.0), kMidiTimeout);
+  EXPECT_NEAR(host.clock.now - start, 0.1 + 1.0, 0.05);
+  EXPECT_EQ(port.commands, std::vector<uint8_t>({0xFF, 0xFF}));
+}
+
 }  // namespace
 }  // namespace kwm::test

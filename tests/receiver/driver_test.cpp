@@ -19,6 +19,7 @@
 #include "sds/handshake.hpp"
 #include "tests/formats/library_files.hpp"
 #include "tests/support/fake_host.hpp"
+#include "tests/support/memory_device.hpp"
 #include "tests/support/sending_sampler.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "receiver/backup_table.hpp"
@@ -397,6 +398,35 @@ TEST_F(ReceiverDriver, NoInterfaceIsReportedAfterTheBanner) {
   EXPECT_EQ(code, 2);
   EXPECT_TRUE(Says("┘\nError: Unable to reset MIDI.\n")) << Out();
   EXPECT_TRUE(ListDir(dir.path()).empty());
+}
+
+// The driver knows only the link: over a link in memory the same run stores the dump
+// whole, opens the interface once at the /PORT address and closes it once on the way out.
+TEST_F(ReceiverDriver, TheSameRunOverALinkInMemory) {
+  SendingSampler sampler(Plan(16, 333), SendScript::kBadChecksumOnce);
+  sampler.byteSeconds = kMidiByteSeconds;
+  MemoryDevice device(host.clock, keyboard);
+  device.Attach(sampler);
+  platform::ScopedHost keys(platform::Host{&host.console, &keyboard, &host.clock, &host.disk});
+  const std::string path = dir / "M.WAV";
+  run = std::make_unique<ReceiverRun>();
+  const int code = platform::RunProgram(
+      [&] { RunReceiver(ArgumentList({path, "/PORT", "$300"}), *run, device.link); });
+  ASSERT_EQ(code, 0) << Out();
+  EXPECT_TRUE(Says("                 1 resends asked for\n")) << Out();
+  SampleHeader header;
+  std::vector<uint16_t> words;
+  ASSERT_EQ(ReadSampleFile(path, header, words), kOk);
+  const std::vector<uint16_t> expected = sampler.Top16();
+  ASSERT_EQ(words.size(), expected.size());
+  for (size_t i = 0; i < words.size(); ++i) {
+    ASSERT_EQ(SignalOf(words[i], TagOfPath(path), header.bits),
+              static_cast<int16_t>(expected[i] ^ 0x8000))
+        << "sample " << i;
+  }
+  EXPECT_EQ(device.link.opens, 1);
+  EXPECT_EQ(device.link.closes, 1);
+  EXPECT_EQ(device.link.openedPort, 0x300);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/process.hpp"
 #include "tests/sender/sample_files.hpp"
 #include "tests/support/fake_host.hpp"
+#include "tests/support/memory_device.hpp"
 #include "tests/support/simulated_sampler.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -373,6 +374,27 @@ TEST_F(SenderDriver, TheExtendedHeaderCarriesSamplesBeyondTwentyOneBits) {
   EXPECT_EQ(slot.name, "Test sample");
   EXPECT_EQ(sampler.checksumErrors + sampler.sequenceErrors + sampler.malformed, 0);
   EXPECT_TRUE(sampler.Closed());
+}
+
+// The driver knows only the link: over a link in memory the same run sends both files
+// whole, opens the interface once at the /PORT address and closes it once.
+TEST_F(SenderDriver, TheSameRunOverALinkInMemory) {
+  const std::string first = Kwm("DRUM.KWM", 1010);
+  const std::string second = Kwm("BASS.KWM", 90, 12);
+  MemoryDevice device(host.clock, host.keyboard);
+  device.Attach(sampler);
+  run = std::make_unique<SenderRun>();
+  const int code = platform::RunProgram(
+      [&] { RunSender(ArgumentList({"/PORT", "$300", first, second}), *run, device.link); });
+  EXPECT_EQ(code, 0) << host.console.Text();
+  ASSERT_EQ(sampler.earlierDumps.size(), 1u);
+  EXPECT_EQ(sampler.earlierDumps[0], Words(1010));
+  EXPECT_EQ(sampler.Samples().size(), 90u);
+  EXPECT_TRUE(sampler.Closed());
+  EXPECT_TRUE(port.sent.empty());
+  EXPECT_EQ(device.link.opens, 1);
+  EXPECT_EQ(device.link.closes, 1);
+  EXPECT_EQ(device.link.openedPort, 0x300);
 }
 
 }  // namespace
