@@ -3,8 +3,9 @@
 // itself, for a receiver that listens) with a dump header and data packets, waits for
 // ACK/NAK under handshake or sends straight through in open loop, and plays the faults of
 // real samplers and links by script. Bytes go out on a timeline (paced at the link's
-// byte time when set). It can sit behind an in-memory MPU-401 on the fake clock
-// (SendingSamplerPort) or on the master side of a pseudo-terminal (PtySendingSampler).
+// byte time when set). It can sit behind an in-memory MPU-401 (SendingSamplerPort) or on
+// the far side of a link in memory (MemoryDevice), on the fake clock, or on the master
+// side of a pseudo-terminal (PtySendingSampler).
 #include <cstdint>
 #include <deque>
 #include <map>

@@ -1,9 +1,10 @@
 #pragma once
 // A scriptable sampler that receives an SDS dump: it parses the System Exclusive
 // messages out of the byte stream, checks checksums and packet numbers, reassembles the
-// samples and answers by script. It can sit behind an in-memory MIDI port (FakeMidiPort,
-// for unit tests with the fake clock) or on the far side of a pseudo-terminal
-// (PtySampler, for tests through the emulated interface or the built kwmsend).
+// samples and answers by script. It can sit behind an in-memory MPU-401 (FakeMidiPort) or
+// on the far side of a link in memory (MemoryDevice), for unit tests with the fake clock,
+// or on the far side of a pseudo-terminal (PtySampler, for tests through the emulated
+// interface or the built kwmsend).
 #include <array>
 #include <cstddef>
 #include <cstdint>
