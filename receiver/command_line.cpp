@@ -7,7 +7,7 @@
 #include "app/option_rules.hpp"
 #include "formats/format_table.hpp"
 #include "formats/sds_layout.hpp"
-#include "midi/mpu401/port_driver.hpp"
+#include "midi/link.hpp"
 #include "receiver/banner.hpp"
 #include "receiver/number_list.hpp"
 

@@ -8,7 +8,7 @@
 #include "app/option_table.hpp"
 #include "core/sample_header.hpp"
 #include "core/text.hpp"
-#include "midi/mpu401/port_driver.hpp"
+#include "midi/link.hpp"
 
 namespace kwm {
 

@@ -5,7 +5,7 @@
 #include "app/command_line.hpp"
 #include "app/fatal_error.hpp"
 #include "app/option_rules.hpp"
-#include "midi/mpu401/port_driver.hpp"
+#include "midi/link.hpp"
 #include "formats/sds_layout.hpp"
 #include "app/sending/help_page.hpp"
 

@@ -6,7 +6,7 @@
 #include "app/midi_device_options.hpp"
 #include "app/option_table.hpp"
 #include "app/options.hpp"
-#include "midi/mpu401/port_driver.hpp"
+#include "midi/link.hpp"
 #include "core/text.hpp"
 
 namespace kwm {
