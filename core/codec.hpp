@@ -11,7 +11,9 @@ namespace kwm {
 
 using platform::File;
 
-inline constexpr uint16_t kMaxBlockSamples = 6000;
+// Samples in the largest block: 64 KB of 16-bit samples, so that a block's reads and
+// writes are large enough to pass the file's buffer by.
+inline constexpr uint16_t kMaxBlockSamples = 32768;
 
 // A sample is words[i] << 16 | lows[i]: the top 16 bits in words, as every 16-bit path
 // has always moved them, and the next 16 bits in lows, meaningful only when wide is set
@@ -38,8 +40,8 @@ inline constexpr uint8_t ContainerBytes(uint8_t bits) {
   return bits <= 8 ? 1 : bits <= 16 ? 2 : bits <= 24 ? 3 : 4;
 }
 
-// Reads n frames (n at most 6000) of raw data in the layout, keeping one channel (or the
-// mix) of each; 22 when fewer came, with count set to the frames that did. Float data
+// Reads n frames (n at most kMaxBlockSamples) of raw data in the layout, keeping one
+// channel (or the mix) of each; 22 when fewer came, with count set to the frames that did. Float data
 // become integers of layout.bits, rounded to nearest and clipped at full scale.
 // signedData is left as it was.
 ErrorCode ReadSampleBlock(File& file, SampleBlock& block, const DataLayout& layout, uint16_t n);

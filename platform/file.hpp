@@ -1,6 +1,7 @@
 #pragma once
 // A byte-oriented file with its own buffer, so that the single-byte operations of the
-// format readers and writers do not cost one system call each.
+// format readers and writers do not cost one system call each. Large reads and writes
+// (whole blocks of samples) pass the buffer by, so that their bytes are copied only once.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,11 +56,17 @@ class File {
   // Writes out the buffer. With recordOtherFailures a failure other than a full disk is
   // recorded as the file's failure; without, it only sets writeFailed_.
   bool WriteOut(bool recordOtherFailures);
+  // Writes n bytes to the descriptor; gives the number written (short once a write fails,
+  // which sets writeFailed_ and, as above, records other failures).
+  size_t WriteFully(const unsigned char* bytes, size_t n, bool recordOtherFailures);
   // Keeps the first failure's reason.
   void Fail(const char* reason);
   size_t RawRead(void* destination, size_t n, bool* hardwareFailure);
 
   static constexpr size_t kBufferSize = 1 << 16;
+  // Reads and writes of at least this many bytes go straight between the caller's memory
+  // and the system once the buffered bytes before them are taken or written.
+  static constexpr size_t kDirectBytes = kBufferSize / 4;
   int fd_ = -1;
   std::string name_;
   int64_t position_ = 0;  // logical position of the next byte
@@ -67,6 +74,7 @@ class File {
   size_t readBegin_ = 0;  // read-ahead: buffer_[readBegin_, readEnd_)
   size_t readEnd_ = 0;
   size_t writeCount_ = 0;  // pending output: buffer_[0, writeCount_)
+  int64_t sizeSeen_ = -1;  // the size of a regular file when AtEnd last asked
   bool writeFailed_ = false;
   std::string failure_;
 };
