@@ -27,9 +27,8 @@
 namespace kwm {
 namespace {
 
-// Samples per step between the raw formats (KWM, WAV, AIFF, SMP): whole blocks, whose
-// bytes the files pass straight to the system.
-constexpr uint16_t kRawBlockSize = kMaxBlockSamples;
+// Samples per step between KWM, WAV and SMP files.
+constexpr uint16_t kRawBlockSize = 5000;
 
 void StartUp() {
   defaultNote.Assign(ConvertedNote(platform::TheClock().Today()));

@@ -14,17 +14,12 @@ static_assert(std::endian::native == std::endian::little,
 
 constexpr uint32_t kSignBit = 0x80000000u;
 
-// Raw bytes between the file and the block: whole reads and writes of up to this size,
-// which the file passes straight to the system.
-constexpr size_t kStagingBytes = 1 << 16;
-
-// Mono 16-bit data: read straight into the block, in the file's byte order, then put in
-// the machine's. The paths of every 16-bit file, kept as fast as a plain read.
-ErrorCode ReadMono16(File& file, SampleBlock& block, bool bigEndian, uint16_t n) {
+// Mono 16-bit little-endian data, the paths of every 16-bit file: one copy from the
+// file's buffer into the block, as fast as a plain read.
+ErrorCode ReadMono16(File& file, SampleBlock& block, uint16_t n) {
   block.wide = false;
   size_t got = file.Read(block.words, size_t{n} * 2);
   block.count = static_cast<uint16_t>(got / 2);
-  if (bigEndian) kernels::SwapWords(block.words, block.count);
   return got < size_t{n} * 2 ? kCantRead : kOk;
 }
 
@@ -129,8 +124,7 @@ inline uint32_t MixAt(const uint8_t* frame, const DataLayout& layout, SampleAt s
 // and integers wider than 4 bytes.
 ErrorCode ReadDecodedFrames(File& file, SampleBlock& block, const DataLayout& layout, uint16_t n) {
   const size_t frameBytes = size_t{layout.bytes} * layout.channels;
-  uint8_t staging[kStagingBytes];
-  const size_t framesPerRead = sizeof staging / frameBytes;
+  const size_t framesPerRead = File::kInPlaceBytes / frameBytes;
   const bool mix = layout.take == kMixChannels;
   const size_t offset = mix ? 0 : size_t{static_cast<uint8_t>(layout.take - 1)} * layout.bytes;
   block.wide = true;
@@ -140,8 +134,9 @@ ErrorCode ReadDecodedFrames(File& file, SampleBlock& block, const DataLayout& la
     while (block.count < n) {
       const size_t left = size_t{n} - block.count;
       const size_t want = left < framesPerRead ? left : framesPerRead;
-      const size_t got = file.Read(staging, want * frameBytes) / frameBytes;
-      const uint8_t* frame = staging + offset;
+      const uint8_t* frames = nullptr;
+      const size_t got = file.ReadInPlace(want * frameBytes, frames) / frameBytes;
+      const uint8_t* frame = frames + offset;
       uint16_t* words = block.words + block.count;
       uint16_t* lows = block.lows + block.count;
       for (size_t i = 0; i < got; ++i, frame += frameBytes) {
@@ -159,27 +154,27 @@ ErrorCode ReadDecodedFrames(File& file, SampleBlock& block, const DataLayout& la
   return result;
 }
 
-// One channel of integer or float frames, a run of whole frames at a time through the
-// vectorised loops. Samples of up to 2 bytes leave the block narrow.
+// One channel of integer or float frames, converted where they lie in the file's buffer
+// by the vectorised loops. Samples of up to 2 bytes leave the block narrow.
 ErrorCode ReadChannel(File& file, SampleBlock& block, const DataLayout& layout, uint16_t n) {
   const size_t frameBytes = size_t{layout.bytes} * layout.channels;
-  uint8_t staging[kStagingBytes];
-  const size_t framesPerRead = sizeof staging / frameBytes;
+  const size_t framesPerRead = File::kInPlaceBytes / frameBytes;
   const size_t offset = size_t{static_cast<uint8_t>(layout.take - 1)} * layout.bytes;
   block.wide = layout.isFloat || layout.bytes > 2;
   block.count = 0;
   while (block.count < n) {
     const size_t left = size_t{n} - block.count;
     const size_t want = left < framesPerRead ? left : framesPerRead;
-    const size_t got = file.Read(staging, want * frameBytes) / frameBytes;
+    const uint8_t* frames = nullptr;
+    const size_t got = file.ReadInPlace(want * frameBytes, frames) / frameBytes;
     uint16_t* words = block.words + block.count;
     uint16_t* lows = block.lows + block.count;
     if (layout.isFloat) {
-      kernels::SplitFloats(staging + offset, frameBytes, layout.bytes, layout.bigEndian,
+      kernels::SplitFloats(frames + offset, frameBytes, layout.bytes, layout.bigEndian,
                            SignificantBits(layout), got, words, lows);
       if (!layout.twosComplement) kernels::FlipWords(words, got, 0x8000);
     } else {
-      kernels::SplitIntegers(staging + offset, frameBytes, layout.bytes, layout.bigEndian, got,
+      kernels::SplitIntegers(frames + offset, frameBytes, layout.bytes, layout.bigEndian, got,
                              words, lows);
     }
     block.count = static_cast<uint16_t>(block.count + got);
@@ -189,20 +184,20 @@ ErrorCode ReadChannel(File& file, SampleBlock& block, const DataLayout& layout, 
 }
 
 // Mono samples of 1 to 4 bytes in either byte order; 2-byte little-endian data are
-// written as they lie in memory, the others packed a run at a time.
+// written as they lie in memory, the others packed straight into the file's buffer.
 ErrorCode WriteRaw(File& file, const SampleBlock& block, uint8_t rawBytes, bool bigEndian) {
   const size_t n = block.count;
   if (rawBytes == 2 && !bigEndian) {
     return file.Write(block.words, n * 2) == n * 2 ? kOk : kCantWrite;
   }
   if (rawBytes < 1 || rawBytes > 4) rawBytes = 4;
-  uint8_t staging[kStagingBytes];
-  const size_t samplesPerWrite = sizeof staging / rawBytes;
+  const size_t samplesPerWrite = File::kInPlaceBytes / rawBytes;
   for (size_t at = 0; at < n; at += samplesPerWrite) {
     const size_t m = n - at < samplesPerWrite ? n - at : samplesPerWrite;
+    uint8_t* room = file.WriteInPlace(m * rawBytes);
+    if (room == nullptr) return kCantWrite;
     kernels::PackIntegers(block.words + at, block.wide ? block.lows + at : nullptr, rawBytes,
-                          bigEndian, m, staging);
-    if (file.Write(staging, m * rawBytes) != m * rawBytes) return kCantWrite;
+                          bigEndian, m, room);
   }
   return kOk;
 }
@@ -218,8 +213,8 @@ DataLayout NarrowLayout(uint8_t bits) {
 
 ErrorCode ReadSampleBlock(File& file, SampleBlock& block, const DataLayout& layout, uint16_t n) {
   if (n > kMaxBlockSamples) n = kMaxBlockSamples;
-  if (layout.channels == 1 && !layout.isFloat && layout.bytes == 2) {
-    return ReadMono16(file, block, layout.bigEndian, n);
+  if (layout.channels == 1 && !layout.isFloat && layout.bytes == 2 && !layout.bigEndian) {
+    return ReadMono16(file, block, n);
   }
   if (layout.channels == 0 || layout.bytes == 0 || layout.bytes > 8) return kIllegalFormat;
   if (layout.take == kMixChannels || (!layout.isFloat && layout.bytes > 4)) {

@@ -11,9 +11,7 @@ namespace kwm {
 
 using platform::File;
 
-// Samples in the largest block: 64 KB of 16-bit samples, so that a block's reads and
-// writes are large enough to pass the file's buffer by.
-inline constexpr uint16_t kMaxBlockSamples = 32768;
+inline constexpr uint16_t kMaxBlockSamples = 6000;
 
 // A sample is words[i] << 16 | lows[i]: the top 16 bits in words, as every 16-bit path
 // has always moved them, and the next 16 bits in lows, meaningful only when wide is set
@@ -40,10 +38,11 @@ inline constexpr uint8_t ContainerBytes(uint8_t bits) {
   return bits <= 8 ? 1 : bits <= 16 ? 2 : bits <= 24 ? 3 : 4;
 }
 
-// Reads n frames (n at most kMaxBlockSamples) of raw data in the layout, keeping one
-// channel (or the mix) of each; 22 when fewer came, with count set to the frames that did. Float data
+// Reads n frames (n at most 6000) of raw data in the layout, keeping one channel (or the
+// mix) of each; 22 when fewer came, with count set to the frames that did. Float data
 // become integers of layout.bits, rounded to nearest and clipped at full scale.
-// signedData is left as it was.
+// signedData is left as it was. The bytes are converted where they lie in the file's
+// buffer.
 ErrorCode ReadSampleBlock(File& file, SampleBlock& block, const DataLayout& layout, uint16_t n);
 // KWM and SMP data: 1 byte up to 8 bits, else 2.
 ErrorCode ReadSampleBlock(File& file, SampleBlock& block, uint8_t bits, uint16_t n);

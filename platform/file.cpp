@@ -145,6 +145,39 @@ size_t File::ReadWith(void* destination, size_t n, bool* hardwareFailure) {
   return got;
 }
 
+size_t File::ReadInPlace(size_t n, const unsigned char*& bytes) {
+  bytes = buffer_;
+  if (fd_ < 0) Fail("File not open");
+  if (Failed()) return 0;
+  if (writeCount_ > 0) Flush();
+  n = std::min(n, kBufferSize);
+  size_t available = readEnd_ - readBegin_;
+  if (available < n) {
+    // What is left moves to the front; the rest of the buffer is filled after it.
+    std::memmove(buffer_, buffer_ + readBegin_, available);
+    readBegin_ = 0;
+    readEnd_ = available + RawRead(buffer_ + available, kBufferSize - available, nullptr);
+    available = readEnd_;
+  }
+  const size_t got = std::min(available, n);
+  bytes = buffer_ + readBegin_;
+  readBegin_ += got;
+  position_ += static_cast<int64_t>(got);
+  return got;
+}
+
+unsigned char* File::WriteInPlace(size_t n) {
+  if (fd_ < 0) Fail("File not open");
+  if (writeFailed_ || Failed() || n > kBufferSize) return nullptr;
+  DropReadAhead();
+  if (Failed()) return nullptr;
+  if (kBufferSize - writeCount_ < n && !Flush()) return nullptr;
+  unsigned char* room = buffer_ + writeCount_;
+  writeCount_ += n;
+  position_ += static_cast<int64_t>(n);
+  return room;
+}
+
 size_t File::Write(const void* source, size_t n) {
   if (fd_ < 0) Fail("File not open");
   if (writeFailed_ || Failed()) return 0;

@@ -90,33 +90,38 @@ std::vector<LayoutCase> IntegerLayouts() {
   return cases;
 }
 
-// Blocks of one sample, of a few, of one that crosses the runs the codec converts at a
-// time (64 KB of frames) and of the largest.
-constexpr uint16_t kCounts[] = {1, 17, 12345, kMaxBlockSamples};
+// Blocks of one sample, of a few, and of the sizes the programs read, one after another,
+// so that frames lie across every place where the file's buffer is refilled.
+constexpr uint16_t kCounts[] = {1, 17, 4999, kMaxBlockSamples, 600};
 
 TEST(CodecLayouts, IntegerFramesReadAsTheirBytesSay) {
   TempDir dir;
   const std::string path = dir / "FRAMES";
+  constexpr size_t kFrames = 40000;
   for (const LayoutCase& c : IntegerLayouts()) {
+    SCOPED_TRACE(c.name);
     const DataLayout& layout = c.layout;
     const size_t frameBytes = size_t{layout.bytes} * layout.channels;
-    for (uint16_t n : kCounts) {
-      SCOPED_TRACE(c.name + ", " + std::to_string(n) + " frames");
-      const auto bytes = RandomBytes(frameBytes * n, n + layout.bytes);
-      WriteBytes(path, bytes);
-      auto file = platform::OpenForReading(path);
-      auto block = std::make_unique<SampleBlock>();
-      ASSERT_EQ(ReadSampleBlock(file, *block, layout, n), kOk);
+    const auto bytes = RandomBytes(frameBytes * kFrames, layout.bytes * 3u + layout.channels);
+    WriteBytes(path, bytes);
+    auto file = platform::OpenForReading(path);
+    auto block = std::make_unique<SampleBlock>();
+    const size_t offset = size_t{layout.take - 1u} * layout.bytes;
+    for (size_t read = 0, step = 0; read < kFrames; ++step) {
+      const auto n = static_cast<uint16_t>(std::min<size_t>(kCounts[step % 5], kFrames - read));
+      ASSERT_EQ(ReadSampleBlock(file, *block, layout, n), kOk) << "at frame " << read;
       ASSERT_EQ(block->count, n);
       EXPECT_EQ(block->wide, layout.bytes > 2);
-      const size_t offset = size_t{layout.take - 1u} * layout.bytes;
       for (size_t i = 0; i < n; ++i) {
         const uint32_t v =
-            IntegerAt(&bytes[i * frameBytes + offset], layout.bytes, layout.bigEndian);
-        ASSERT_EQ(block->words[i], v >> 16) << "sample " << i;
-        ASSERT_EQ(LowBits(*block, static_cast<uint16_t>(i)), v & 0xFFFF) << "sample " << i;
+            IntegerAt(&bytes[(read + i) * frameBytes + offset], layout.bytes, layout.bigEndian);
+        ASSERT_EQ(block->words[i], v >> 16) << "frame " << read + i;
+        ASSERT_EQ(LowBits(*block, static_cast<uint16_t>(i)), v & 0xFFFF) << "frame " << read + i;
       }
+      read += n;
     }
+    EXPECT_EQ(ReadSampleBlock(file, *block, layout, 10), kCantRead);
+    EXPECT_EQ(block->count, 0);
   }
 }
 
@@ -150,21 +155,25 @@ TEST(CodecLayouts, FloatsRoundAndClipAsOneSampleAtATime) {
       for (uint8_t bits : {16, 24, 32}) {
         for (uint8_t channels : {1, 2}) {
           const DataLayout layout = Layout(bytes, big, channels, channels, true, bits);
-          const uint16_t n = 30000;
+          constexpr size_t kFrames = 20000;
           SCOPED_TRACE(std::to_string(bytes) + (big ? " BE " : " LE ") + std::to_string(bits) +
                        " bits, " + std::to_string(channels) + " channels");
-          const auto raw = FloatBytes(bytes, big, size_t{n} * channels, bits);
+          const auto raw = FloatBytes(bytes, big, kFrames * channels, bits);
           WriteBytes(path, raw);
           auto file = platform::OpenForReading(path);
           auto block = std::make_unique<SampleBlock>();
-          ASSERT_EQ(ReadSampleBlock(file, *block, layout, n), kOk);
-          ASSERT_TRUE(block->wide);
           const size_t frameBytes = size_t{bytes} * channels;
-          for (size_t i = 0; i < n; ++i) {
-            const size_t at = i * frameBytes + (channels - 1u) * bytes;
-            const uint32_t v = FloatAt(&raw[at], bytes, big, bits);
-            ASSERT_EQ(block->words[i], v >> 16) << "sample " << i;
-            ASSERT_EQ(block->lows[i], v & 0xFFFF) << "sample " << i;
+          for (size_t read = 0, step = 0; read < kFrames; read += block->count, ++step) {
+            const auto n =
+                static_cast<uint16_t>(std::min<size_t>(kCounts[step % 5], kFrames - read));
+            ASSERT_EQ(ReadSampleBlock(file, *block, layout, n), kOk);
+            ASSERT_TRUE(block->wide);
+            for (size_t i = 0; i < n; ++i) {
+              const size_t at = (read + i) * frameBytes + (channels - 1u) * bytes;
+              const uint32_t v = FloatAt(&raw[at], bytes, big, bits);
+              ASSERT_EQ(block->words[i], v >> 16) << "frame " << read + i;
+              ASSERT_EQ(block->lows[i], v & 0xFFFF) << "frame " << read + i;
+            }
           }
         }
       }
@@ -178,45 +187,50 @@ TEST(CodecLayouts, ACutFileGivesTheWholeFramesThatCame) {
   for (const LayoutCase& c : IntegerLayouts()) {
     SCOPED_TRACE(c.name);
     const size_t frameBytes = size_t{c.layout.bytes} * c.layout.channels;
-    // 25,000 whole frames and part of the next, which is dropped.
-    auto bytes = RandomBytes(frameBytes * 25000 + frameBytes / 2, 3);
+    // 5,000 whole frames and part of the next, which is dropped.
+    auto bytes = RandomBytes(frameBytes * 5000 + frameBytes / 2, 3);
     WriteBytes(path, bytes);
     auto file = platform::OpenForReading(path);
     auto block = std::make_unique<SampleBlock>();
-    EXPECT_EQ(ReadSampleBlock(file, *block, c.layout, 30000), kCantRead);
-    EXPECT_EQ(block->count, 25000);
+    EXPECT_EQ(ReadSampleBlock(file, *block, c.layout, 6000), kCantRead);
+    EXPECT_EQ(block->count, 5000);
   }
 }
 
+// Blocks of every size in a row, behind a header of odd length, as a writer puts them.
 TEST(CodecLayouts, SamplesAreWrittenInEveryWidthAndByteOrder) {
   TempDir dir;
   const std::string path = dir / "OUT";
+  constexpr size_t kHeader = 13;
   for (uint8_t bytes = 1; bytes <= 4; ++bytes) {
     for (bool big : {false, true}) {
       for (bool wide : {false, true}) {
-        for (uint16_t n : kCounts) {
-          SCOPED_TRACE(std::to_string(bytes) + (big ? " BE" : " LE") + (wide ? " wide " : " ") +
-                       std::to_string(n));
+        SCOPED_TRACE(std::to_string(bytes) + (big ? " BE" : " LE") + (wide ? " wide" : ""));
+        std::vector<uint32_t> samples;
+        {
+          auto file = platform::CreateFile(path);
+          ASSERT_EQ(file.Write("HEADER-BYTES!", kHeader), kHeader);
           auto block = std::make_unique<SampleBlock>();
-          block->count = n;
-          block->wide = wide;
-          const auto random = RandomBytes(size_t{n} * 4, n);
-          std::memcpy(block->words, random.data(), size_t{n} * 2);
-          std::memcpy(block->lows, random.data() + size_t{n} * 2, size_t{n} * 2);
-          {
-            auto file = platform::CreateFile(path);
-            ASSERT_EQ(WriteSampleBlock(file, *block, Layout(bytes, big, 1, 1)), kOk);
-            ASSERT_TRUE(file.Close());
-          }
-          const auto written = ReadBytes(path);
-          ASSERT_EQ(written.size(), size_t{n} * bytes);
-          for (size_t i = 0; i < n; ++i) {
-            const uint32_t v = uint32_t{block->words[i]} << 16 | (wide ? block->lows[i] : 0);
-            for (uint8_t b = 0; b < bytes; ++b) {
-              const auto expected = static_cast<unsigned char>(v >> (24 - 8 * b));
-              ASSERT_EQ(written[i * bytes + (big ? b : bytes - 1 - b)], expected)
-                  << "sample " << i << " byte " << int(b);
+          for (uint16_t n : kCounts) {
+            block->count = n;
+            block->wide = wide;
+            const auto random = RandomBytes(size_t{n} * 4, n + bytes);
+            std::memcpy(block->words, random.data(), size_t{n} * 2);
+            std::memcpy(block->lows, random.data() + size_t{n} * 2, size_t{n} * 2);
+            for (size_t i = 0; i < n; ++i) {
+              samples.push_back(uint32_t{block->words[i]} << 16 | (wide ? block->lows[i] : 0));
             }
+            ASSERT_EQ(WriteSampleBlock(file, *block, Layout(bytes, big, 1, 1)), kOk);
+          }
+          ASSERT_TRUE(file.Close());
+        }
+        const auto written = ReadBytes(path);
+        ASSERT_EQ(written.size(), kHeader + samples.size() * bytes);
+        for (size_t i = 0; i < samples.size(); ++i) {
+          for (uint8_t b = 0; b < bytes; ++b) {
+            const auto expected = static_cast<unsigned char>(samples[i] >> (24 - 8 * b));
+            ASSERT_EQ(written[kHeader + i * bytes + (big ? b : bytes - 1 - b)], expected)
+                << "sample " << i << " byte " << int(b);
           }
         }
       }
