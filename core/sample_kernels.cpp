@@ -57,9 +57,10 @@ inline void SplitAnyStride(const uint8_t* raw, size_t stride, size_t n, uint16_t
 // nearest integer (halves to even) in the default rounding mode, without a library call.
 constexpr double kRoundingShift = 6755399441055744.0;
 
-// The bits of the float at p, in the byte order given.
-template <typename Bits, bool kBigEndian>
-inline Bits LoadBits(const uint8_t* p) {
+// The float or double at p, in the byte order given (std::memcpy: the page's C++ library
+// has no std::bit_cast).
+template <typename Float, typename Bits, bool kBigEndian>
+inline double FloatAt(const uint8_t* p) {
   Bits v;
   std::memcpy(&v, p, sizeof v);
   if constexpr (kBigEndian) {
@@ -69,7 +70,9 @@ inline Bits LoadBits(const uint8_t* p) {
     }
     v = swapped;
   }
-  return v;
+  Float x;
+  std::memcpy(&x, &v, sizeof x);
+  return x;
 }
 
 // Branch-free, so that the loop vectorises; the same steps as one sample at a time.
@@ -79,12 +82,8 @@ inline void SplitFloat(const uint8_t* __restrict raw, size_t stride, double full
   const size_t step = kStride != 0 ? kStride : stride;
   const double top = full - 1;
   for (size_t i = 0; i < n; ++i) {
-    double x;
-    if constexpr (kDouble) {
-      x = std::bit_cast<double>(LoadBits<uint64_t, kBigEndian>(raw + i * step));
-    } else {
-      x = std::bit_cast<float>(LoadBits<uint32_t, kBigEndian>(raw + i * step));
-    }
+    const double x = kDouble ? FloatAt<double, uint64_t, kBigEndian>(raw + i * step)
+                             : FloatAt<float, uint32_t, kBigEndian>(raw + i * step);
     double scaled = x * full;
     scaled = scaled == scaled ? scaled : 0.0;  // not a number: silence
     scaled = scaled > top ? top : scaled;
