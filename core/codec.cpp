@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/sample_kernels.hpp"
 
 namespace kwm {
 namespace {
@@ -13,20 +14,13 @@ static_assert(std::endian::native == std::endian::little,
 
 constexpr uint32_t kSignBit = 0x80000000u;
 
-// Mono data of 1 or 2 little-endian bytes: the paths of every 16-bit file, kept as fast
-// as a plain read.
-ErrorCode ReadNarrow(File& file, SampleBlock& block, uint8_t rawBytes, uint16_t n) {
+// Mono 16-bit little-endian data, the paths of every 16-bit file: one copy from the
+// file's buffer into the block, as fast as a plain read.
+ErrorCode ReadMono16(File& file, SampleBlock& block, uint16_t n) {
   block.wide = false;
-  if (rawBytes == 2) {
-    size_t got = file.Read(block.words, size_t{n} * 2);
-    block.count = static_cast<uint16_t>(got / 2);
-    return got < size_t{n} * 2 ? kCantRead : kOk;
-  }
-  uint8_t staging[kMaxBlockSamples];
-  size_t got = file.Read(staging, n);
-  for (size_t i = 0; i < got; ++i) block.words[i] = static_cast<uint16_t>(staging[i] << 8);
-  block.count = static_cast<uint16_t>(got);
-  return got < n ? kCantRead : kOk;
+  size_t got = file.Read(block.words, size_t{n} * 2);
+  block.count = static_cast<uint16_t>(got / 2);
+  return got < size_t{n} * 2 ? kCantRead : kOk;
 }
 
 // The stored integer at p, left-justified in 32 bits, in the file's sign convention.
@@ -126,10 +120,11 @@ inline uint32_t MixAt(const uint8_t* frame, const DataLayout& layout, SampleAt s
   return (static_cast<uint32_t>(mean) << (32 - bits)) ^ flip;
 }
 
-ErrorCode ReadFrames(File& file, SampleBlock& block, const DataLayout& layout, uint16_t n) {
+// Frames whose samples go through the per-sample decoder: the mix of several channels,
+// and integers wider than 4 bytes.
+ErrorCode ReadDecodedFrames(File& file, SampleBlock& block, const DataLayout& layout, uint16_t n) {
   const size_t frameBytes = size_t{layout.bytes} * layout.channels;
-  uint8_t staging[1 << 16];
-  const size_t framesPerRead = sizeof staging / frameBytes;
+  const size_t framesPerRead = File::kInPlaceBytes / frameBytes;
   const bool mix = layout.take == kMixChannels;
   const size_t offset = mix ? 0 : size_t{static_cast<uint8_t>(layout.take - 1)} * layout.bytes;
   block.wide = true;
@@ -139,8 +134,9 @@ ErrorCode ReadFrames(File& file, SampleBlock& block, const DataLayout& layout, u
     while (block.count < n) {
       const size_t left = size_t{n} - block.count;
       const size_t want = left < framesPerRead ? left : framesPerRead;
-      const size_t got = file.Read(staging, want * frameBytes) / frameBytes;
-      const uint8_t* frame = staging + offset;
+      const uint8_t* frames = nullptr;
+      const size_t got = file.ReadInPlace(want * frameBytes, frames) / frameBytes;
+      const uint8_t* frame = frames + offset;
       uint16_t* words = block.words + block.count;
       uint16_t* lows = block.lows + block.count;
       for (size_t i = 0; i < got; ++i, frame += frameBytes) {
@@ -158,54 +154,52 @@ ErrorCode ReadFrames(File& file, SampleBlock& block, const DataLayout& layout, u
   return result;
 }
 
-// Writes the top kBytes bytes of each sample in the byte order, straight from the two
-// halves of the sample.
-template <uint8_t kBytes, bool kBigEndian, bool kWide>
-void PackSamples(const SampleBlock& block, uint8_t* out) {
-  const uint16_t* words = block.words;
-  const uint16_t* lows = block.lows;
-  for (uint16_t i = 0; i < block.count; ++i, out += kBytes) {
-    const uint16_t word = words[i];
-    const uint16_t low = kWide ? lows[i] : 0;
-    const uint8_t bytes[4] = {static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word & 0xFF),
-                              static_cast<uint8_t>(low >> 8), static_cast<uint8_t>(low & 0xFF)};
-    for (uint8_t b = 0; b < kBytes; ++b) out[kBigEndian ? b : kBytes - 1 - b] = bytes[b];
+// One channel of integer or float frames, converted where they lie in the file's buffer
+// by the vectorised loops. Samples of up to 2 bytes leave the block narrow.
+ErrorCode ReadChannel(File& file, SampleBlock& block, const DataLayout& layout, uint16_t n) {
+  const size_t frameBytes = size_t{layout.bytes} * layout.channels;
+  const size_t framesPerRead = File::kInPlaceBytes / frameBytes;
+  const size_t offset = size_t{static_cast<uint8_t>(layout.take - 1)} * layout.bytes;
+  block.wide = layout.isFloat || layout.bytes > 2;
+  block.count = 0;
+  while (block.count < n) {
+    const size_t left = size_t{n} - block.count;
+    const size_t want = left < framesPerRead ? left : framesPerRead;
+    const uint8_t* frames = nullptr;
+    const size_t got = file.ReadInPlace(want * frameBytes, frames) / frameBytes;
+    uint16_t* words = block.words + block.count;
+    uint16_t* lows = block.lows + block.count;
+    if (layout.isFloat) {
+      kernels::SplitFloats(frames + offset, frameBytes, layout.bytes, layout.bigEndian,
+                           SignificantBits(layout), got, words, lows);
+      if (!layout.twosComplement) kernels::FlipWords(words, got, 0x8000);
+    } else {
+      kernels::SplitIntegers(frames + offset, frameBytes, layout.bytes, layout.bigEndian, got,
+                             words, lows);
+    }
+    block.count = static_cast<uint16_t>(block.count + got);
+    if (got < want) return kCantRead;
   }
-}
-
-template <uint8_t kBytes, bool kBigEndian>
-void PackSamples(const SampleBlock& block, uint8_t* out) {
-  if (block.wide) {
-    PackSamples<kBytes, kBigEndian, true>(block, out);
-  } else {
-    PackSamples<kBytes, kBigEndian, false>(block, out);
-  }
+  return kOk;
 }
 
 // Mono samples of 1 to 4 bytes in either byte order; 2-byte little-endian data are
-// written as they lie in memory.
+// written as they lie in memory, the others packed straight into the file's buffer.
 ErrorCode WriteRaw(File& file, const SampleBlock& block, uint8_t rawBytes, bool bigEndian) {
-  size_t n = block.count;
+  const size_t n = block.count;
   if (rawBytes == 2 && !bigEndian) {
     return file.Write(block.words, n * 2) == n * 2 ? kOk : kCantWrite;
   }
-  uint8_t staging[kMaxBlockSamples * 4];
-  switch (rawBytes) {
-    case 1:
-      PackSamples<1, false>(block, staging);
-      break;
-    case 2:
-      PackSamples<2, true>(block, staging);
-      break;
-    case 3:
-      bigEndian ? PackSamples<3, true>(block, staging) : PackSamples<3, false>(block, staging);
-      break;
-    default:
-      rawBytes = 4;
-      bigEndian ? PackSamples<4, true>(block, staging) : PackSamples<4, false>(block, staging);
-      break;
+  if (rawBytes < 1 || rawBytes > 4) rawBytes = 4;
+  const size_t samplesPerWrite = File::kInPlaceBytes / rawBytes;
+  for (size_t at = 0; at < n; at += samplesPerWrite) {
+    const size_t m = n - at < samplesPerWrite ? n - at : samplesPerWrite;
+    uint8_t* room = file.WriteInPlace(m * rawBytes);
+    if (room == nullptr) return kCantWrite;
+    kernels::PackIntegers(block.words + at, block.wide ? block.lows + at : nullptr, rawBytes,
+                          bigEndian, m, room);
   }
-  return file.Write(staging, n * rawBytes) == n * rawBytes ? kOk : kCantWrite;
+  return kOk;
 }
 
 }  // namespace
@@ -219,12 +213,14 @@ DataLayout NarrowLayout(uint8_t bits) {
 
 ErrorCode ReadSampleBlock(File& file, SampleBlock& block, const DataLayout& layout, uint16_t n) {
   if (n > kMaxBlockSamples) n = kMaxBlockSamples;
-  if (layout.channels == 1 && !layout.isFloat && layout.bytes <= 2 &&
-      (!layout.bigEndian || layout.bytes == 1)) {
-    return ReadNarrow(file, block, layout.bytes, n);
+  if (layout.channels == 1 && !layout.isFloat && layout.bytes == 2 && !layout.bigEndian) {
+    return ReadMono16(file, block, n);
   }
   if (layout.channels == 0 || layout.bytes == 0 || layout.bytes > 8) return kIllegalFormat;
-  return ReadFrames(file, block, layout, n);
+  if (layout.take == kMixChannels || (!layout.isFloat && layout.bytes > 4)) {
+    return ReadDecodedFrames(file, block, layout, n);
+  }
+  return ReadChannel(file, block, layout, n);
 }
 
 ErrorCode ReadSampleBlock(File& file, SampleBlock& block, uint8_t bits, uint16_t n) {
@@ -244,7 +240,7 @@ void ConvertBlockSignedness(SampleBlock& block, bool twosComplement) {
 }
 
 void FlipBlockSign(SampleBlock& block) {
-  for (uint16_t i = 0; i < block.count; ++i) block.words[i] ^= 0x8000;
+  kernels::FlipWords(block.words, block.count, 0x8000);
   block.signedData = block.signedData ? 0 : 1;
 }
 
@@ -252,12 +248,10 @@ void ReduceBlockBits(SampleBlock& block, uint8_t bits) {
   if (bits >= 32) return;
   if (bits >= 16) {
     if (!block.wide) return;
-    const auto mask = static_cast<uint16_t>(0xFFFF << (32 - bits));
-    for (uint16_t i = 0; i < block.count; ++i) block.lows[i] &= mask;
+    kernels::MaskWords(block.lows, block.count, static_cast<uint16_t>(0xFFFF << (32 - bits)));
     return;
   }
-  const auto mask = static_cast<uint16_t>(0xFFFF << (16 - bits));
-  for (uint16_t i = 0; i < block.count; ++i) block.words[i] &= mask;
+  kernels::MaskWords(block.words, block.count, static_cast<uint16_t>(0xFFFF << (16 - bits)));
   block.wide = false;
 }
 

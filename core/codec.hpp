@@ -41,7 +41,8 @@ inline constexpr uint8_t ContainerBytes(uint8_t bits) {
 // Reads n frames (n at most 6000) of raw data in the layout, keeping one channel (or the
 // mix) of each; 22 when fewer came, with count set to the frames that did. Float data
 // become integers of layout.bits, rounded to nearest and clipped at full scale.
-// signedData is left as it was.
+// signedData is left as it was. The bytes are converted where they lie in the file's
+// buffer.
 ErrorCode ReadSampleBlock(File& file, SampleBlock& block, const DataLayout& layout, uint16_t n);
 // KWM and SMP data: 1 byte up to 8 bits, else 2.
 ErrorCode ReadSampleBlock(File& file, SampleBlock& block, uint8_t bits, uint16_t n);

@@ -124,9 +124,35 @@ ErrorCode ReadFlac(File& file, SampleHeader& header, SmpExtras& extras) {
 // The sink's samples as libFLAC takes them: right-justified, one int32 each.
 void ToIntegers(const SampleBlock& block, uint8_t bits, FLAC__int32* out) {
   const int shift = 32 - bits;
-  for (uint16_t i = 0; i < block.count; ++i) {
-    const uint32_t sample = uint32_t{block.words[i]} << 16 | LowBits(block, i);
-    out[i] = static_cast<int32_t>(sample) >> shift;
+  const uint16_t* words = block.words;
+  const uint16_t* lows = block.lows;
+  if (!block.wide) {
+    for (size_t i = 0; i < block.count; ++i) {
+      out[i] = static_cast<int32_t>(uint32_t{words[i]} << 16) >> shift;
+    }
+    return;
+  }
+  for (size_t i = 0; i < block.count; ++i) {
+    out[i] = static_cast<int32_t>(uint32_t{words[i]} << 16 | lows[i]) >> shift;
+  }
+}
+
+// n decoded samples of `bits` bits into the block from `at` on: left-justified, the low
+// halves only for samples of more than 16 bits.
+void FromIntegers(const FLAC__int32* in, size_t n, uint8_t bits, SampleBlock& block, size_t at) {
+  const int shift = 32 - bits;
+  uint16_t* words = block.words + at;
+  uint16_t* lows = block.lows + at;
+  if (!block.wide) {
+    for (size_t i = 0; i < n; ++i) {
+      words[i] = static_cast<uint16_t>(static_cast<uint32_t>(in[i]) << shift >> 16);
+    }
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t sample = static_cast<uint32_t>(in[i]) << shift;
+    words[i] = static_cast<uint16_t>(sample >> 16);
+    lows[i] = static_cast<uint16_t>(sample);
   }
 }
 
@@ -143,16 +169,12 @@ class FlacReader final : public BlockReader {
 
   ErrorCode Read(SampleBlock& block, uint16_t n) override {
     block.wide = header_.bits > 16;
-    const int shift = 32 - header_.bits;
     uint16_t got = 0;
     while (got < n) {
       if (used_ == count_ && !NextFrame()) return kCantRead;
       const uint32_t take = std::min<uint32_t>(n - got, count_ - used_);
-      for (uint32_t i = 0; i < take; ++i, ++got) {
-        const uint32_t sample = static_cast<uint32_t>(frame_[used_ + i]) << shift;
-        block.words[got] = static_cast<uint16_t>(sample >> 16);
-        block.lows[got] = static_cast<uint16_t>(sample);
-      }
+      FromIntegers(current_ + used_, take, header_.bits, block, got);
+      got = static_cast<uint16_t>(got + take);
       used_ += take;
     }
     block.count = n;
@@ -202,8 +224,11 @@ class FlacReader final : public BlockReader {
     }
     FLAC__int32* out = reader.frame_.get();
     if (stored.take != kMixChannels) {
-      std::memcpy(out, channels[stored.take - 1], samples * sizeof(FLAC__int32));
+      // libFLAC keeps the frame until the next one is decoded, which is after its last
+      // sample was taken.
+      reader.current_ = channels[stored.take - 1];
     } else {
+      reader.current_ = out;
       const int64_t n = stored.channels;
       for (uint32_t i = 0; i < samples; ++i) {
         int64_t sum = 0;
@@ -225,7 +250,8 @@ class FlacReader final : public BlockReader {
   File& file_;
   const SampleHeader& header_;
   std::unique_ptr<FLAC__StreamDecoder, DecoderDelete> decoder_{FLAC__stream_decoder_new()};
-  std::unique_ptr<FLAC__int32[]> frame_;  // the current frame's samples, one channel
+  std::unique_ptr<FLAC__int32[]> frame_;  // the mix of the current frame's channels
+  const FLAC__int32* current_ = nullptr;   // the current frame's samples, one channel
   uint32_t count_ = 0;
   uint32_t used_ = 0;
   bool opened_ = false;

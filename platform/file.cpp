@@ -60,6 +60,7 @@ File& File::operator=(File&& other) noexcept {
     readBegin_ = std::exchange(other.readBegin_, 0);
     readEnd_ = std::exchange(other.readEnd_, 0);
     writeCount_ = std::exchange(other.writeCount_, 0);
+    sizeSeen_ = std::exchange(other.sizeSeen_, -1);
     writeFailed_ = other.writeFailed_;
     failure_ = std::move(other.failure_);
   }
@@ -132,7 +133,9 @@ size_t File::ReadWith(void* destination, size_t n, bool* hardwareFailure) {
       continue;
     }
     readBegin_ = readEnd_ = 0;
-    if (n - got >= kBufferSize) {
+    // A large read takes the rest straight from the system: its next one then starts
+    // with an empty buffer and goes straight through as a whole.
+    if (n >= kDirectBytes) {
       got += RawRead(out + got, n - got, hardwareFailure);
       break;
     }
@@ -142,12 +145,52 @@ size_t File::ReadWith(void* destination, size_t n, bool* hardwareFailure) {
   return got;
 }
 
+size_t File::ReadInPlace(size_t n, const unsigned char*& bytes) {
+  bytes = buffer_;
+  if (fd_ < 0) Fail("File not open");
+  if (Failed()) return 0;
+  if (writeCount_ > 0) Flush();
+  n = std::min(n, kBufferSize);
+  size_t available = readEnd_ - readBegin_;
+  if (available < n) {
+    // What is left moves to the front; the rest of the buffer is filled after it.
+    std::memmove(buffer_, buffer_ + readBegin_, available);
+    readBegin_ = 0;
+    readEnd_ = available + RawRead(buffer_ + available, kBufferSize - available, nullptr);
+    available = readEnd_;
+  }
+  const size_t got = std::min(available, n);
+  bytes = buffer_ + readBegin_;
+  readBegin_ += got;
+  position_ += static_cast<int64_t>(got);
+  return got;
+}
+
+unsigned char* File::WriteInPlace(size_t n) {
+  if (fd_ < 0) Fail("File not open");
+  if (writeFailed_ || Failed() || n > kBufferSize) return nullptr;
+  DropReadAhead();
+  if (Failed()) return nullptr;
+  if (kBufferSize - writeCount_ < n && !Flush()) return nullptr;
+  unsigned char* room = buffer_ + writeCount_;
+  writeCount_ += n;
+  position_ += static_cast<int64_t>(n);
+  return room;
+}
+
 size_t File::Write(const void* source, size_t n) {
   if (fd_ < 0) Fail("File not open");
   if (writeFailed_ || Failed()) return 0;
   DropReadAhead();
   if (Failed()) return 0;
   const auto* in = static_cast<const unsigned char*>(source);
+  if (n >= kDirectBytes) {
+    // The buffered bytes go first, then the block without a copy into the buffer.
+    if (writeCount_ > 0 && !Flush()) return 0;
+    const size_t written = WriteFully(in, n, true);
+    position_ += static_cast<int64_t>(written);
+    return written;
+  }
   size_t accepted = 0;
   while (accepted < n) {
     if (writeCount_ == kBufferSize && !Flush()) break;
@@ -166,11 +209,17 @@ bool File::Flush() {
 
 bool File::WriteOut(bool recordOtherFailures) {
   if (fd_ < 0 || writeCount_ == 0) return !writeFailed_;
+  WriteFully(buffer_, writeCount_, recordOtherFailures);
+  writeCount_ = 0;
+  return !writeFailed_;
+}
+
+size_t File::WriteFully(const unsigned char* bytes, size_t n, bool recordOtherFailures) {
   size_t done = 0;
-  while (done < writeCount_) {
-    const size_t wanted = writeCount_ - done;
+  while (done < n) {
+    const size_t wanted = n - done;
     const size_t taken = BytesTheDiskTakes(wanted);
-    ssize_t r = taken > 0 ? ::write(fd_, buffer_ + done, taken) : 0;
+    ssize_t r = taken > 0 ? ::write(fd_, bytes + done, taken) : 0;
     if (r > 0) {
       done += static_cast<size_t>(r);
       // A write the disk fault cut is a full disk from its last byte on.
@@ -186,8 +235,7 @@ bool File::WriteOut(bool recordOtherFailures) {
     writeFailed_ = true;
     break;
   }
-  writeCount_ = 0;
-  return !writeFailed_;
+  return done;
 }
 
 bool File::Seek(int64_t position) {
@@ -215,13 +263,19 @@ bool File::AtEnd() {
   if (fd_ < 0) Fail("File not open");
   if (Failed()) return true;
   if (readEnd_ > readBegin_) return false;
+  // Short of the size last seen the answer is known without asking the system again (a
+  // file cut meanwhile gives a short read instead).
+  if (position_ < sizeSeen_) return false;
   if (writeCount_ > 0) Flush();
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {
     Fail(std::strerror(errno));
     return true;
   }
-  if (S_ISREG(st.st_mode)) return position_ >= static_cast<int64_t>(st.st_size);
+  if (S_ISREG(st.st_mode)) {
+    sizeSeen_ = static_cast<int64_t>(st.st_size);
+    return position_ >= sizeSeen_;
+  }
   // A pipe or device: only a read can tell.
   return FillReadBuffer(nullptr) == 0;
 }

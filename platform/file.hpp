@@ -1,6 +1,8 @@
 #pragma once
 // A byte-oriented file with its own buffer, so that the single-byte operations of the
-// format readers and writers do not cost one system call each.
+// format readers and writers do not cost one system call each. The sample codec converts
+// bytes where they lie in the buffer; large reads and writes pass it by. Either way the
+// bytes are copied no more than once between the system and their place.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,6 +27,17 @@ class File {
   size_t Read(void* destination, size_t n);
   // As Read, but an I/O error (EIO) sets hardwareFailure instead of being recorded.
   size_t ReadReportingHardware(void* destination, size_t n, bool& hardwareFailure);
+  // The next n bytes (n at most kInPlaceBytes) where they lie in the file's own buffer,
+  // for a caller that converts them there instead of copying them out: gives how many
+  // there are (fewer at the end of the file or after a failure, as Read) and points
+  // `bytes` at them. They count as read and stay valid until the next call on the file.
+  size_t ReadInPlace(size_t n, const unsigned char*& bytes);
+  // Room for n bytes (n at most kInPlaceBytes) at the end of the pending output, for the
+  // caller to fill before the next call on the file; they count as written. nullptr once
+  // a write has failed, or when the buffered bytes before them cannot be written out.
+  unsigned char* WriteInPlace(size_t n);
+  static constexpr size_t kInPlaceBytes = size_t{1} << 16;
+
   // Writes n bytes; gives the number accepted. A full disk (or a device that takes no
   // more) gives a short count, here or at a later Write, Flush or Close; once a write
   // has failed every later one gives 0. Other failures are recorded (see Failed).
@@ -55,11 +68,17 @@ class File {
   // Writes out the buffer. With recordOtherFailures a failure other than a full disk is
   // recorded as the file's failure; without, it only sets writeFailed_.
   bool WriteOut(bool recordOtherFailures);
+  // Writes n bytes to the descriptor; gives the number written (short once a write fails,
+  // which sets writeFailed_ and, as above, records other failures).
+  size_t WriteFully(const unsigned char* bytes, size_t n, bool recordOtherFailures);
   // Keeps the first failure's reason.
   void Fail(const char* reason);
   size_t RawRead(void* destination, size_t n, bool* hardwareFailure);
 
-  static constexpr size_t kBufferSize = 1 << 16;
+  static constexpr size_t kBufferSize = kInPlaceBytes;
+  // Reads and writes of at least this many bytes go straight between the caller's memory
+  // and the system once the buffered bytes before them are taken or written.
+  static constexpr size_t kDirectBytes = kBufferSize / 4;
   int fd_ = -1;
   std::string name_;
   int64_t position_ = 0;  // logical position of the next byte
@@ -67,6 +86,7 @@ class File {
   size_t readBegin_ = 0;  // read-ahead: buffer_[readBegin_, readEnd_)
   size_t readEnd_ = 0;
   size_t writeCount_ = 0;  // pending output: buffer_[0, writeCount_)
+  int64_t sizeSeen_ = -1;  // the size of a regular file when AtEnd last asked
   bool writeFailed_ = false;
   std::string failure_;
 };

@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "platform/files.hpp"
 #include "platform/process.hpp"
+#include "tests/support/fake_host.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace kwm::platform {
@@ -98,6 +101,139 @@ TEST(File, ReadsAfterWritesAndSeeksSeeTheNewBytes) {
   EXPECT_EQ(f.Read(all, 8), 6u);
   EXPECT_EQ(std::string(all, 6), "abcdXY");
   EXPECT_TRUE(f.AtEnd());
+}
+
+// Blocks of samples pass the buffer by; small reads and writes around them (headers,
+// chunk fields) go through it. Both kinds in any order see the file as one stream.
+TEST(File, LargeAndSmallTransfersInAnyOrderKeepTheStream) {
+  TempDir dir;
+  std::vector<unsigned char> bytes(300000);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<unsigned char>(i * 131 + i / 256);
+  }
+  // Small, large, small, large around the direct size, large, and what is left.
+  const size_t pieces[] = {44, 65536, 3, 16384, 16383, 70000, 1, 100000};
+  {
+    File out = CreateFile(dir / "STREAM.BIN");
+    size_t at = 0;
+    for (size_t n : pieces) {
+      ASSERT_EQ(out.Write(&bytes[at], n), n);
+      at += n;
+      EXPECT_EQ(out.Position(), static_cast<int64_t>(at));
+    }
+    ASSERT_EQ(out.Write(&bytes[at], bytes.size() - at), bytes.size() - at);
+    // A header field patched after the data, as the writers do.
+    ASSERT_TRUE(out.Seek(4));
+    ASSERT_EQ(out.Write("SIZE", 4), 4u);
+    ASSERT_TRUE(out.Close());
+  }
+  std::memcpy(&bytes[4], "SIZE", 4);
+  EXPECT_EQ(test::ReadBytes(dir / "STREAM.BIN"), bytes);
+
+  File in = OpenForReading(dir / "STREAM.BIN");
+  std::vector<unsigned char> got(bytes.size());
+  size_t at = 0;
+  for (size_t n : pieces) {
+    ASSERT_EQ(in.Read(&got[at], n), n);
+    at += n;
+    EXPECT_EQ(in.Position(), static_cast<int64_t>(at));
+    EXPECT_FALSE(in.AtEnd());
+  }
+  // A large read at the end gives what is left.
+  EXPECT_EQ(in.Read(&got[at], 65536), bytes.size() - at);
+  EXPECT_TRUE(in.AtEnd());
+  EXPECT_EQ(got, bytes);
+}
+
+// The codec converts samples where they lie in the buffer: bytes taken and given in place,
+// in pieces that do and do not fit behind what is buffered, between ordinary reads and
+// writes, are the same stream.
+TEST(File, BytesTakenAndGivenInPlaceKeepTheStream) {
+  TempDir dir;
+  std::vector<unsigned char> bytes(400000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7 + i / 300);
+  const size_t pieces[] = {10000, File::kInPlaceBytes, 5, 30000, 65535, 2, 60000};
+  {
+    File out = CreateFile(dir / "PLACE.BIN");
+    size_t at = 0;
+    ASSERT_EQ(out.Write(&bytes[at], 13), 13u);
+    at += 13;
+    for (size_t n : pieces) {
+      unsigned char* room = out.WriteInPlace(n);
+      ASSERT_NE(room, nullptr);
+      std::memcpy(room, &bytes[at], n);
+      at += n;
+      EXPECT_EQ(out.Position(), static_cast<int64_t>(at));
+      ASSERT_EQ(out.Write(&bytes[at], 7), 7u);
+      at += 7;
+    }
+    ASSERT_EQ(out.Write(&bytes[at], bytes.size() - at), bytes.size() - at);
+    ASSERT_TRUE(out.Close());
+  }
+  EXPECT_EQ(test::ReadBytes(dir / "PLACE.BIN"), bytes);
+
+  File in = OpenForReading(dir / "PLACE.BIN");
+  std::vector<unsigned char> got;
+  size_t at = 0;
+  for (size_t n : pieces) {
+    const unsigned char* place = nullptr;
+    ASSERT_EQ(in.ReadInPlace(n, place), n);
+    got.insert(got.end(), place, place + n);
+    at += n;
+    EXPECT_EQ(in.Position(), static_cast<int64_t>(at));
+    unsigned char three[3];
+    ASSERT_EQ(in.Read(three, 3), 3u);
+    got.insert(got.end(), three, three + 3);
+    at += 3;
+  }
+  // At the end: what is left, then nothing.
+  const unsigned char* place = nullptr;
+  const size_t left = bytes.size() - at;
+  size_t last = 0;
+  while (at < bytes.size()) {
+    last = in.ReadInPlace(File::kInPlaceBytes, place);
+    ASSERT_GT(last, 0u);
+    got.insert(got.end(), place, place + last);
+    at += last;
+  }
+  EXPECT_LT(last, File::kInPlaceBytes);
+  EXPECT_GT(left, 0u);
+  EXPECT_EQ(in.ReadInPlace(100, place), 0u);
+  EXPECT_TRUE(in.AtEnd());
+  EXPECT_EQ(got, bytes);
+}
+
+TEST(File, NoRoomInPlaceOnceTheDiskIsFull) {
+  TempDir dir;
+  test::FakeHost host;
+  host.disk.failAt = 1000;
+  File out = CreateFile(dir / "FULL.BIN");
+  // Room is given while the buffer takes the bytes; once they must go out, the disk is
+  // found full.
+  ASSERT_NE(out.WriteInPlace(File::kInPlaceBytes), nullptr);
+  int given = 1;
+  while (given < 100 && out.WriteInPlace(File::kInPlaceBytes) != nullptr) ++given;
+  EXPECT_LT(given, 100);
+  EXPECT_TRUE(out.WriteFailed());
+  EXPECT_EQ(out.WriteInPlace(10), nullptr);
+  EXPECT_FALSE(out.Close());
+}
+
+// A full disk in the middle of a block that passes the buffer by: the block is short, and
+// every later write gives nothing.
+TEST(File, ADiskThatFillsDuringALargeWriteGivesAShortCount) {
+  TempDir dir;
+  test::FakeHost host;
+  host.disk.failAt = 100 + 30000;
+  File out = CreateFile(dir / "FULL.BIN");
+  std::vector<char> block(65536, 'x');
+  EXPECT_EQ(out.Write(block.data(), 100), 100u);  // buffered
+  EXPECT_EQ(out.Write(block.data(), block.size()), 30000u);
+  EXPECT_TRUE(out.WriteFailed());
+  EXPECT_EQ(out.Write(block.data(), block.size()), 0u);
+  EXPECT_EQ(out.Write(block.data(), 10), 0u);
+  EXPECT_FALSE(out.Close());
+  EXPECT_EQ(test::ReadBytes(dir / "FULL.BIN").size(), 30100u);
 }
 
 TEST(Files, NamesAreFoundWithoutRegardToCase) {
