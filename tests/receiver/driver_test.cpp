@@ -37,6 +37,21 @@ DumpPlan Plan(uint8_t bits, int samples) {
   return plan;
 }
 
+// The file holds the sampler's samples (their top 16 bits, in the file's sign convention);
+// header gets the file's header.
+void ExpectHoldsSamples(const std::string& path, const SendingSampler& sampler,
+                        SampleHeader& header) {
+  std::vector<uint16_t> words;
+  ASSERT_EQ(ReadSampleFile(path, header, words), kOk);
+  const std::vector<uint16_t> expected = sampler.Top16();
+  ASSERT_EQ(words.size(), expected.size());
+  for (size_t i = 0; i < words.size(); ++i) {
+    ASSERT_EQ(SignalOf(words[i], TagOfPath(path), header.bits),
+              static_cast<int16_t>(expected[i] ^ 0x8000))
+        << "sample " << i;
+  }
+}
+
 // A key that is pressed once the fake clock has reached a time; with breakInstead, a
 // Ctrl-C (SIGINT) comes at that time instead.
 class TimedKeyboard final : public platform::Keyboard {
@@ -110,15 +125,7 @@ TEST_F(ReceiverDriver, EveryFormatAndWidthHoldsTheSamples) {
       SendingSampler sampler(Plan(bits, 333));
       ASSERT_EQ(Run(sampler, {path}), 0) << Out();
       SampleHeader header;
-      std::vector<uint16_t> words;
-      ASSERT_EQ(ReadSampleFile(path, header, words), kOk);
-      const std::vector<uint16_t> expected = sampler.Top16();
-      ASSERT_EQ(words.size(), expected.size());
-      for (size_t i = 0; i < words.size(); ++i) {
-        ASSERT_EQ(SignalOf(words[i], TagOfPath(path), header.bits),
-                  static_cast<int16_t>(expected[i] ^ 0x8000))
-            << "sample " << i;
-      }
+      ASSERT_NO_FATAL_FAILURE(ExpectHoldsSamples(path, sampler, header));
       EXPECT_EQ(header.bits, extension == "SMP" ? 16 : bits);
       EXPECT_EQ(header.rate, 44099);
       if (extension != "WAV") {
@@ -415,15 +422,7 @@ TEST_F(ReceiverDriver, TheSameRunOverALinkInMemory) {
   ASSERT_EQ(code, 0) << Out();
   EXPECT_TRUE(Says("                 1 resends asked for\n")) << Out();
   SampleHeader header;
-  std::vector<uint16_t> words;
-  ASSERT_EQ(ReadSampleFile(path, header, words), kOk);
-  const std::vector<uint16_t> expected = sampler.Top16();
-  ASSERT_EQ(words.size(), expected.size());
-  for (size_t i = 0; i < words.size(); ++i) {
-    ASSERT_EQ(SignalOf(words[i], TagOfPath(path), header.bits),
-              static_cast<int16_t>(expected[i] ^ 0x8000))
-        << "sample " << i;
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectHoldsSamples(path, sampler, header));
   EXPECT_EQ(device.link.opens, 1);
   EXPECT_EQ(device.link.closes, 1);
   EXPECT_EQ(device.link.openedPort, 0x300);
