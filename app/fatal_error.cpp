@@ -24,4 +24,23 @@ void HardwareFailure() {
   platform::ExitProgram(platform::kExitError);
 }
 
+void EndOnStop(const Outcome& outcome, void (*showHelp)(std::string_view key)) {
+  if (outcome.ok()) return;
+  const Stop& stop = outcome.stop();
+  switch (stop.kind) {
+    case Stop::Kind::kError:
+      FatalError(stop.text);
+    case Stop::Kind::kHardware:
+      HardwareFailure();
+    case Stop::Kind::kRuntime:
+      platform::RuntimeError(stop.text, stop.file);
+    case Stop::Kind::kHelp:
+      if (showHelp != nullptr) showHelp(stop.text);
+      break;
+    case Stop::Kind::kQuiet:
+      break;
+  }
+  platform::ExitProgram(stop.status);
+}
+
 }  // namespace kwm

@@ -9,9 +9,9 @@ namespace kwm {
 
 namespace {
 
-enum class Outcome { kCreated, kAllTaken, kFailed };
+enum class Creation { kCreated, kAllTaken, kFailed };
 
-Outcome CreateFirstFree(std::string_view besideName, Text& temporaryName, platform::File& file,
+Creation CreateFirstFree(std::string_view besideName, Text& temporaryName, platform::File& file,
                         std::string& failedName) {
   const std::string directory = platform::DirectoryPart(besideName);
   for (int number = 0; number <= 999; ++number) {
@@ -20,14 +20,14 @@ Outcome CreateFirstFree(std::string_view besideName, Text& temporaryName, platfo
     file = platform::CreateNewFile(name);
     if (file.IsOpen()) {
       temporaryName.Assign(name);
-      return Outcome::kCreated;
+      return Creation::kCreated;
     }
     // Taken since the look a moment ago: try the next number.
     if (platform::FileExists(name)) continue;
     failedName = name;
-    return Outcome::kFailed;
+    return Creation::kFailed;
   }
-  return Outcome::kAllTaken;
+  return Creation::kAllTaken;
 }
 
 }  // namespace
@@ -43,11 +43,11 @@ platform::File CreateTemporaryFile(std::string_view editedName, Text& temporaryN
   platform::File file;
   std::string failedName;
   switch (CreateFirstFree(editedName, temporaryName, file, failedName)) {
-    case Outcome::kCreated:
+    case Creation::kCreated:
       return file;
-    case Outcome::kFailed:
+    case Creation::kFailed:
       FatalError("Unable to edit file (" + failedName + ").");
-    case Outcome::kAllTaken:
+    case Creation::kAllTaken:
       break;
   }
   FatalError("Error creating tempotary file.");
