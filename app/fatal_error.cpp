@@ -24,6 +24,16 @@ void HardwareFailure() {
   platform::ExitProgram(platform::kExitError);
 }
 
+namespace {
+
+void TheConsoleLine(std::string_view text) {
+  auto& console = platform::TheConsole();
+  console.Write(text);
+  console.EndLine();
+}
+
+}  // namespace
+
 void EndOnStop(const Outcome& outcome, void (*showHelp)(std::string_view key)) {
   if (outcome.ok()) return;
   const Stop& stop = outcome.stop();
@@ -36,6 +46,9 @@ void EndOnStop(const Outcome& outcome, void (*showHelp)(std::string_view key)) {
       platform::RuntimeError(stop.text, stop.file);
     case Stop::Kind::kHelp:
       if (showHelp != nullptr) showHelp(stop.text);
+      break;
+    case Stop::Kind::kNotice:
+      TheConsoleLine(stop.text);
       break;
     case Stop::Kind::kQuiet:
       break;

@@ -18,6 +18,10 @@ Stop HelpStop(std::string key) {
   return Stop{Stop::Kind::kHelp, std::move(key), {}, platform::kExitSuccess};
 }
 
+Stop NoticeStop(std::string line) {
+  return Stop{Stop::Kind::kNotice, std::move(line), {}, platform::kExitSuccess};
+}
+
 Stop QuietStop(int status) {
   return Stop{Stop::Kind::kQuiet, {}, {}, status};
 }

@@ -16,6 +16,7 @@ struct Stop {
     kHardware,  // "ERROR: Hardware failure.", status 2
     kRuntime,   // "Runtime error: <text> (<file>)" on standard error, status 2
     kHelp,      // the help page of the upper-cased key <text>, status 0
+    kNotice,    // <text> as one line on the console (a version line), status 0
     kQuiet,     // nothing more to report (what there was to say is out); <status>
   };
   Kind kind = Kind::kError;
@@ -28,6 +29,7 @@ Stop ErrorStop(std::string message);
 Stop HardwareStop();
 Stop RuntimeStop(std::string reason, std::string file);
 Stop HelpStop(std::string key);
+Stop NoticeStop(std::string line);
 Stop QuietStop(int status);
 
 // What a step that gives nothing back returns: ok, or the stop of the run.

@@ -32,6 +32,10 @@ int ReportStop(const Stop& stop, platform::Console& console, HelpPage showHelp,
     case Stop::Kind::kHelp:
       if (showHelp != nullptr) showHelp(program, stop.text);
       break;
+    case Stop::Kind::kNotice:
+      console.Write(stop.text);
+      console.EndLine();
+      break;
     case Stop::Kind::kQuiet:
       break;
   }

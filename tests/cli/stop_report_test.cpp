@@ -28,6 +28,7 @@ TEST(StopReport, EachKindHasItsTextAndStatus) {
       {HardwareStop(), "ERROR: Hardware failure.\n", "", 2},
       {RuntimeStop("No space left on device", "OUT.WAV"), "", "", 2},
       {HelpStop("?E"), "", "kwm ?E", 0},
+      {NoticeStop("kwm 1.03"), "kwm 1.03\n", "", 0},
       {QuietStop(1), "", "", 1},
   };
   for (const Case& c : cases) {
