@@ -75,7 +75,9 @@ class File {
   void Fail(const char* reason);
   size_t RawRead(void* destination, size_t n, bool* hardwareFailure);
 
-  static constexpr size_t kBufferSize = kInPlaceBytes;
+  // Four times the largest in-place step: a conversion makes a quarter as many system
+  // calls as with a buffer of one step, which shows at tens of megabytes.
+  static constexpr size_t kBufferSize = 4 * kInPlaceBytes;
   // Reads and writes of at least this many bytes go straight between the caller's memory
   // and the system once the buffered bytes before them are taken or written.
   static constexpr size_t kDirectBytes = kBufferSize / 4;
