@@ -8,17 +8,14 @@
 #include "app/arguments.hpp"
 #include "app/option_table.hpp"
 #include "app/options.hpp"
+#include "app/stop.hpp"
 #include "core/text.hpp"
 
 namespace kwm {
 
-// Shows the help page for an upper-cased key and ends the program.
-using HelpRoutine = void (*)(std::string_view key);
-
 // What one program's command line is made of.
 struct CommandLineRules {
   std::span<const OptionRule> options;
-  HelpRoutine showHelp;
   bool takesCommand;  // a "-" word is the program's command, one at most
   int maxNames;       // file names it takes; 0 for any number
 };
@@ -30,11 +27,12 @@ struct ParsedArguments {
   Options options;
 };
 
-// Reads the arguments: a "?" anywhere (also as an option value) shows its page, then the
-// options with their values and the names. Does not return when help is due or the
-// command line is wrong (FatalError: "Too many commands.", "Illegal parameter: k.",
-// the options' own messages).
-ParsedArguments ParseArguments(const ArgumentList& arguments, const CommandLineRules& rules);
+// Reads the arguments: a "?" anywhere (also as an option value) is the help stop of its
+// upper-cased key, then the options with their values and the names. A wrong command line
+// is an error stop ("Too many commands.", "Illegal parameter: k.", the options' own
+// messages).
+Result<ParsedArguments> ParseArguments(const ArgumentList& arguments,
+                                       const CommandLineRules& rules);
 
 // The converter's command line: command, source and destination names, and options.
 struct CommandLine {
@@ -44,17 +42,12 @@ struct CommandLine {
   Options options;
 };
 
-// Parses the converter's arguments and completes the command. Does not return when help
-// is due (showHelp) or the command line is wrong (FatalError).
-CommandLine ParseCommandLine(const ArgumentList& arguments, HelpRoutine showHelp);
+// Parses the converter's arguments and completes the command. A help stop when a page is
+// due (no source: the page of the command), an error stop when the line is wrong.
+Result<CommandLine> ParseCommandLine(const ArgumentList& arguments);
 
 // The flags users expect of any command-line tool, looked at before anything else:
-// "--help" and "-h" show the page of "?", "--version" writes the version line; either
-// ends the program with status 0.
-void TakeConventionalFlags(const ArgumentList& arguments, HelpRoutine showHelp,
-                           std::string_view versionLine);
-
-// Calls the help routine and makes sure the program ends there.
-[[noreturn]] void RunHelp(HelpRoutine showHelp, std::string_view key);
+// "--help" and "-h" are the help stop of "?", "--version" the notice of the version line.
+Outcome TakeConventionalFlags(const ArgumentList& arguments, std::string_view versionLine);
 
 }  // namespace kwm

@@ -6,8 +6,6 @@
 
 namespace kwm {
 
-Text programName;
-
 void FatalError(std::string_view message) {
   auto& console = platform::TheConsole();
   console.Write("Error: ");
@@ -34,7 +32,7 @@ void TheConsoleLine(std::string_view text) {
 
 }  // namespace
 
-void EndOnStop(const Outcome& outcome, void (*showHelp)(std::string_view key)) {
+void EndOnStop(const Outcome& outcome, HelpPage showHelp, std::string_view program) {
   if (outcome.ok()) return;
   const Stop& stop = outcome.stop();
   switch (stop.kind) {
@@ -45,7 +43,7 @@ void EndOnStop(const Outcome& outcome, void (*showHelp)(std::string_view key)) {
     case Stop::Kind::kRuntime:
       platform::RuntimeError(stop.text, stop.file);
     case Stop::Kind::kHelp:
-      if (showHelp != nullptr) showHelp(stop.text);
+      if (showHelp != nullptr) showHelp(program, stop.text);
       break;
     case Stop::Kind::kNotice:
       TheConsoleLine(stop.text);

@@ -1,14 +1,11 @@
 #pragma once
-// The one way a run ends with a message, and the program name used in messages.
+// The one way a run ends with a message.
 #include <string_view>
 
 #include "app/stop.hpp"
-#include "core/text.hpp"
+#include "app/stop_report.hpp"
 
 namespace kwm {
-
-// The name the program was started under, without directory and extension.
-extern Text programName;
 
 // "Error: " + message, the rest of the line cleared, line end, exit status 2.
 [[noreturn]] void FatalError(std::string_view message);
@@ -17,11 +14,12 @@ extern Text programName;
 [[noreturn]] void HardwareFailure();
 
 // Bridge while the layers move to stops as values: ends the run the old way (the report,
-// then ExitProgram) when the outcome is a stop; a help stop calls showHelp with its key.
-void EndOnStop(const Outcome& outcome, void (*showHelp)(std::string_view key) = nullptr);
+// then ExitProgram) when the outcome is a stop; a help stop shows the program's page of
+// its key.
+void EndOnStop(const Outcome& outcome, HelpPage showHelp = nullptr, std::string_view program = {});
 template <class T>
-T ValueOrEnd(Result<T> result, void (*showHelp)(std::string_view key) = nullptr) {
-  if (!result.ok()) EndOnStop(result.stop(), showHelp);
+T ValueOrEnd(Result<T> result, HelpPage showHelp = nullptr, std::string_view program = {}) {
+  if (!result.ok()) EndOnStop(result.stop(), showHelp, program);
   return std::move(*result);
 }
 

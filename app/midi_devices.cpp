@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/fatal_error.hpp"
 #include "app/run_report.hpp"
 #include "midi/device_choice.hpp"
 
@@ -63,10 +62,11 @@ void WriteMidiDeviceList(const std::vector<MidiDevice>& devices, const MidiDevic
   }
 }
 
-std::vector<std::string> SettleMidiDevice(const MidiDeviceOptions& options,
-                                          std::string_view environment,
-                                          const std::vector<MidiDevice>& devices,
-                                          const MidiDeviceRoots& roots) {
+Result<std::vector<std::string>> SettleMidiDevice(const MidiDeviceOptions& options,
+                                                  std::string_view environment,
+                                                  const std::vector<MidiDevice>& devices,
+                                                  const MidiDeviceRoots& roots,
+                                                  std::string_view program) {
   DeviceRequest request;
   if (options.deviceGiven) request.named = options.device.str();
   request.environment = environment;
@@ -76,18 +76,18 @@ std::vector<std::string> SettleMidiDevice(const MidiDeviceOptions& options,
     case DeviceChoiceEnd::kChosen:
       break;
     case DeviceChoiceEnd::kUnknown:
-      FatalError("Unknown MIDI device (" + asked + "). " + programName.str() +
-                 " -l lists the devices.");
+      return ErrorStop("Unknown MIDI device (" + asked + "). " + std::string(program) +
+                       " -l lists the devices.");
     case DeviceChoiceEnd::kAmbiguous: {
       std::string candidates;
       for (const MidiDevice& d : choice.candidates) {
         candidates += (candidates.empty() ? "" : ", ") + Candidate(d);
       }
-      FatalError("Ambiguous MIDI device (" + asked + "): " + candidates +
-                 ". Choose one by its number.");
+      return ErrorStop("Ambiguous MIDI device (" + asked + "): " + candidates +
+                       ". Choose one by its number.");
     }
     case DeviceChoiceEnd::kNoDevice:
-      FatalError(NoDeviceText(roots));
+      return ErrorStop(NoDeviceText(roots));
   }
   return std::move(choice.paths);
 }

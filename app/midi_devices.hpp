@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/midi_device_options.hpp"
+#include "app/stop.hpp"
 #include "midi/device_list.hpp"
 
 namespace kwm {
@@ -16,10 +17,12 @@ void WriteMidiDeviceList(const std::vector<MidiDevice>& devices, const MidiDevic
 
 // The devices the interface tries in order, the first that opens being used: /DEVICE's,
 // else the environment's path (empty when unset), else every listed device. A /DEVICE
-// that fits no device or several ends the run (FatalError).
-std::vector<std::string> SettleMidiDevice(const MidiDeviceOptions& options,
-                                          std::string_view environment,
-                                          const std::vector<MidiDevice>& devices,
-                                          const MidiDeviceRoots& roots);
+// that fits no device (the message points to the program's "-l") or several, and a host
+// without devices, are error stops.
+Result<std::vector<std::string>> SettleMidiDevice(const MidiDeviceOptions& options,
+                                                  std::string_view environment,
+                                                  const std::vector<MidiDevice>& devices,
+                                                  const MidiDeviceRoots& roots,
+                                                  std::string_view program);
 
 }  // namespace kwm

@@ -32,7 +32,7 @@ MidiDeviceRoots DeviceRoots() {
 }  // namespace
 
 int MidiProgramMain(int argc, char** argv, std::string_view defaultName,
-                    MidiDeviceOptionsReader readDeviceOptions,
+                    MidiDeviceOptionsReader readDeviceOptions, HelpPage showHelp,
                     const std::function<void(const ArgumentList&, MidiLink&)>& run) {
   platform::InstallRealHost();
   // The MIDI interface, emulated over the host's device for the whole run once the
@@ -40,18 +40,18 @@ int MidiProgramMain(int argc, char** argv, std::string_view defaultName,
   std::optional<platform::Mpu401Emulator> emulator;
   std::optional<Mpu401Link> link;
   platform::InstallBreakHandling(platform::BreakMode::kEndAtOnce);
-  programName.Assign(platform::ProgramNameFromPath(argc > 0 ? argv[0] : defaultName));
-  const ArgumentList arguments = ArgumentList::FromMain(argc, argv);
+  const ArgumentList arguments = ArgumentList::FromMain(argc, argv, defaultName);
   return platform::RunProgram([&] {
-    const MidiDeviceOptions options = readDeviceOptions(arguments);
+    const MidiDeviceOptions options =
+        ValueOrEnd(readDeviceOptions(arguments), showHelp, arguments.Program());
     const MidiDeviceRoots roots = DeviceRoots();
     const std::vector<MidiDevice> devices = ListMidiDevices(roots);
     if (options.list) {
       WriteMidiDeviceList(devices, roots);
       platform::ExitProgram(platform::kExitSuccess);
     }
-    emulator.emplace(
-        SettleMidiDevice(options, EnvironmentText("KWM_MIDI_DEVICE"), devices, roots));
+    emulator.emplace(ValueOrEnd(SettleMidiDevice(options, EnvironmentText("KWM_MIDI_DEVICE"),
+                                                 devices, roots, arguments.Program())));
     link.emplace(*emulator, platform::TheClock(), platform::TheKeyboard());
     run(arguments, *link);
   });

@@ -7,13 +7,15 @@
 
 #include "app/arguments.hpp"
 #include "app/midi_devices.hpp"
+#include "app/stop.hpp"
+#include "app/stop_report.hpp"
 #include "midi/link.hpp"
 
 namespace kwm {
 
-// Reads a program's command line for its device options. A help page or a wrong command
-// line ends the program there, as the run's own reading would.
-using MidiDeviceOptionsReader = MidiDeviceOptions (*)(const ArgumentList& arguments);
+// Reads a program's command line for its device options, or the stop of a help page or a
+// wrong command line, which ends the program there, as the run's own reading would.
+using MidiDeviceOptionsReader = Result<MidiDeviceOptions> (*)(const ArgumentList& arguments);
 
 // Lists the MIDI devices and ends ("-l"), or settles the device (/DEVICE, KWM_MIDI_DEVICE,
 // else the first that opens) and runs run(arguments, link) over the link to it, giving
@@ -23,8 +25,9 @@ using MidiDeviceOptionsReader = MidiDeviceOptions (*)(const ArgumentList& argume
 // Until the MIDI interface is open a break ends the program at once; from then on the
 // program records it and ends through its exit steps. The caller's run state is static,
 // so that the exit steps still reach it after the run has ended.
+// showHelp shows the program's help pages.
 int MidiProgramMain(int argc, char** argv, std::string_view defaultName,
-                    MidiDeviceOptionsReader readDeviceOptions,
+                    MidiDeviceOptionsReader readDeviceOptions, HelpPage showHelp,
                     const std::function<void(const ArgumentList&, MidiLink&)>& run);
 
 }  // namespace kwm

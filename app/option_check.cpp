@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/fatal_error.hpp"
 #include "app/option_rules.hpp"
 #include "formats/format_table.hpp"
 
@@ -20,7 +19,7 @@ bool IsWritableTag(const FormatTag& tag) {
   return tag == kTagMidi || FindWritableFormat(tag) != nullptr;
 }
 
-void CheckOptionsForTag(const Options& options, const FormatTag& tag) {
+Outcome CheckOptionsForTag(const Options& options, const FormatTag& tag, std::string_view program) {
   const FormatDescriptor* format = DescribingFormat(tag);
   const FormatFields holds = format != nullptr ? format->holds : kUnknownFormatFields;
   const bool refused =
@@ -28,13 +27,15 @@ void CheckOptionsForTag(const Options& options, const FormatTag& tag) {
       ((options.channelGiven || options.numberGiven) && !holds.midiFields) ||
       ((options.loopStartGiven || options.loopEndGiven || options.loopTypeGiven) && !holds.loop);
   if (refused) {
-    FatalError("Option don't match filetype.  '" + programName.str() + " ?E'  for help.");
+    return ErrorStop("Option don't match filetype.  '" + std::string(program) + " ?E'  for help.");
   }
   // A name without extension becomes a KWM file, which keeps every width /FORMAT takes.
   const uint8_t maxBits = format != nullptr ? format->maxBits : kMaxFormatBits;
   if (options.formatGiven && options.values.bits > maxBits) {
-    FatalError("Value in option /FORMAT must be in range 1 to " + std::to_string(maxBits) + ".");
+    return ErrorStop("Value in option /FORMAT must be in range 1 to " + std::to_string(maxBits) +
+                     ".");
   }
+  return {};
 }
 
 }  // namespace kwm

@@ -1,56 +1,64 @@
 #include "app/option_rules.hpp"
 
-#include "app/fatal_error.hpp"
 #include "app/option_values.hpp"
 
 namespace kwm {
 
-void StorePort(Options& options, const OptionValue& value) {
+Outcome StorePort(Options& options, const OptionValue& value) {
   options.portGiven = true;
   options.portBase = static_cast<uint16_t>(value.number);
+  return {};
 }
 
-void StoreDevice(Options& options, const OptionValue& value) {
+Outcome StoreDevice(Options& options, const OptionValue& value) {
   options.deviceGiven = true;
   options.device = value.text;
+  return {};
 }
 
-void StoreName(Options& options, const OptionValue& value) {
+Outcome StoreName(Options& options, const OptionValue& value) {
   options.nameGiven = true;
   options.values.name = value.text;
+  return {};
 }
 
-void StoreNote(Options& options, const OptionValue& value) {
+Outcome StoreNote(Options& options, const OptionValue& value) {
   options.noteGiven = true;
   options.values.note = value.text;
+  return {};
 }
 
-void StoreChannel(Options& options, const OptionValue& value) {
+Outcome StoreChannel(Options& options, const OptionValue& value) {
   options.channelGiven = true;
   options.values.channel = static_cast<uint8_t>(value.number - 1);
+  return {};
 }
 
-void StoreNumber(Options& options, const OptionValue& value) {
+Outcome StoreNumber(Options& options, const OptionValue& value) {
   options.numberGiven = true;
   options.values.number = static_cast<uint16_t>(value.number);
+  return {};
 }
 
-void StoreFormat(Options& options, const OptionValue& value) {
+Outcome StoreFormat(Options& options, const OptionValue& value) {
   options.formatGiven = true;
   options.values.bits = static_cast<uint8_t>(value.number);
+  return {};
 }
 
-void StoreLoopStart(Options& options, const OptionValue& value) {
+Outcome StoreLoopStart(Options& options, const OptionValue& value) {
   options.loopStartGiven = true;
   options.values.loopStart = value.number;
+  return {};
 }
 
-void StoreLoopEnd(Options& options, const OptionValue& value) {
+Outcome StoreLoopEnd(Options& options, const OptionValue& value) {
   options.loopEndGiven = true;
   options.values.loopEnd = value.number;
+  return {};
 }
 
-void StoreLoopType(Options& options, const OptionValue& value) {
+Outcome StoreLoopType(Options& options, const OptionValue& value) {
   const std::string word = UpperCase(value.text);
   uint8_t type;
   if (word == "FWD") {
@@ -60,13 +68,14 @@ void StoreLoopType(Options& options, const OptionValue& value) {
   } else if (word == "NO") {
     type = LoopOff;
   } else {
-    FatalError("Illegal loop type. Must be FWD, ALT or NO.");
+    return ErrorStop("Illegal loop type. Must be FWD, ALT or NO.");
   }
   options.loopTypeGiven = true;
   options.values.loopType = type;
+  return {};
 }
 
-void StoreMono(Options& options, const OptionValue& value) {
+Outcome StoreMono(Options& options, const OptionValue& value) {
   const std::string word = UpperCase(value.text);
   std::optional<int32_t> number = ParseNumber(word);
   if (word == "LEFT") {
@@ -78,48 +87,54 @@ void StoreMono(Options& options, const OptionValue& value) {
   } else if (number && *number >= 1 && *number <= 255) {
     options.mono = static_cast<uint8_t>(*number);
   } else {
-    FatalError("Illegal channel. Must be LEFT, RIGHT, MIX or 1 to 255.");
+    return ErrorStop("Illegal channel. Must be LEFT, RIGHT, MIX or 1 to 255.");
   }
   options.monoGiven = true;
+  return {};
 }
 
-void StoreRate(Options& options, const OptionValue& value) {
+Outcome StoreRate(Options& options, const OptionValue& value) {
   options.rate = value.number;
+  return {};
 }
 
 namespace {
 
-void StoreGainSetting(Options& options, dsp::GainMode mode, double decibels) {
+Outcome StoreGainSetting(Options& options, dsp::GainMode mode, double decibels) {
   if (options.gain.mode != dsp::GainMode::kNone && options.gain.mode != mode) {
-    FatalError("Use /GAIN or /NORMALIZE, not both.");
+    return ErrorStop("Use /GAIN or /NORMALIZE, not both.");
   }
   options.gain = {mode, decibels};
+  return {};
 }
 
 }  // namespace
 
-void StoreGain(Options& options, const OptionValue& value) {
-  StoreGainSetting(options, dsp::GainMode::kFixed, value.decibels);
+Outcome StoreGain(Options& options, const OptionValue& value) {
+  return StoreGainSetting(options, dsp::GainMode::kFixed, value.decibels);
 }
 
-void StoreNormalize(Options& options, const OptionValue& value) {
-  StoreGainSetting(options, dsp::GainMode::kNormalize, value.decibels);
+Outcome StoreNormalize(Options& options, const OptionValue& value) {
+  return StoreGainSetting(options, dsp::GainMode::kNormalize, value.decibels);
 }
 
-void StoreDither(Options& options, const OptionValue&) {
+Outcome StoreDither(Options& options, const OptionValue&) {
   options.dither = true;
+  return {};
 }
 
-void RefuseChannels(Options&, const OptionValue&) {
-  FatalError("Sorry multichannels not supported.");
+Outcome RefuseChannels(Options&, const OptionValue&) {
+  return ErrorStop("Sorry multichannels not supported.");
 }
 
-void StoreAudio(Options& options, const OptionValue&) {
+Outcome StoreAudio(Options& options, const OptionValue&) {
   options.audio = true;
+  return {};
 }
 
-void StoreData(Options& options, const OptionValue&) {
+Outcome StoreData(Options& options, const OptionValue&) {
   options.data = true;
+  return {};
 }
 
 }  // namespace kwm

@@ -8,24 +8,26 @@
 
 namespace kwm {
 
-void StoreName(Options& options, const OptionValue& value);
-void StoreNote(Options& options, const OptionValue& value);
-void StoreChannel(Options& options, const OptionValue& value);  // entered 1 to 16, kept 0 to 15
-void StoreNumber(Options& options, const OptionValue& value);
-void StoreFormat(Options& options, const OptionValue& value);
-void StoreLoopStart(Options& options, const OptionValue& value);
-void StoreLoopEnd(Options& options, const OptionValue& value);
-void StoreLoopType(Options& options, const OptionValue& value);  // FWD, ALT or NO
-void StoreMono(Options& options, const OptionValue& value);  // LEFT, RIGHT, MIX or a number
-void StoreRate(Options& options, const OptionValue& value);
-void StoreGain(Options& options, const OptionValue& value);       // refused beside /NORMALIZE
-void StoreNormalize(Options& options, const OptionValue& value);  // refused beside /GAIN
-void StoreDither(Options& options, const OptionValue& value);
-void RefuseChannels(Options& options, const OptionValue& value);
-void StorePort(Options& options, const OptionValue& value);
-void StoreDevice(Options& options, const OptionValue& value);
-void StoreAudio(Options& options, const OptionValue& value);
-void StoreData(Options& options, const OptionValue& value);
+// Each stores its value and the option's flag, or gives the error that refuses it.
+Outcome StoreName(Options& options, const OptionValue& value);
+Outcome StoreNote(Options& options, const OptionValue& value);
+// Entered 1 to 16, kept 0 to 15.
+Outcome StoreChannel(Options& options, const OptionValue& value);
+Outcome StoreNumber(Options& options, const OptionValue& value);
+Outcome StoreFormat(Options& options, const OptionValue& value);
+Outcome StoreLoopStart(Options& options, const OptionValue& value);
+Outcome StoreLoopEnd(Options& options, const OptionValue& value);
+Outcome StoreLoopType(Options& options, const OptionValue& value);  // FWD, ALT or NO
+Outcome StoreMono(Options& options, const OptionValue& value);      // LEFT, RIGHT, MIX or a number
+Outcome StoreRate(Options& options, const OptionValue& value);
+Outcome StoreGain(Options& options, const OptionValue& value);       // refused beside /NORMALIZE
+Outcome StoreNormalize(Options& options, const OptionValue& value);  // refused beside /GAIN
+Outcome StoreDither(Options& options, const OptionValue& value);
+Outcome RefuseChannels(Options& options, const OptionValue& value);
+Outcome StorePort(Options& options, const OptionValue& value);
+Outcome StoreDevice(Options& options, const OptionValue& value);
+Outcome StoreAudio(Options& options, const OptionValue& value);
+Outcome StoreData(Options& options, const OptionValue& value);
 
 inline constexpr int32_t kMaxLong = std::numeric_limits<int32_t>::max();
 

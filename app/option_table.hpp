@@ -7,6 +7,7 @@
 
 #include "app/arguments.hpp"
 #include "app/options.hpp"
+#include "app/stop.hpp"
 #include "core/text.hpp"
 
 namespace kwm {
@@ -40,17 +41,17 @@ struct OptionRule {
   ValueKind value;
   int32_t min;
   int32_t max;
-  // Stores the value (and the option's own flag); may refuse it through FatalError.
-  void (*store)(Options& options, const OptionValue& value);
+  // Stores the value (and the option's own flag), or refuses it with an error stop.
+  Outcome (*store)(Options& options, const OptionValue& value);
   // kNumberOrWord: the word taken in place of a number, upper case (given in any case).
   std::string_view valueWord = {};
 };
 
 // Handles the option word at `index`: looks it up (after upper-casing) in the table, sets
 // its group flag, reads its value and stores it. `index` moves to the option's last value
-// argument. An unknown word ends the run with "Unknown option (...).".
-void TakeOption(std::span<const OptionRule> table, const ArgumentList& arguments, int& index,
-                Options& options);
+// argument. An unknown word is the error "Unknown option (...).".
+Outcome TakeOption(std::span<const OptionRule> table, const ArgumentList& arguments, int& index,
+                   Options& options);
 
 // True when argument k is the decibel value of the option before it ("/GAIN -3"): an
 // argument starting with "-" that is no command.

@@ -2,18 +2,17 @@
 
 #include <string>
 
-#include "app/fatal_error.hpp"
-
 namespace kwm {
 namespace {
 
 // The option at k needs one more argument, and it must not look like a command or an
 // option (an absolute path counts as an option here, unless the value may be a path).
-void RequireValue(const ArgumentList& arguments, int k, bool pathAllowed = false) {
+Outcome RequireValue(const ArgumentList& arguments, int k, bool pathAllowed = false) {
   if (k >= arguments.Count() || StartsWith(arguments[k + 1], '-') ||
       (StartsWith(arguments[k + 1], '/') && (!pathAllowed || IsOptionWord(arguments[k + 1])))) {
-    FatalError("Missing value in option " + std::string(arguments[k]) + ".");
+    return ErrorStop("Missing value in option " + std::string(arguments[k]) + ".");
   }
+  return {};
 }
 
 int DigitValue(char c) {
@@ -25,9 +24,11 @@ int DigitValue(char c) {
 
 }  // namespace
 
-Text TextValue(const ArgumentList& arguments, int& index, bool pathAllowed) {
+Result<Text> TextValue(const ArgumentList& arguments, int& index, bool pathAllowed) {
   const int k = index;
-  RequireValue(arguments, k, pathAllowed);
+  if (Outcome present = RequireValue(arguments, k, pathAllowed); !present.ok()) {
+    return present.stop();
+  }
   index = k + 1;
   // Joined in a plain string so that a closing quote past the 255th character is found.
   std::string value(arguments[index]);
@@ -39,7 +40,7 @@ Text TextValue(const ArgumentList& arguments, int& index, bool pathAllowed) {
       value += arguments[index];
     }
     if (value.back() != quote) {
-      FatalError("Open string value in option " + std::string(arguments[k]) + ".");
+      return ErrorStop("Open string value in option " + std::string(arguments[k]) + ".");
     }
     // A lone quote character is both the opening and the closing one: an empty text.
     value = value.size() >= 2 ? value.substr(1, value.size() - 2) : std::string();
@@ -47,22 +48,22 @@ Text TextValue(const ArgumentList& arguments, int& index, bool pathAllowed) {
   return Text(value);
 }
 
-int32_t NumberValue(const ArgumentList& arguments, int& index, int32_t min, int32_t max) {
+Result<int32_t> NumberValue(const ArgumentList& arguments, int& index, int32_t min, int32_t max) {
   const int k = index;
-  RequireValue(arguments, k);
+  if (Outcome present = RequireValue(arguments, k); !present.ok()) return present.stop();
   index = k + 1;
   std::optional<int32_t> value = ParseNumber(arguments[index]);
   const std::string option(arguments[k]);
-  if (!value) FatalError("Value in option " + option + " must be a number.");
+  if (!value) return ErrorStop("Value in option " + option + " must be a number.");
   if (*value < min || *value > max) {
-    FatalError("Value in option " + option + " must be in range " + NumberText(min, 0, ' ') +
-               " to " + NumberText(max, 0, ' ') + ".");
+    return ErrorStop("Value in option " + option + " must be in range " + NumberText(min, 0, ' ') +
+                     " to " + NumberText(max, 0, ' ') + ".");
   }
   return *value;
 }
 
-double DecibelValue(const ArgumentList& arguments, int& index, int32_t min, int32_t max,
-                    bool optional) {
+Result<double> DecibelValue(const ArgumentList& arguments, int& index, int32_t min, int32_t max,
+                            bool optional) {
   const int k = index;
   const bool present = k < arguments.Count();
   const std::optional<double> parsed =
@@ -70,14 +71,14 @@ double DecibelValue(const ArgumentList& arguments, int& index, int32_t min, int3
   if (!parsed && optional) return 0.0;
   const std::string option(arguments[k]);
   if (!parsed && (!present || StartsWith(arguments[k + 1], '/'))) {
-    FatalError("Missing value in option " + option + ".");
+    return ErrorStop("Missing value in option " + option + ".");
   }
-  if (!parsed) FatalError("Value in option " + option + " must be a number of dB.");
+  if (!parsed) return ErrorStop("Value in option " + option + " must be a number of dB.");
   index = k + 1;
   const double value = parsed.value_or(0.0);
   if (value < min || value > max) {
-    FatalError("Value in option " + option + " must be in range " + NumberText(min, 0, ' ') +
-               " to " + NumberText(max, 0, ' ') + " dB.");
+    return ErrorStop("Value in option " + option + " must be in range " + NumberText(min, 0, ' ') +
+                     " to " + NumberText(max, 0, ' ') + " dB.");
   }
   return value;
 }

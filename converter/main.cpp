@@ -1,6 +1,5 @@
 // The kwm program: converts, displays and edits sample files.
 #include "app/arguments.hpp"
-#include "app/fatal_error.hpp"
 #include "app/conversion/driver.hpp"
 #include "platform/process.hpp"
 #include "platform/real_host.hpp"
@@ -10,7 +9,6 @@ int main(int argc, char** argv) {
   platform::InstallRealHost();
   // A break ends the converter at once, as on the original system.
   platform::InstallBreakHandling(platform::BreakMode::kEndAtOnce);
-  programName.Assign(platform::ProgramNameFromPath(argc > 0 ? argv[0] : "kwm"));
-  const ArgumentList arguments = ArgumentList::FromMain(argc, argv);
+  const ArgumentList arguments = ArgumentList::FromMain(argc, argv, "kwm");
   return platform::RunProgram([&] { RunConverter(arguments); });
 }

@@ -1,8 +1,7 @@
 #include "receiver/banner.hpp"
 
-#include "app/fatal_error.hpp"
-#include "app/run_report.hpp"
 #include "app/midi_banner.hpp"
+#include "app/run_report.hpp"
 
 namespace kwm {
 namespace {
@@ -40,13 +39,14 @@ void WriteReceiverBanner() {
   WriteSenderBox(ReceiverTitleLine(), "");
 }
 
-void ShowReceiverHelp(std::string_view key) {
+void ShowReceiverHelp(std::string_view program, std::string_view key) {
   WriteSenderBox(ReceiverTitleLine(), BoxLine(
       " Receives a sample from a sampler as a MIDI Sample Dump into a file"));
   ReportLine("");
   if (key != "?") return;
-  ReportLine("Usage:  " + programName.str() + "  [/options]  file");
-  ReportLine("        " + programName.str() + "  /NUMBER list  [/options]  directory");
+  const std::string p(program);
+  ReportLine("Usage:  " + p + "  [/options]  file");
+  ReportLine("        " + p + "  /NUMBER list  [/options]  directory");
   for (std::string_view line : kUsageBody) ReportLine(line);
 }
 

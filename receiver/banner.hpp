@@ -11,8 +11,8 @@ inline constexpr std::string_view kReceiverVersion = "1.0";
 std::string ReceiverTitleLine();
 // Top border, title line, bottom border, each ended.
 void WriteReceiverBanner();
-// The box with a purpose line and an empty line, then for the key "?" the usage text.
-// Returns; the caller ends the program.
-void ShowReceiverHelp(std::string_view key);
+// The box with a purpose line and an empty line, then for the key "?" the usage text,
+// which names the program as it was started.
+void ShowReceiverHelp(std::string_view program, std::string_view key);
 
 }  // namespace kwm

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "app/command_line.hpp"
-#include "app/fatal_error.hpp"
 #include "app/option_rules.hpp"
 #include "formats/format_table.hpp"
 #include "formats/sds_layout.hpp"
@@ -14,24 +13,27 @@
 namespace kwm {
 namespace {
 
-void StoreListen(Options& options, const OptionValue&) {
+Outcome StoreListen(Options& options, const OptionValue&) {
   options.listen = true;
+  return {};
 }
 
-void StoreNumberList(Options& options, const OptionValue& value) {
+Outcome StoreNumberList(Options& options, const OptionValue& value) {
   options.numberGiven = true;
   options.numberList = value.text;
+  return {};
 }
 
-void StoreType(Options& options, const OptionValue& value) {
+Outcome StoreType(Options& options, const OptionValue& value) {
   options.fileType.Assign(UpperCase(value.text.view()));
+  return {};
 }
 
 // A backup's files: any format kwm writes to a file.
-FormatTag BackupType(const Text& type) {
+Result<FormatTag> BackupType(const Text& type) {
   const FormatDescriptor* format = FindFormat(type.view());
   if (format == nullptr || !format->writable || format->openWriter == nullptr) {
-    FatalError("Unknown fileformat (" + type.str() + ").");
+    return ErrorStop("Unknown fileformat (" + type.str() + ").");
   }
   return FormatTag(type.view());
 }
@@ -49,32 +51,42 @@ const OptionRule kReceiverOptions[6] = {
     {"/LISTEN", OptionGroup::kNone, ValueKind::kNone, 0, 0, StoreListen},
 };
 
-ReceiverCommandLine ParseReceiverCommandLine(const ArgumentList& arguments) {
-  TakeConventionalFlags(arguments, ShowReceiverHelp, "kwmrecv " + std::string(kReceiverVersion));
+Result<ReceiverCommandLine> ParseReceiverCommandLine(const ArgumentList& arguments) {
+  if (Outcome flags = TakeConventionalFlags(arguments, "kwmrecv " + std::string(kReceiverVersion));
+      !flags.ok()) {
+    return flags.stop();
+  }
   // Like the sender, no commands; one file (or directory) to write.
-  const CommandLineRules rules{kReceiverOptions, ShowReceiverHelp, false, 1};
-  ParsedArguments parsed = ParseArguments(arguments, rules);
+  const CommandLineRules rules{kReceiverOptions, false, 1};
+  Result<ParsedArguments> parsed = ParseArguments(arguments, rules);
+  if (!parsed.ok()) return parsed.stop();
   ReceiverCommandLine line;
-  line.device = MidiDeviceOptionsOf(parsed);
-  if (parsed.names.empty() && !line.device.list) RunHelp(ShowReceiverHelp, "?");
-  if (!parsed.names.empty()) line.destinationName = std::move(parsed.names[0]);
-  const Options& options = parsed.options;
+  line.device = MidiDeviceOptionsOf(*parsed);
+  if (parsed->names.empty() && !line.device.list) return HelpStop("?");
+  if (!parsed->names.empty()) line.destinationName = std::move(parsed->names[0]);
+  const Options& options = parsed->options;
   line.channel = options.channelGiven ? options.values.channel : 0;
   if (options.numberGiven) {
     const NumberList list = ParseNumberList(options.numberList.view(), kMaxSdsNumber);
-    if (!list.problem.empty()) FatalError(list.problem);
+    if (!list.problem.empty()) return ErrorStop(list.problem);
     line.numbers = list.numbers;
   }
   line.number = line.numbers.front();
   line.typeGiven = !options.fileType.empty();
-  if (line.typeGiven) line.backupType = BackupType(options.fileType);
+  if (line.typeGiven) {
+    Result<FormatTag> type = BackupType(options.fileType);
+    if (!type.ok()) return type.stop();
+    line.backupType = *type;
+  }
   line.listen = options.listen;
   line.portBase = options.portGiven ? options.portBase : kDefaultMidiPort;
   return line;
 }
 
-MidiDeviceOptions ReceiverDeviceOptions(const ArgumentList& arguments) {
-  return ParseReceiverCommandLine(arguments).device;
+Result<MidiDeviceOptions> ReceiverDeviceOptions(const ArgumentList& arguments) {
+  Result<ReceiverCommandLine> line = ParseReceiverCommandLine(arguments);
+  if (!line.ok()) return line.stop();
+  return line->device;
 }
 
 }  // namespace kwm

@@ -6,6 +6,7 @@
 #include "app/arguments.hpp"
 #include "app/midi_device_options.hpp"
 #include "app/option_table.hpp"
+#include "app/stop.hpp"
 #include "core/sample_header.hpp"
 #include "core/text.hpp"
 #include "midi/link.hpp"
@@ -27,11 +28,11 @@ struct ReceiverCommandLine {
 extern const OptionRule kReceiverOptions[6];
 
 // "--help", "-h" and "--version" first, then help requests ("?" anywhere), then options
-// and the file. Does not return when a page is due (no file and no "-l", or a request) or
-// the command line is wrong (FatalError).
-ReceiverCommandLine ParseReceiverCommandLine(const ArgumentList& arguments);
+// and the file. A help stop when a page is due (no file and no "-l", or a request), an
+// error stop when the command line is wrong.
+Result<ReceiverCommandLine> ParseReceiverCommandLine(const ArgumentList& arguments);
 
 // The device part of the command line, for the program's main.
-MidiDeviceOptions ReceiverDeviceOptions(const ArgumentList& arguments);
+Result<MidiDeviceOptions> ReceiverDeviceOptions(const ArgumentList& arguments);
 
 }  // namespace kwm

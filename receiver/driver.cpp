@@ -200,7 +200,7 @@ void RunReceiver(const ArgumentList& arguments, ReceiverRun& run, MidiLink& link
   run.input.emplace(link, platform::TheClock(), platform::TheKeyboard());
   auto& console = platform::TheConsole();
   console.SetAttribute(platform::kAttrNormal);
-  run.line = ParseReceiverCommandLine(arguments);
+  run.line = ValueOrEnd(ParseReceiverCommandLine(arguments), ShowReceiverHelp, arguments.Program());
   WriteReceiverBanner();
   run.titleRow = static_cast<uint8_t>(console.CursorRow() - 2);
   if (IsBackup(run.line)) {

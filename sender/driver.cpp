@@ -16,6 +16,7 @@
 #include "formats/sds_layout.hpp"
 #include "app/midi_banner.hpp"
 #include "app/sending/command_line.hpp"
+#include "app/sending/help_page.hpp"
 #include "sender/copy_loop.hpp"
 #include "app/sending/dump_limits.hpp"
 #include "app/sending/sample_bytes.hpp"
@@ -31,7 +32,8 @@ namespace {
 constexpr uint16_t kRawBlockSize = 600;
 
 void TakeCommandLine(const ArgumentList& arguments, SenderRun& run) {
-  SenderCommandLine line = ParseSenderCommandLine(arguments);
+  SenderCommandLine line =
+      ValueOrEnd(ParseSenderCommandLine(arguments), ShowSenderHelp, arguments.Program());
   run.sourceNames = line.sourceNames;
   run.options = line.options;
   run.stepDelay = line.stepDelay;

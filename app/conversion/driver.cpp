@@ -35,8 +35,8 @@ void StartUp() {
 }
 
 void TakeCommandLine(const ArgumentList& arguments, ConverterRun& run) {
-  TakeConventionalFlags(arguments, ShowHelp, "kwm 1.03");
-  CommandLine line = ParseCommandLine(arguments, ShowHelp);
+  EndOnStop(TakeConventionalFlags(arguments, "kwm 1.03"), ShowHelp, arguments.Program());
+  CommandLine line = ValueOrEnd(ParseCommandLine(arguments), ShowHelp, arguments.Program());
   if (line.command.view() != "-C" && line.command.view() != "-D" && line.command.view() != "-E") {
     FatalError("Unknown command.");
   }
@@ -46,14 +46,15 @@ void TakeCommandLine(const ArgumentList& arguments, ConverterRun& run) {
   run.options = line.options;
 }
 
-void SettleNamesAndTags(ConverterRun& run) {
+void SettleNamesAndTags(ConverterRun& run, std::string_view program) {
   run.overwrite = TakeOverwriteMark(run.destinationName);
   run.sourceTag = TagOfName(run.sourceName);
   run.destinationTag =
       run.destinationName.view() == "MIDI" ? kTagMidi : TagOfName(run.destinationName);
   // Checked before a missing extension is looked up: display and edit of a name without
   // extension are checked against the empty tag.
-  CheckOptionsForTag(run.options, run.command.view() == "-C" ? run.destinationTag : run.sourceTag);
+  EndOnStop(CheckOptionsForTag(
+      run.options, run.command.view() == "-C" ? run.destinationTag : run.sourceTag, program));
 
   if (run.sourceTag.empty()) {
     const ExtensionSearch search = FindSourceExtension(run.sourceName);
@@ -145,7 +146,7 @@ void RunConverter(const ArgumentList& arguments) {
   ConverterRun run;
   TakeCommandLine(arguments, run);
   WriteBanner();
-  SettleNamesAndTags(run);
+  SettleNamesAndTags(run, arguments.Program());
   OpenFiles(run);
   // A sample from a file without a note gets one that says where it came from.
   run.blockSize = ReadSourceHeader(run.sourceTag, run.source, run.sourceHeader, run.extras,

@@ -4,12 +4,10 @@
 
 #include <string>
 
-#include "app/fatal_error.hpp"
-#include "app/screen_box.hpp"
 #include "app/conversion/banner.hpp"
+#include "app/screen_box.hpp"
 #include "formats/format_table.hpp"
 #include "platform/host.hpp"
-#include "platform/process.hpp"
 
 namespace kwm {
 namespace {
@@ -38,8 +36,8 @@ void PlainLine(std::string_view text) {
   console.EndLine();
 }
 
-void ShowUsagePage() {
-  const std::string p(programName.view());
+void ShowUsagePage(std::string_view program) {
+  const std::string p(program);
   HighlightedLine("Usage         " + p + "  [/options]  sourcefile  [destfile]", 5);
   RuleLine();
   HighlightedLine("Syntax        convert>     " + p + "  [/edit-options]     sourcefile  destfile",
@@ -130,17 +128,16 @@ void ShowDisplayOptionPage() {
 
 }  // namespace
 
-void ShowHelp(std::string_view key) {
+void ShowHelp(std::string_view program, std::string_view key) {
   ShowBox();
   PlainLine("");
   if (key == "?") {
-    ShowUsagePage();
+    ShowUsagePage(program);
   } else if (key == "?E") {
     ShowEditOptionPage();
   } else if (key == "?D") {
     ShowDisplayOptionPage();
   }
-  platform::ExitProgram(0);
 }
 
 void HighlightedLine(std::string_view text, int n) {

@@ -3,32 +3,34 @@
 #include <string>
 
 #include "app/command_line.hpp"
-#include "app/fatal_error.hpp"
 #include "app/option_rules.hpp"
-#include "midi/link.hpp"
 #include "formats/sds_layout.hpp"
-#include "app/sending/help_page.hpp"
+#include "midi/link.hpp"
 
 namespace kwm {
 namespace {
 
-void StoreDelay(Options& options, const OptionValue& value) {
+Outcome StoreDelay(Options& options, const OptionValue& value) {
   options.delayGiven = true;
   options.stepDelay = static_cast<uint16_t>(value.number);
+  return {};
 }
 
 // A number, or FROM-NAME: the last one given counts.
-void StoreSenderNumber(Options& options, const OptionValue& value) {
+Outcome StoreSenderNumber(Options& options, const OptionValue& value) {
   options.numberFromName = !value.text.empty();
-  if (!options.numberFromName) StoreNumber(options, value);
+  if (!options.numberFromName) return StoreNumber(options, value);
+  return {};
 }
 
-void StoreNoName(Options& options, const OptionValue&) {
+Outcome StoreNoName(Options& options, const OptionValue&) {
   options.noName = true;
+  return {};
 }
 
-void StoreExtended(Options& options, const OptionValue&) {
+Outcome StoreExtended(Options& options, const OptionValue&) {
   options.extendedHeader = true;
+  return {};
 }
 
 }  // namespace
@@ -56,24 +58,29 @@ const OptionRule kSenderOptions[16] = {
     {"/EXTENDED", OptionGroup::kNone, ValueKind::kNone, 0, 0, StoreExtended},
 };
 
-SenderCommandLine ParseSenderCommandLine(const ArgumentList& arguments) {
-  TakeConventionalFlags(arguments, ShowSenderHelp, "kwmsend 1.2");
+Result<SenderCommandLine> ParseSenderCommandLine(const ArgumentList& arguments) {
+  if (Outcome flags = TakeConventionalFlags(arguments, "kwmsend 1.2"); !flags.ok()) {
+    return flags.stop();
+  }
   // The destination is always the MIDI interface: every file is a source.
-  const CommandLineRules rules{kSenderOptions, ShowSenderHelp, false, 0};
-  ParsedArguments parsed = ParseArguments(arguments, rules);
+  const CommandLineRules rules{kSenderOptions, false, 0};
+  Result<ParsedArguments> parsed = ParseArguments(arguments, rules);
+  if (!parsed.ok()) return parsed.stop();
   SenderCommandLine line;
-  line.device = MidiDeviceOptionsOf(parsed);
-  if (parsed.names.empty() && !line.device.list) RunHelp(ShowSenderHelp, "?");
-  line.sourceNames = std::move(parsed.names);
-  line.options = std::move(parsed.options);
+  line.device = MidiDeviceOptionsOf(*parsed);
+  if (parsed->names.empty() && !line.device.list) return HelpStop("?");
+  line.sourceNames = std::move(parsed->names);
+  line.options = std::move(parsed->options);
   const Options& options = line.options;
   line.stepDelay = options.delayGiven ? options.stepDelay : kDefaultStepDelay;
   line.portBase = options.portGiven ? options.portBase : kDefaultMidiPort;
   return line;
 }
 
-MidiDeviceOptions SenderDeviceOptions(const ArgumentList& arguments) {
-  return ParseSenderCommandLine(arguments).device;
+Result<MidiDeviceOptions> SenderDeviceOptions(const ArgumentList& arguments) {
+  Result<SenderCommandLine> line = ParseSenderCommandLine(arguments);
+  if (!line.ok()) return line.stop();
+  return line->device;
 }
 
 }  // namespace kwm

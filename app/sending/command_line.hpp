@@ -6,8 +6,9 @@
 #include "app/midi_device_options.hpp"
 #include "app/option_table.hpp"
 #include "app/options.hpp"
-#include "midi/link.hpp"
+#include "app/stop.hpp"
 #include "core/text.hpp"
+#include "midi/link.hpp"
 
 namespace kwm {
 
@@ -30,12 +31,12 @@ inline constexpr std::string_view kNumberFromName = "FROM-NAME";
 // /DITHER as the converter has them; /NONAME and /EXTENDED.
 extern const OptionRule kSenderOptions[16];
 
-// Reads the arguments in two passes: help requests first, then options and the files.
-// Does not return when a help page is due (no file and no "-l", or a "?" anywhere) or the
-// command line is wrong (FatalError).
-SenderCommandLine ParseSenderCommandLine(const ArgumentList& arguments);
+// "--help", "-h" and "--version" first, then the arguments in two passes: help requests,
+// then options and the files. A help stop when a page is due (no file and no "-l", or a
+// "?" anywhere), an error stop when the command line is wrong.
+Result<SenderCommandLine> ParseSenderCommandLine(const ArgumentList& arguments);
 
 // The device part of the command line, for the program's main.
-MidiDeviceOptions SenderDeviceOptions(const ArgumentList& arguments);
+Result<MidiDeviceOptions> SenderDeviceOptions(const ArgumentList& arguments);
 
 }  // namespace kwm

@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include "app/fatal_error.hpp"
-#include "app/run_report.hpp"
 #include "app/midi_banner.hpp"
+#include "app/run_report.hpp"
 
 namespace kwm {
 namespace {
@@ -43,12 +42,12 @@ constexpr std::string_view kUsageBody[] = {
 
 }  // namespace
 
-void ShowSenderHelp(std::string_view key) {
+void ShowSenderHelp(std::string_view program, std::string_view key) {
   WriteSenderBox(SenderTitleLine(), BoxLine(
       " Sends SDS, KWM, WAV, AIFF or SMP files to a sampler as MIDI Sample Dumps"));
   ReportLine("");
   if (key != "?") return;
-  ReportLine("Usage:  " + programName.str() + "  [/options]  file [file ...]");
+  ReportLine("Usage:  " + std::string(program) + "  [/options]  file [file ...]");
   for (std::string_view line : kUsageBody) ReportLine(line);
 }
 

@@ -4,8 +4,8 @@
 
 namespace kwm {
 
-// Shows the box and an empty line, and for the key "?" the usage text. Returns; the
-// caller ends the program.
-void ShowSenderHelp(std::string_view key);
+// Shows the box and an empty line, and for the key "?" the usage text, which names the
+// program as it was started.
+void ShowSenderHelp(std::string_view program, std::string_view key);
 
 }  // namespace kwm

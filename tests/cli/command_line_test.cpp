@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
-#include "app/fatal_error.hpp"
 #include "app/option_rules.hpp"
-#include "platform/process.hpp"
 #include "tests/cli/parse_support.hpp"
+#include "tests/support/stop_match.hpp"
 
 namespace kwm::test {
 namespace {
@@ -21,67 +21,68 @@ std::string Describe(const ArgumentList& arguments) {
   return text;
 }
 
-// Command lines that end the program: the exact console text; exit status 0 after help,
-// 2 after an error.
-TEST(ParseCommandLine, EndsWithHelpOrTheExactMessage) {
+// Command lines that stop the run: the help page of a key (status 0) or the exact error
+// line (status 2), and nothing written on the way.
+TEST(ParseCommandLine, StopsWithHelpOrTheExactMessage) {
   const struct {
     ArgumentList arguments;
-    std::string output;
+    Stop stop;
   } cases[] = {
-      {{}, "HELP ?"},
-      {{"-C"}, "HELP ?C"},
-      {{"-D"}, "HELP ?D"},
-      {{"-E"}, "HELP ?E"},
-      {{"-c"}, "HELP ?C"},
-      {{"-E", "/NAME", "x"}, "HELP ?E"},
-      {{"/NUMBER", "5"}, "HELP ?"},
-      {{"a.kwm", "?d"}, "HELP ?D"},
-      {{"/NAME", "?x", "a.kwm"}, "HELP ?X"},
+      {{}, HelpStop("?")},
+      {{"-C"}, HelpStop("?C")},
+      {{"-D"}, HelpStop("?D")},
+      {{"-E"}, HelpStop("?E")},
+      {{"-c"}, HelpStop("?C")},
+      {{"-E", "/NAME", "x"}, HelpStop("?E")},
+      {{"/NUMBER", "5"}, HelpStop("?")},
+      {{"a.kwm", "?d"}, HelpStop("?D")},
+      {{"/NAME", "?x", "a.kwm"}, HelpStop("?X")},
       // Help wins over a second command only when it comes first.
-      {{"?", "-C", "-D"}, "HELP ?"},
-      {{"-C", "-D", "?"}, "Error: Too many commands.\n"},
-      {{"-C", "a.wav"}, "Error: Destination file missing.\n"},
-      {{"a", "b", "c"}, "Error: Illegal parameter: 3.\n"},
-      {{"-C", "a", "b", "c"}, "Error: Illegal parameter: 4.\n"},
-      {{"/NUMBER", "5", "a", "b", "c"}, "Error: Illegal parameter: 5.\n"},
-      {{"-C", "-D", "a", "b"}, "Error: Too many commands.\n"},
-      {{"/channel", "0", "a.kwm"}, "Error: Value in option /channel must be in range 1 to 16.\n"},
-      {{"/CHANNEL", "257", "a.kwm"}, "Error: Value in option /CHANNEL must be in range 1 to 16.\n"},
+      {{"?", "-C", "-D"}, HelpStop("?")},
+      {{"-C", "-D", "?"}, ErrorStop("Too many commands.")},
+      {{"-C", "a.wav"}, ErrorStop("Destination file missing.")},
+      {{"a", "b", "c"}, ErrorStop("Illegal parameter: 3.")},
+      {{"-C", "a", "b", "c"}, ErrorStop("Illegal parameter: 4.")},
+      {{"/NUMBER", "5", "a", "b", "c"}, ErrorStop("Illegal parameter: 5.")},
+      {{"-C", "-D", "a", "b"}, ErrorStop("Too many commands.")},
+      {{"/channel", "0", "a.kwm"}, ErrorStop("Value in option /channel must be in range 1 to 16.")},
+      {{"/CHANNEL", "257", "a.kwm"},
+       ErrorStop("Value in option /CHANNEL must be in range 1 to 16.")},
       {{"/NUMBER", "65536", "a.kwm"},
-       "Error: Value in option /NUMBER must be in range 0 to 65535.\n"},
-      {{"/FORMAT", "33", "a.kwm"}, "Error: Value in option /FORMAT must be in range 1 to 32.\n"},
-      {{"/FORMAT", "0", "a.kwm"}, "Error: Value in option /FORMAT must be in range 1 to 32.\n"},
-      {{"/NUMBER", "7x", "a.kwm"}, "Error: Value in option /NUMBER must be a number.\n"},
+       ErrorStop("Value in option /NUMBER must be in range 0 to 65535.")},
+      {{"/FORMAT", "33", "a.kwm"}, ErrorStop("Value in option /FORMAT must be in range 1 to 32.")},
+      {{"/FORMAT", "0", "a.kwm"}, ErrorStop("Value in option /FORMAT must be in range 1 to 32.")},
+      {{"/NUMBER", "7x", "a.kwm"}, ErrorStop("Value in option /NUMBER must be a number.")},
       // kwmsend's FROM-NAME, /NONAME and /EXTENDED are not kwm's.
-      {{"/NUMBER", "FROM-NAME", "a.kwm"}, "Error: Value in option /NUMBER must be a number.\n"},
-      {{"a.kwm", "/NONAME"}, "Error: Unknown option (/NONAME).\n"},
-      {{"a.kwm", "/EXTENDED"}, "Error: Unknown option (/EXTENDED).\n"},
-      {{"/NUMBER", "", "a.kwm"}, "Error: Value in option /NUMBER must be a number.\n"},
-      {{"a.kwm", "/NUMBER", "-1"}, "Error: Missing value in option /NUMBER.\n"},
-      {{"-E", "a.kwm", "/NUMBER", "-1"}, "Error: Too many commands.\n"},
+      {{"/NUMBER", "FROM-NAME", "a.kwm"}, ErrorStop("Value in option /NUMBER must be a number.")},
+      {{"a.kwm", "/NONAME"}, ErrorStop("Unknown option (/NONAME).")},
+      {{"a.kwm", "/EXTENDED"}, ErrorStop("Unknown option (/EXTENDED).")},
+      {{"/NUMBER", "", "a.kwm"}, ErrorStop("Value in option /NUMBER must be a number.")},
+      {{"a.kwm", "/NUMBER", "-1"}, ErrorStop("Missing value in option /NUMBER.")},
+      {{"-E", "a.kwm", "/NUMBER", "-1"}, ErrorStop("Too many commands.")},
       {{"/LOOPSTART", "2147483648", "a.kwm"},
-       "Error: Value in option /LOOPSTART must be a number.\n"},
-      {{"/LoopEnd", "$80000000", "a.kwm"}, "Error: Value in option /LoopEnd must be a number.\n"},
-      {{"a.kwm", "/NAME", "'Grand", "Piano"}, "Error: Open string value in option /NAME.\n"},
-      {{"a.kwm", "/note", "\"x'"}, "Error: Open string value in option /note.\n"},
-      {{"a.kwm", "/NAME"}, "Error: Missing value in option /NAME.\n"},
-      {{"/NAME", "/NOTE", "x", "a.kwm"}, "Error: Missing value in option /NAME.\n"},
+       ErrorStop("Value in option /LOOPSTART must be a number.")},
+      {{"/LoopEnd", "$80000000", "a.kwm"}, ErrorStop("Value in option /LoopEnd must be a number.")},
+      {{"a.kwm", "/NAME", "'Grand", "Piano"}, ErrorStop("Open string value in option /NAME.")},
+      {{"a.kwm", "/note", "\"x'"}, ErrorStop("Open string value in option /note.")},
+      {{"a.kwm", "/NAME"}, ErrorStop("Missing value in option /NAME.")},
+      {{"/NAME", "/NOTE", "x", "a.kwm"}, ErrorStop("Missing value in option /NAME.")},
       // An option value that starts with "/" is missing even when it is a path.
-      {{"a.kwm", "/NAME", "/tmp/x"}, "Error: Missing value in option /NAME.\n"},
-      {{"a.kwm", "/LOOPTYPE", "off"}, "Error: Illegal loop type. Must be FWD, ALT or NO.\n"},
-      {{"a.kwm", "/CHANNELS", "2"}, "Error: Sorry multichannels not supported.\n"},
-      {{"a.kwm", "/CHANNELS", "x"}, "Error: Sorry multichannels not supported.\n"},
-      {{"a.kwm", "/xyz"}, "Error: Unknown option (/XYZ).\n"},
-      {{"a.kwm", "/PORT", "$330"}, "Error: Unknown option (/PORT).\n"},
-      {{"-C", "a.wav", "b.kwm", "/NAME", "'a", "-b'"}, "Error: Too many commands.\n"},
+      {{"a.kwm", "/NAME", "/tmp/x"}, ErrorStop("Missing value in option /NAME.")},
+      {{"a.kwm", "/LOOPTYPE", "off"}, ErrorStop("Illegal loop type. Must be FWD, ALT or NO.")},
+      {{"a.kwm", "/CHANNELS", "2"}, ErrorStop("Sorry multichannels not supported.")},
+      {{"a.kwm", "/CHANNELS", "x"}, ErrorStop("Sorry multichannels not supported.")},
+      {{"a.kwm", "/xyz"}, ErrorStop("Unknown option (/XYZ).")},
+      {{"a.kwm", "/PORT", "$330"}, ErrorStop("Unknown option (/PORT).")},
+      {{"-C", "a.wav", "b.kwm", "/NAME", "'a", "-b'"}, ErrorStop("Too many commands.")},
       // The second pass stops at the first bad argument.
-      {{"/xyz", "/NUMBER", "x", "a"}, "Error: Unknown option (/XYZ).\n"},
+      {{"/xyz", "/NUMBER", "x", "a"}, ErrorStop("Unknown option (/XYZ).")},
   };
   for (const auto& c : cases) {
     ParseOutcome outcome = Parse(c.arguments);
-    EXPECT_TRUE(outcome.ended) << Describe(c.arguments);
-    EXPECT_EQ(outcome.exitCode, c.output.starts_with("Error: ") ? 2 : 0) << Describe(c.arguments);
-    EXPECT_EQ(outcome.output, c.output) << Describe(c.arguments);
+    ASSERT_TRUE(outcome.stop.has_value()) << Describe(c.arguments);
+    EXPECT_TRUE(SameStop(*outcome.stop, c.stop)) << Describe(c.arguments);
+    EXPECT_EQ(outcome.output, "") << Describe(c.arguments);
   }
 }
 
@@ -272,7 +273,7 @@ TEST(ParseCommandLine, ReturnsCommandNamesAndOptions) {
   };
   for (const auto& c : cases) {
     ParseOutcome outcome = Parse(c.arguments);
-    ASSERT_FALSE(outcome.ended) << Describe(c.arguments) << ": " << outcome.output;
+    ASSERT_FALSE(outcome.stop) << Describe(c.arguments) << ": " << DescribeStop(*outcome.stop);
     EXPECT_EQ(outcome.output, "") << Describe(c.arguments);
     EXPECT_EQ(outcome.line.command.view(), c.command) << Describe(c.arguments);
     EXPECT_EQ(outcome.line.sourceName.view(), c.source) << Describe(c.arguments);
@@ -295,7 +296,7 @@ TEST(ParseCommandLine, LongValuesAndArgumentsAreCutTo255) {
   const std::string first = "'" + std::string(250, 'a');
   const std::string second = std::string(20, 'b') + "'";
   ParseOutcome outcome = Parse({"x.kwm", "/NAME", first, second});
-  ASSERT_FALSE(outcome.ended) << outcome.output;
+  ASSERT_FALSE(outcome.stop) << DescribeStop(*outcome.stop);
   EXPECT_EQ(outcome.line.options.values.name.size(), 255u);
   EXPECT_EQ(outcome.line.options.values.name.view(),
             std::string(250, 'a') + " " + std::string(4, 'b'));
@@ -313,27 +314,71 @@ namespace {
 
 // The one parser under each program's rules: what a "-" word is, how many names it takes.
 TEST(ParseArguments, FollowsEachProgramsRules) {
-  const CommandLineRules withoutCommands{kConverterOptions, FakeHelp, false, 1};
-  FakeHost host;
-  const ParsedArguments parsed =
+  const CommandLineRules withoutCommands{kConverterOptions, false, 1};
+  const Result<ParsedArguments> parsed =
       ParseArguments({"-l", "/GAIN", "-3", "a.wav", "--list"}, withoutCommands);
-  ASSERT_EQ(parsed.flags.size(), 2u);  // "-3" is the value of /GAIN, no flag
-  EXPECT_EQ(parsed.flags[0].view(), "-L");
-  EXPECT_EQ(parsed.flags[1].view(), "--LIST");
-  EXPECT_TRUE(parsed.command.empty());
-  ASSERT_EQ(parsed.names.size(), 1u);
-  EXPECT_EQ(parsed.names[0].view(), "A.WAV");
+  ASSERT_TRUE(parsed.ok()) << DescribeStop(parsed.stop());
+  ASSERT_EQ(parsed->flags.size(), 2u);  // "-3" is the value of /GAIN, no flag
+  EXPECT_EQ(parsed->flags[0].view(), "-L");
+  EXPECT_EQ(parsed->flags[1].view(), "--LIST");
+  EXPECT_TRUE(parsed->command.empty());
+  ASSERT_EQ(parsed->names.size(), 1u);
+  EXPECT_EQ(parsed->names[0].view(), "A.WAV");
 
-  const CommandLineRules anyNumber{kConverterOptions, FakeHelp, false, 0};
-  EXPECT_EQ(ParseArguments({"a", "b", "c", "d"}, anyNumber).names.size(), 4u);
+  const CommandLineRules anyNumber{kConverterOptions, false, 0};
+  const Result<ParsedArguments> four = ParseArguments({"a", "b", "c", "d"}, anyNumber);
+  ASSERT_TRUE(four.ok());
+  EXPECT_EQ(four->names.size(), 4u);
 
-  try {
-    ParseArguments({"a", "/NAME", "x", "b"}, withoutCommands);
-    ADD_FAILURE() << "a second name was taken";
-  } catch (const platform::ProgramExit& exit) {
-    EXPECT_EQ(exit.code, 2);
-    EXPECT_EQ(host.console.Text(), "Error: Illegal parameter: 4.\n");
+  // A second name where the program takes one.
+  EXPECT_TRUE(StoppedWith(ParseArguments({"a", "/NAME", "x", "b"}, withoutCommands),
+                          ErrorStop("Illegal parameter: 4.")));
+}
+
+// "--help" and "-h" ask for the page of "?", "--version" for the version line; both stop
+// the run with status 0 before anything else is read.
+TEST(TakeConventionalFlags, HelpOrTheVersionLine) {
+  const struct {
+    ArgumentList arguments;
+    std::optional<Stop> stop;
+  } cases[] = {
+      {{"a.wav", "--help"}, HelpStop("?")},
+      {{"-h"}, HelpStop("?")},
+      {{"-H", "--version"}, HelpStop("?")},
+      {{"/NAME", "--version", "--help"}, NoticeStop("kwm 1.03")},
+      {{"a.wav", "-x", "--HELP"}, std::nullopt},
+      {{}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = TakeConventionalFlags(c.arguments, "kwm 1.03");
+    ASSERT_EQ(outcome.ok(), !c.stop.has_value()) << Describe(c.arguments);
+    if (c.stop) {
+      EXPECT_TRUE(SameStop(outcome.stop(), *c.stop)) << Describe(c.arguments);
+    }
   }
+}
+
+// The name the program was started under travels with its arguments.
+TEST(ArgumentList, NamedAfterThePathTheProgramWasStartedUnder) {
+  const char* const started[] = {"/usr/local/bin/kwmsend", "A.SDS", "/PORT"};
+  const ArgumentList arguments = ArgumentList::FromMain(3, started, "kwm");
+  EXPECT_EQ(arguments.Program(), "kwmsend");
+  ASSERT_EQ(arguments.Count(), 2);
+  EXPECT_EQ(arguments[1], "A.SDS");
+  EXPECT_EQ(arguments[2], "/PORT");
+
+  const char* const windows[] = {"C:\\TOOLS\\KWM.EXE"};
+  EXPECT_EQ(ArgumentList::FromMain(1, windows, "kwm").Program(), "KWM");
+  // Without a path from the system, the program's own default name.
+  EXPECT_EQ(ArgumentList::FromMain(0, nullptr, "kwmrecv").Program(), "kwmrecv");
+  const char* const empty[] = {""};
+  EXPECT_EQ(ArgumentList::FromMain(1, empty, "kwmrecv").Program(), "kwmrecv");
+  EXPECT_EQ(ArgumentList::FromMain(1, empty, "kwmrecv").Count(), 0);
+
+  const ArgumentList named = ArgumentList{"a.wav"}.Named("CONVERT2");
+  EXPECT_EQ(named.Program(), "CONVERT2");
+  EXPECT_EQ(named.Count(), 1);
+  EXPECT_EQ(ArgumentList{"a.wav"}.Program(), "");
 }
 
 }  // namespace

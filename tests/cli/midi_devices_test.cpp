@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal_error.hpp"
+#include "app/command_line.hpp"
 #include "app/midi_device_options.hpp"
 #include "app/option_rules.hpp"
-#include "platform/process.hpp"
-#include "tests/cli/parse_support.hpp"
+#include "tests/support/fake_host.hpp"
+#include "tests/support/stop_match.hpp"
 
 namespace kwm::test {
 namespace {
@@ -42,17 +42,14 @@ TEST(MidiDeviceOptions, ListFlagAndDeviceFromTheCommandLine) {
       {{"/DEVICE", "/dev/ttyUSB0", "/tmp/b.kwm"}, false, true, "/dev/ttyUSB0", {"/TMP/B.KWM"}},
   };
   for (const DeviceLineCase& c : cases) {
-    FakeHost host;
-    ParsedArguments parsed;
-    const int code = platform::RunProgram(
-        [&] { parsed = ParseArguments(c.arguments, {kMidiOptions, FakeHelp, false, 0}); });
-    ASSERT_EQ(code, 0) << host.console.Text();
-    const MidiDeviceOptions options = MidiDeviceOptionsOf(parsed);
+    const Result<ParsedArguments> parsed = ParseArguments(c.arguments, {kMidiOptions, false, 0});
+    ASSERT_TRUE(parsed.ok()) << DescribeStop(parsed.stop());
+    const MidiDeviceOptions options = MidiDeviceOptionsOf(*parsed);
     EXPECT_EQ(options.list, c.list);
     EXPECT_EQ(options.deviceGiven, c.deviceGiven);
     EXPECT_EQ(options.device.view(), c.device);
     std::vector<std::string> names;
-    for (const Text& name : parsed.names) names.push_back(name.str());
+    for (const Text& name : parsed->names) names.push_back(name.str());
     EXPECT_EQ(names, c.names);
   }
 }
@@ -65,11 +62,8 @@ TEST(MidiDeviceOptions, DeviceWithoutValue) {
       {"/DEVICE", "-l"},
   };
   for (const ArgumentList& arguments : lines) {
-    FakeHost host;
-    const int code = platform::RunProgram(
-        [&] { ParseArguments(arguments, {kMidiOptions, FakeHelp, false, 0}); });
-    EXPECT_EQ(code, 2);
-    EXPECT_EQ(host.console.Text(), "Error: Missing value in option /DEVICE.\n");
+    EXPECT_TRUE(StoppedWith(ParseArguments(arguments, {kMidiOptions, false, 0}),
+                            ErrorStop("Missing value in option /DEVICE.")));
   }
 }
 
@@ -102,7 +96,7 @@ struct SettleCase {
   std::optional<std::string> device;  // /DEVICE
   std::string environment;
   std::vector<MidiDevice> devices;
-  std::string message;             // the error line, or empty
+  std::string message;             // the error's text, or empty
   std::vector<std::string> paths;  // tried when there is no error
 };
 
@@ -117,32 +111,32 @@ TEST(MidiDeviceSetting, ChosenPathsOrOneErrorLine) {
        "",
        {"/dev/snd/midiC1D0", "/dev/snd/midiC1D1", "/dev/snd/midiC2D0", "/dev/snd/midiC12D0"}},
       {std::nullopt, "", {}, "", {}},
-      {"5", "", kDevices, "Error: Unknown MIDI device (5). kwmsend -l lists the devices.\n", {}},
+      {"5", "", kDevices, "Unknown MIDI device (5). kwmsend -l lists the devices.", {}},
       {"KeyStep", "/dev/ttyS0", kDevices,
-       "Error: Unknown MIDI device (KeyStep). kwmsend -l lists the devices.\n", {}},
+       "Unknown MIDI device (KeyStep). kwmsend -l lists the devices.", {}},
       {"midiC1", "", kDevices,
-       "Error: Ambiguous MIDI device (midiC1): 1 MIDISPORT 2x2 Port A (midiC1D0), 2 MIDISPORT 2x2 "
-       "Port B (midiC1D1), 4 midiC12D0. Choose one by its number.\n",
+       "Ambiguous MIDI device (midiC1): 1 MIDISPORT 2x2 Port A (midiC1D0), 2 MIDISPORT 2x2 "
+       "Port B (midiC1D1), 4 midiC12D0. Choose one by its number.",
        {}},
       {"midi", "", kDevices,
-       "Error: Ambiguous MIDI device (midi): 1 MIDISPORT 2x2 Port A (midiC1D0), 2 MIDISPORT 2x2 "
-       "Port B (midiC1D1), 3 UM-ONE (midiC2D0), 4 midiC12D0. Choose one by its number.\n",
+       "Ambiguous MIDI device (midi): 1 MIDISPORT 2x2 Port A (midiC1D0), 2 MIDISPORT 2x2 "
+       "Port B (midiC1D1), 3 UM-ONE (midiC2D0), 4 midiC12D0. Choose one by its number.",
        {}},
-      {"1", "", {}, "Error: No MIDI device found in /dev/snd.\n", {}},
+      {"1", "", {}, "No MIDI device found in /dev/snd.", {}},
   };
   for (const SettleCase& c : cases) {
     SCOPED_TRACE(c.device.value_or("(none)"));
-    FakeHost host;
-    programName = "kwmsend";
     MidiDeviceOptions options;
     options.deviceGiven = c.device.has_value();
     options.device.Assign(c.device.value_or(""));
-    std::vector<std::string> paths;
-    const int code = platform::RunProgram(
-        [&] { paths = SettleMidiDevice(options, c.environment, c.devices, MidiDeviceRoots{}); });
-    EXPECT_EQ(host.console.Text(), c.message);
-    EXPECT_EQ(code, c.message.empty() ? 0 : 2);
-    EXPECT_EQ(paths, c.paths);
+    const Result<std::vector<std::string>> paths =
+        SettleMidiDevice(options, c.environment, c.devices, MidiDeviceRoots{}, "kwmsend");
+    if (!c.message.empty()) {
+      EXPECT_TRUE(StoppedWith(paths, ErrorStop(c.message)));
+      continue;
+    }
+    ASSERT_TRUE(paths.ok()) << DescribeStop(paths.stop());
+    EXPECT_EQ(*paths, c.paths);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "app/option_rules.hpp"
 #include "platform/process.hpp"
 #include "tests/support/fake_host.hpp"
+#include "tests/support/stop_match.hpp"
 
 namespace kwm::test {
 namespace {
@@ -64,14 +65,34 @@ TEST(ParseDecibels, AcceptsSignedDecimals) {
 
 // The value readers move the index to the last argument they took.
 TEST(OptionValues, MoveTheIndexPastTheirArguments) {
-  FakeHost host;
   ArgumentList arguments{"/NAME", "'a", "b", "c'", "/NUMBER", "$20", "rest"};
   int index = 1;
-  EXPECT_EQ(TextValue(arguments, index).view(), "a b c");
+  const Result<Text> text = TextValue(arguments, index);
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(text->view(), "a b c");
   EXPECT_EQ(index, 4);
   index = 5;
-  EXPECT_EQ(NumberValue(arguments, index, 0, 100), 32);
+  const Result<int32_t> number = NumberValue(arguments, index, 0, 100);
+  ASSERT_TRUE(number.ok());
+  EXPECT_EQ(*number, 32);
   EXPECT_EQ(index, 6);
+}
+
+// Each reader gives back the error that names the option as typed.
+TEST(OptionValues, RefusedValuesAreErrorStops) {
+  const ArgumentList arguments{"/gain", "x", "/Gain", "130", "/NAME", "'open", "/NUMBER"};
+  int index = 1;
+  EXPECT_TRUE(StoppedWith(DecibelValue(arguments, index, -120, 120, false),
+                          ErrorStop("Value in option /gain must be a number of dB.")));
+  index = 3;
+  EXPECT_TRUE(StoppedWith(DecibelValue(arguments, index, -120, 120, false),
+                          ErrorStop("Value in option /Gain must be in range -120 to 120 dB.")));
+  index = 5;
+  EXPECT_TRUE(
+      StoppedWith(TextValue(arguments, index), ErrorStop("Open string value in option /NAME.")));
+  index = 7;
+  EXPECT_TRUE(StoppedWith(NumberValue(arguments, index, 0, 100),
+                          ErrorStop("Missing value in option /NUMBER.")));
 }
 
 // The sender builds its own table from the shared rules; the lookup works the same.
@@ -82,22 +103,27 @@ TEST(TakeOption, WorksWithAnotherProgramsTable) {
                                     ValueKind::kNumber,
                                     0,
                                     65535,
-                                    [](Options&, const OptionValue& v) { port = v.number; }};
+                                    [](Options&, const OptionValue& v) {
+                                      port = v.number;
+                                      return Outcome();
+                                    }};
   static constexpr OptionRule kTable[] = {kPort, kChannelOption, kFormatOption};
   FakeHost host;
   Options options;
   ArgumentList arguments{"/port", "$300", "/FORMAT", "8", "/NAME"};
   int index = 1;
-  TakeOption(kTable, arguments, index, options);
+  EXPECT_TRUE(TakeOption(kTable, arguments, index, options).ok());
   EXPECT_EQ(port, 768);
   EXPECT_EQ(index, 2);
   index = 3;
-  TakeOption(kTable, arguments, index, options);
+  EXPECT_TRUE(TakeOption(kTable, arguments, index, options).ok());
   EXPECT_TRUE(options.rewriteEdit && options.formatGiven);
   EXPECT_FALSE(options.headerEdit);
   index = 5;
-  EXPECT_THROW(TakeOption(kTable, arguments, index, options), platform::ProgramExit);
-  EXPECT_EQ(host.console.Text(), "Error: Unknown option (/NAME).\n");
+  const Outcome unknown = TakeOption(kTable, arguments, index, options);
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_TRUE(SameStop(unknown.stop(), ErrorStop("Unknown option (/NAME).")));
+  EXPECT_EQ(host.console.Text(), "");
 }
 
 // A number, or the one word the rule names in its place (in any case).
@@ -109,6 +135,7 @@ TEST(TakeOption, NumberOrTheRulesWord) {
        [](Options&, const OptionValue& v) {
          number = v.number;
          word = v.text.str();
+         return Outcome();
        },
        "FROM-NAME"},
   };
@@ -116,31 +143,31 @@ TEST(TakeOption, NumberOrTheRulesWord) {
     ArgumentList arguments;
     int32_t number;
     std::string word;
-    std::string output;  // the error, when the option is refused
+    std::string error;  // the error's text, when the option is refused
   } cases[] = {
       {{"/NUMBER", "$10", "a"}, 16, "", ""},
       {{"/number", "from-name", "a"}, 0, "FROM-NAME", ""},
       {{"/NUMBER", "From-Name", "a"}, 0, "FROM-NAME", ""},
-      {{"/NUMBER", "FROMNAME", "a"}, 0, "", "Error: Value in option /NUMBER must be a number.\n"},
-      {{"/NUMBER", "FROM-NAMES", "a"}, 0, "", "Error: Value in option /NUMBER must be a number.\n"},
-      {{"/NUMBER", "101", "a"}, 0, "",
-       "Error: Value in option /NUMBER must be in range 0 to 100.\n"},
-      {{"/NUMBER"}, 0, "", "Error: Missing value in option /NUMBER.\n"},
-      {{"/NUMBER", "-1"}, 0, "", "Error: Missing value in option /NUMBER.\n"},
+      {{"/NUMBER", "FROMNAME", "a"}, 0, "", "Value in option /NUMBER must be a number."},
+      {{"/NUMBER", "FROM-NAMES", "a"}, 0, "", "Value in option /NUMBER must be a number."},
+      {{"/NUMBER", "101", "a"}, 0, "", "Value in option /NUMBER must be in range 0 to 100."},
+      {{"/NUMBER"}, 0, "", "Missing value in option /NUMBER."},
+      {{"/NUMBER", "-1"}, 0, "", "Missing value in option /NUMBER."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.Count() > 1 ? std::string(c.arguments[2]) : std::string());
-    FakeHost host;
     Options options;
     number = -1;
     word.clear();
     int index = 1;
-    if (!c.output.empty()) {
-      EXPECT_THROW(TakeOption(kTable, c.arguments, index, options), platform::ProgramExit);
-      EXPECT_EQ(host.console.Text(), c.output);
+    const Outcome taken = TakeOption(kTable, c.arguments, index, options);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(taken.ok());
+      EXPECT_TRUE(SameStop(taken.stop(), ErrorStop(c.error)));
+      EXPECT_EQ(number, -1);  // nothing stored
       continue;
     }
-    TakeOption(kTable, c.arguments, index, options);
+    ASSERT_TRUE(taken.ok()) << DescribeStop(taken.stop());
     EXPECT_EQ(number, c.number);
     EXPECT_EQ(word, c.word);
     EXPECT_EQ(index, 2);  // at the value taken
@@ -186,26 +213,23 @@ TEST(CheckOptionsForTag, FormatWidthUpToWhatTheDestinationKeeps) {
                {"", 32}};
   for (const auto& c : cases) {
     for (int bits : {c.widest, c.widest + 1}) {
-      FakeHost host;
       Options options = Given("format");
       options.values.bits = static_cast<uint8_t>(bits);
-      bool refused = false;
-      try {
-        CheckOptionsForTag(options, c.tag);
-      } catch (const platform::ProgramExit&) {
-        refused = true;
-      }
-      EXPECT_EQ(refused, bits > c.widest) << c.tag << " " << bits;
-      if (refused) {
-        EXPECT_EQ(host.console.Text(), "Error: Value in option /FORMAT must be in range 1 to " +
-                                           std::to_string(c.widest) + ".\n");
+      const Outcome checked = CheckOptionsForTag(options, c.tag, "kwm");
+      EXPECT_EQ(checked.ok(), bits <= c.widest) << c.tag << " " << bits;
+      if (!checked.ok()) {
+        EXPECT_TRUE(
+            SameStop(checked.stop(), ErrorStop("Value in option /FORMAT must be in range 1 to " +
+                                               std::to_string(c.widest) + ".")))
+            << c.tag;
       }
     }
   }
 }
 
+// The refusal points to the edit options' page under the name the program was started
+// under.
 TEST(CheckOptionsForTag, RefusesWhatTheKindCannotHold) {
-  programName = "KWM";
   const std::vector<std::string> tags = {"SDS", "KWM", "WAV", "SMP", "MIDI", ""};
   const struct {
     const char* option;
@@ -224,17 +248,11 @@ TEST(CheckOptionsForTag, RefusesWhatTheKindCannotHold) {
   };
   for (const auto& c : cases) {
     for (const std::string& tag : tags) {
-      FakeHost host;
-      bool refused = false;
-      try {
-        CheckOptionsForTag(Given(c.option), tag);
-      } catch (const platform::ProgramExit&) {
-        refused = true;
-      }
-      EXPECT_EQ(refused, c.refusedFor.count(tag) == 1) << c.option << " for [" << tag << "]";
-      if (refused) {
-        EXPECT_EQ(host.console.Text(),
-                  "Error: Option don't match filetype.  'KWM ?E'  for help.\n");
+      const Outcome checked = CheckOptionsForTag(Given(c.option), tag, "KWM");
+      EXPECT_EQ(!checked.ok(), c.refusedFor.count(tag) == 1) << c.option << " for [" << tag << "]";
+      if (!checked.ok()) {
+        EXPECT_TRUE(SameStop(checked.stop(),
+                             ErrorStop("Option don't match filetype.  'KWM ?E'  for help.")));
       }
     }
   }

@@ -1,22 +1,20 @@
 #pragma once
-// Runs the parser on fakes and records how it ended.
+// Runs the converter's parser on fakes and records what it gave back.
+#include <optional>
 #include <string>
 
 #include "app/arguments.hpp"
 #include "app/command_line.hpp"
+#include "app/stop.hpp"
 #include "tests/support/fake_host.hpp"
 
 namespace kwm::test {
 
 struct ParseOutcome {
-  bool ended = false;  // the program ended (help or error) instead of returning
-  int exitCode = -1;
-  std::string output;  // what the console received, lines joined with "\n"
+  std::optional<Stop> stop;  // the help or error stop, when the line gives no command
   CommandLine line;
+  std::string output;  // what reached the console: the parser itself writes nothing
 };
-
-// The help routine of the tests: writes "HELP <key>" and ends the program.
-void FakeHelp(std::string_view key);
 
 ParseOutcome Parse(const ArgumentList& arguments);
 

@@ -26,8 +26,7 @@ class DriverRun {
     char saved[4096];
     EXPECT_NE(::getcwd(saved, sizeof saved), nullptr);
     EXPECT_EQ(::chdir(dir_.path().c_str()), 0);
-    programName = "KWM";
-    int code = platform::RunProgram([&] { RunConverter(arguments); });
+    int code = platform::RunProgram([&] { RunConverter(arguments.Named("KWM")); });
     EXPECT_EQ(::chdir(saved), 0);
     return code;
   }

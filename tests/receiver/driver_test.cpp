@@ -82,7 +82,6 @@ class TimedKeyboard final : public platform::Keyboard {
 
 class ReceiverDriver : public ::testing::Test {
  protected:
-  ReceiverDriver() { programName = "kwmrecv"; }
   ~ReceiverDriver() override {
     // The receiver records breaks from the interface's opening on; give them back.
     for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
@@ -97,7 +96,8 @@ class ReceiverDriver : public ::testing::Test {
     platform::ScopedHost keys(platform::Host{&host.console, &keyboard, &host.clock, &host.disk});
     start = host.clock.now;
     run = std::make_unique<ReceiverRun>();
-    const int code = platform::RunProgram([&] { RunReceiver(ArgumentList(args), *run, link); });
+    const int code =
+        platform::RunProgram([&] { RunReceiver(ArgumentList(args).Named("kwmrecv"), *run, link); });
     end = host.clock.now;
     commands = port.commands;
     return code;

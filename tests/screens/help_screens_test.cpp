@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal_error.hpp"
 #include "platform/host.hpp"
-#include "platform/process.hpp"
 #include "tests/support/fake_host.hpp"
 
 namespace kwm {
@@ -105,15 +103,7 @@ void ExpectHelp(const std::string& key, const std::string& name, std::vector<Pag
   test::FakeHost host;
   test::FakeConsole& console = host.console;
   console.attribute = startAttribute;
-  programName.Assign(name);
-
-  int exitCode = -1;
-  try {
-    ShowHelp(key);
-  } catch (const platform::ProgramExit& exit) {
-    exitCode = exit.code;
-  }
-  EXPECT_EQ(exitCode, 0);
+  ShowHelp(name, key);  // returns: the driver ends the run after the page
 
   std::vector<PageLine> expected = Box();
   expected.insert(expected.end(), page.begin(), page.end());

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal_error.hpp"
+#include "app/sending/help_page.hpp"
 #include "midi/mpu401/port_driver.hpp"
 #include "platform/process.hpp"
 #include "tests/support/fake_host.hpp"
 #include "tests/support/program_process.hpp"
 #include "tests/support/simulated_sampler.hpp"
+#include "tests/support/stop_match.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace kwm::test {
@@ -136,18 +137,19 @@ TEST(SenderCommandLine, HelpAndRefusalsEndBeforeAnythingIsSent) {
 // The parser in the test process, for what it stores.
 class SenderParser : public ::testing::Test {
  protected:
-  SenderParser() { programName = "kwmsend"; }
-  // Parses; false when the run ended there (help or error).
+  // Parses; false when the line stopped the run instead (help or error), kept in `stop`.
   bool Parse(std::initializer_list<std::string_view> args) {
-    bool returned = false;
-    platform::RunProgram([&] {
-      line = ParseSenderCommandLine(ArgumentList(args));
-      returned = true;
-    });
-    return returned;
+    Result<SenderCommandLine> parsed = ParseSenderCommandLine(ArgumentList(args));
+    if (!parsed.ok()) {
+      stop = parsed.stop();
+      return false;
+    }
+    line = std::move(*parsed);
+    return true;
   }
   FakeHost host;
   SenderCommandLine line;
+  Stop stop;
 };
 
 TEST_F(SenderParser, PortGivesTheInterfaceBase) {
@@ -203,12 +205,9 @@ TEST_F(SenderParser, NumberFromNameNoNameAndExtended) {
     SCOPED_TRACE(c.args.back());
     std::vector<std::string> args = c.args;
     args.push_back("007 PIANO.WAV");
-    bool returned = false;
-    platform::RunProgram([&] {
-      line = ParseSenderCommandLine(ArgumentList(args));
-      returned = true;
-    });
-    ASSERT_TRUE(returned);
+    Result<SenderCommandLine> parsed = ParseSenderCommandLine(ArgumentList(args));
+    ASSERT_TRUE(parsed.ok()) << DescribeStop(parsed.stop());
+    line = std::move(*parsed);
     EXPECT_EQ(line.options.numberFromName, c.fromName);
     EXPECT_EQ(line.options.numberGiven, c.numberGiven);
     EXPECT_EQ(line.options.values.number, c.number);
@@ -250,13 +249,32 @@ TEST_F(SenderParser, DeviceListAndDeviceChoice) {
   ASSERT_EQ(line.sourceNames.size(), 1u);
   EXPECT_EQ(line.sourceNames[0].str(), "A.KWM");
   EXPECT_FALSE(Parse({"/DEVICE", "2"}));
-  EXPECT_NE(host.console.Text().find("Usage:  kwmsend  [/options]  file"), std::string::npos);
+  EXPECT_TRUE(SameStop(stop, HelpStop("?")));
 }
 
 TEST_F(SenderParser, HelpWinsOverLaterErrors) {
   EXPECT_FALSE(Parse({"/NAME", "x", "A.SDS", "B.SDS", "?"}));
-  EXPECT_NE(host.console.Text().find("Usage:  kwmsend  [/options]  file"), std::string::npos);
-  EXPECT_EQ(host.console.Text().find("Error"), std::string::npos);
+  EXPECT_TRUE(SameStop(stop, HelpStop("?")));
+  EXPECT_EQ(host.console.Text(), "");
+}
+
+// "--help" wins over everything, "--version" is the version line; each stops with status 0.
+TEST_F(SenderParser, ConventionalFlagsComeFirst) {
+  EXPECT_FALSE(Parse({"/NAME", "x", "--help"}));
+  EXPECT_TRUE(SameStop(stop, HelpStop("?")));
+  EXPECT_FALSE(Parse({"A.SDS", "--version"}));
+  EXPECT_TRUE(SameStop(stop, NoticeStop("kwmsend 1.2")));
+}
+
+// The usage line names the program as it was started.
+TEST(SenderHelp, UsageCarriesTheProgramName) {
+  FakeHost host;
+  ShowSenderHelp("send2", "?");
+  EXPECT_NE(host.console.Text().find("Usage:  send2  [/options]  file [file ...]\n"),
+            std::string::npos);
+  FakeHost other;
+  ShowSenderHelp("send2", "?D");
+  EXPECT_EQ(other.console.Text(), HelpBox());
 }
 
 }  // namespace

@@ -31,10 +31,7 @@ using Handshakes = std::vector<std::pair<uint8_t, uint8_t>>;
 
 class SenderDriver : public ::testing::Test {
  protected:
-  SenderDriver() {
-    programName = "kwmsend";
-    port.Attach(sampler);
-  }
+  SenderDriver() { port.Attach(sampler); }
   ~SenderDriver() override {
     // The sender records breaks from the transport's opening on; give them back.
     for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
@@ -43,7 +40,8 @@ class SenderDriver : public ::testing::Test {
 
   int Run(std::initializer_list<std::string_view> args) {
     run = std::make_unique<SenderRun>();
-    return platform::RunProgram([&] { RunSender(ArgumentList(args), *run, link); });
+    return platform::RunProgram(
+        [&] { RunSender(ArgumentList(args).Named("kwmsend"), *run, link); });
   }
   std::string Kwm(const std::string& name, int samples, uint8_t bits = 16) {
     KwmFields fields;

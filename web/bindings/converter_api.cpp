@@ -11,7 +11,9 @@ extern "C" {
 // Runs kwm with the arguments given one a line (after the program name), in the
 // module's file system. Gives the exit status; kwm_output() holds what it wrote.
 EMSCRIPTEN_KEEPALIVE int kwm_run(const char* argumentLines) {
-  const kwm::ArgumentList arguments(kwm::web::SplitLines(argumentLines));
+  // The page's runs all go by kwm's name.
+  const kwm::ArgumentList arguments =
+      kwm::ArgumentList(kwm::web::SplitLines(argumentLines)).Named("kwm");
   return kwm::web::RunCaptured([&] { kwm::RunConverter(arguments); });
 }
 

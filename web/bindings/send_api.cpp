@@ -23,7 +23,9 @@ extern "C" {
 // A new session for kwmsend's arguments (one a line) in the current folder: 1 when
 // every file can be sent, 0 with the message in the status's report.
 EMSCRIPTEN_KEEPALIVE int kwm_send_prepare(const char* argumentLines) {
-  const kwm::ArgumentList arguments(kwm::web::SplitLines(argumentLines));
+  // The page's runs all go by kwm's name.
+  const kwm::ArgumentList arguments =
+      kwm::ArgumentList(kwm::web::SplitLines(argumentLines)).Named("kwm");
   return TheSession().emplace().Prepare(arguments) ? 1 : 0;
 }
 

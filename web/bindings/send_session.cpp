@@ -10,6 +10,7 @@
 #include "sds/handshake.hpp"
 #include "core/codec.hpp"
 #include "app/sending/command_line.hpp"
+#include "app/sending/help_page.hpp"
 #include "app/sending/dump_limits.hpp"
 #include "app/sending/sample_bytes.hpp"
 #include "app/sending/source_name.hpp"
@@ -31,7 +32,8 @@ constexpr auto kContinue = static_cast<SendAction>(0);
 
 bool SendSession::Prepare(const ArgumentList& arguments) {
   const int status = RunCaptured([&] {
-    const SenderCommandLine line = ParseSenderCommandLine(arguments);
+    const SenderCommandLine line =
+        ValueOrEnd(ParseSenderCommandLine(arguments), ShowSenderHelp, arguments.Program());
     names_ = line.sourceNames;
     options_ = line.options;
     stepDelay_ = line.stepDelay;

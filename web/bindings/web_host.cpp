@@ -4,7 +4,6 @@
 
 #include <ctime>
 
-#include "app/fatal_error.hpp"
 #include "platform/display_text.hpp"
 #include "platform/host.hpp"
 #include "platform/process.hpp"
@@ -80,7 +79,6 @@ int RunCaptured(const std::function<void()>& body) {
   static BrowserClock clock;
   TheTextConsole().Clear();
   platform::ScopedHost host({&TheTextConsole(), &keyboard, &clock});
-  programName.Assign("kwm");
   return platform::RunProgram(body);
 }
 
