@@ -257,7 +257,7 @@ TEST_F(SenderDriver, ShortSourcesAreRefusedBeforeAnythingIsSent) {
 // error and exit status 2, after a CANCEL for the packet awaited and the closing pair.
 TEST_F(SenderDriver, ASourceCutDuringTheDumpIsCancelled) {
   // Larger than the file layer's read-ahead, so that the cut is seen.
-  constexpr int kSamples = 60000;
+  constexpr int kSamples = 300000;
   std::vector<unsigned char> kwm = KwmFile(KwmFields{}, Words(kSamples));
   const std::string kwmPath = dir / "LONG.KWM";
   const std::string sdsPath = dir / "LONG.SDS";
