@@ -32,29 +32,39 @@ MidiDeviceRoots DeviceRoots() {
 }  // namespace
 
 int MidiProgramMain(int argc, char** argv, std::string_view defaultName,
-                    MidiDeviceOptionsReader readDeviceOptions,
-                    const std::function<void(const ArgumentList&, MidiLink&)>& run) {
+                    MidiDeviceOptionsReader readDeviceOptions, HelpPage showHelp,
+                    const MidiRun& run) {
   platform::InstallRealHost();
   // The MIDI interface, emulated over the host's device for the whole run once the
-  // command line has chosen it; the exit steps still reach it after the run.
+  // command line has chosen it; it outlives what the run holds open.
   std::optional<platform::Mpu401Emulator> emulator;
   std::optional<Mpu401Link> link;
   platform::InstallBreakHandling(platform::BreakMode::kEndAtOnce);
   programName.Assign(platform::ProgramNameFromPath(argc > 0 ? argv[0] : defaultName));
   const ArgumentList arguments = ArgumentList::FromMain(argc, argv);
-  return platform::RunProgram([&] {
+  const OutcomeReport report = [showHelp](const Outcome& outcome) {
+    if (outcome.ok()) return platform::kExitSuccess;
+    return ReportStop(outcome.stop(), platform::TheConsole(), showHelp, programName.view());
+  };
+  bool returned = false;
+  int status = platform::kExitSuccess;
+  // Steps that still end the run the old way come back here as an exit status.
+  const int ended = platform::RunProgram([&] {
     const MidiDeviceOptions options = readDeviceOptions(arguments);
     const MidiDeviceRoots roots = DeviceRoots();
     const std::vector<MidiDevice> devices = ListMidiDevices(roots);
     if (options.list) {
       WriteMidiDeviceList(devices, roots);
-      platform::ExitProgram(platform::kExitSuccess);
+      returned = true;
+      return;
     }
     emulator.emplace(
         SettleMidiDevice(options, EnvironmentText("KWM_MIDI_DEVICE"), devices, roots));
     link.emplace(*emulator, platform::TheClock(), platform::TheKeyboard());
-    run(arguments, *link);
+    status = run(arguments, *link, report);
+    returned = true;
   });
+  return returned ? status : ended;
 }
 
 }  // namespace kwm

@@ -1,14 +1,18 @@
 // The kwmrecv program: receives one sample from a sampler over MIDI into a file.
 #include "app/midi_program_main.hpp"
+#include "receiver/banner.hpp"
 #include "receiver/command_line.hpp"
 #include "receiver/driver.hpp"
 
 int main(int argc, char** argv) {
   using namespace kwm;
-  // Outlives MidiProgramMain, whose exit steps still erase its unfinished file.
-  ReceiverRun run;
-  return MidiProgramMain(argc, argv, "kwmrecv", ReceiverDeviceOptions,
-                         [&run](const ArgumentList& arguments, MidiLink& link) {
-                           RunReceiver(arguments, run, link);
+  const HelpPage help = [](std::string_view, std::string_view key) { ShowReceiverHelp(key); };
+  return MidiProgramMain(argc, argv, "kwmrecv", ReceiverDeviceOptions, help,
+                         [](const ArgumentList& arguments, MidiLink& link,
+                            const OutcomeReport& report) {
+                           // Ends after the report: the interface is reset once the
+                           // outcome has been told.
+                           ReceiverRun run;
+                           return report(RunReceiver(arguments, run, link));
                          });
 }

@@ -1,14 +1,17 @@
 // The kwmsend program: sends one sample file to a sampler over MIDI.
 #include "app/midi_program_main.hpp"
 #include "app/sending/command_line.hpp"
+#include "app/sending/help_page.hpp"
 #include "sender/driver.hpp"
 
 int main(int argc, char** argv) {
   using namespace kwm;
-  // Outlives MidiProgramMain, whose exit steps close its source file after the run.
-  SenderRun run;
-  return MidiProgramMain(argc, argv, "kwmsend", SenderDeviceOptions,
-                         [&run](const ArgumentList& arguments, MidiLink& link) {
-                           RunSender(arguments, run, link);
+  const HelpPage help = [](std::string_view, std::string_view key) { ShowSenderHelp(key); };
+  return MidiProgramMain(argc, argv, "kwmsend", SenderDeviceOptions, help,
+                         [](const ArgumentList& arguments, MidiLink& link,
+                            const OutcomeReport& report) {
+                           // Ends after the report: the closing of the transport follows it.
+                           SenderRun run;
+                           return report(RunSender(arguments, run, link));
                          });
 }
