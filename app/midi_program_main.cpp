@@ -33,28 +33,49 @@ MidiDeviceRoots DeviceRoots() {
 
 int MidiProgramMain(int argc, char** argv, std::string_view defaultName,
                     MidiDeviceOptionsReader readDeviceOptions, HelpPage showHelp,
-                    const std::function<void(const ArgumentList&, MidiLink&)>& run) {
+                    const MidiRun& run) {
   platform::InstallRealHost();
   // The MIDI interface, emulated over the host's device for the whole run once the
-  // command line has chosen it; the exit steps still reach it after the run.
+  // command line has chosen it; it outlives what the run holds open.
   std::optional<platform::Mpu401Emulator> emulator;
   std::optional<Mpu401Link> link;
   platform::InstallBreakHandling(platform::BreakMode::kEndAtOnce);
   const ArgumentList arguments = ArgumentList::FromMain(argc, argv, defaultName);
-  return platform::RunProgram([&] {
-    const MidiDeviceOptions options =
-        ValueOrEnd(readDeviceOptions(arguments), showHelp, arguments.Program());
+  const std::string program(arguments.Program());
+  const OutcomeReport report = [showHelp, &program](const Outcome& outcome) {
+    if (outcome.ok()) return platform::kExitSuccess;
+    return ReportStop(outcome.stop(), platform::TheConsole(), showHelp, program);
+  };
+  bool returned = false;
+  int status = platform::kExitSuccess;
+  // Steps that still end the run the old way come back here as an exit status.
+  const int ended = platform::RunProgram([&] {
+    const Result<MidiDeviceOptions> options = readDeviceOptions(arguments);
+    if (!options.ok()) {
+      status = report(options.stop());
+      returned = true;
+      return;
+    }
     const MidiDeviceRoots roots = DeviceRoots();
     const std::vector<MidiDevice> devices = ListMidiDevices(roots);
-    if (options.list) {
+    if (options->list) {
       WriteMidiDeviceList(devices, roots);
-      platform::ExitProgram(platform::kExitSuccess);
+      returned = true;
+      return;
     }
-    emulator.emplace(ValueOrEnd(SettleMidiDevice(options, EnvironmentText("KWM_MIDI_DEVICE"),
-                                                 devices, roots, arguments.Program())));
+    Result<std::vector<std::string>> device = SettleMidiDevice(
+        *options, EnvironmentText("KWM_MIDI_DEVICE"), devices, roots, program);
+    if (!device.ok()) {
+      status = report(device.stop());
+      returned = true;
+      return;
+    }
+    emulator.emplace(*device);
     link.emplace(*emulator, platform::TheClock(), platform::TheKeyboard());
-    run(arguments, *link);
+    status = run(arguments, *link, report);
+    returned = true;
   });
+  return returned ? status : ended;
 }
 
 }  // namespace kwm

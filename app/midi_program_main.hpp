@@ -17,17 +17,23 @@ namespace kwm {
 // wrong command line, which ends the program there, as the run's own reading would.
 using MidiDeviceOptionsReader = Result<MidiDeviceOptions> (*)(const ArgumentList& arguments);
 
+// Gives the exit status of a run's outcome, its stop reported on the host's console.
+using OutcomeReport = std::function<int(const Outcome&)>;
+
+// A program's run over the link: it reports its outcome through `report` (before it ends
+// what the run still holds open, so that the closing comes after the report) and gives
+// report's status.
+using MidiRun = std::function<int(const ArgumentList&, MidiLink&, const OutcomeReport& report)>;
+
 // Lists the MIDI devices and ends ("-l"), or settles the device (/DEVICE, KWM_MIDI_DEVICE,
-// else the first that opens) and runs run(arguments, link) over the link to it, giving
-// the exit status; the link is still there while the exit steps run.
+// else the first that opens) and runs run(arguments, link, report) over the link to it,
+// giving the exit status; help stops show showHelp's page.
 // KWM_MIDI_DEVICE_ROOT, when set, is a folder that stands for "/" where the devices and
 // ALSA's information about them are looked for (dev/snd, proc/asound): a stand-in tree.
 // Until the MIDI interface is open a break ends the program at once; from then on the
-// program records it and ends through its exit steps. The caller's run state is static,
-// so that the exit steps still reach it after the run has ended.
-// showHelp shows the program's help pages.
+// program records it, and the run stops and ends itself.
 int MidiProgramMain(int argc, char** argv, std::string_view defaultName,
                     MidiDeviceOptionsReader readDeviceOptions, HelpPage showHelp,
-                    const std::function<void(const ArgumentList&, MidiLink&)>& run);
+                    const MidiRun& run);
 
 }  // namespace kwm

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "app/fatal_error.hpp"
-#include "app/file_failure.hpp"
 #include "app/date_text.hpp"
 #include "app/destination_file.hpp"
 #include "app/file_names.hpp"
@@ -15,8 +13,17 @@
 #include "formats/formats.hpp"
 
 namespace kwm {
+namespace {
 
-void SettleDestination(ReceiverRun& run) {
+// A file whose system call failed stops the run with the run-time error report.
+Outcome FileOutcome(const platform::File& file) {
+  if (file.Failed()) return RuntimeStop(file.Failure(), file.Name());
+  return {};
+}
+
+}  // namespace
+
+Outcome SettleDestination(ReceiverRun& run) {
   run.destinationName = run.line.destinationName;
   run.overwrite = TakeOverwriteMark(run.destinationName);
   run.tag = TagOfName(run.destinationName);
@@ -26,11 +33,12 @@ void SettleDestination(ReceiverRun& run) {
   }
   // Every format kwm writes to a file.
   if (FindWritableFormat(run.tag) == nullptr) {
-    FatalError("Unknown fileformat (" + run.destinationName.str() + ").");
+    return ErrorStop("Unknown fileformat (" + run.destinationName.str() + ").");
   }
   if (!run.overwrite && platform::FileExists(run.destinationName)) {
-    FatalError("Destination file exist. Use '!' to overwrite.");
+    return ErrorStop("Destination file exist. Use '!' to overwrite.");
   }
+  return {};
 }
 
 void SettleBackupType(ReceiverRun& run) {
@@ -39,10 +47,7 @@ void SettleBackupType(ReceiverRun& run) {
 }
 
 void DiscardDestination(ReceiverRun& run) {
-  run.file.Close();
-  if (run.pending == nullptr || run.pending->finished) return;
-  platform::EraseFile(run.pending->temporaryName);
-  run.pending->finished = true;
+  DiscardUnfinished(run.file, run.pending.get());
 }
 
 void OpenTemporaryDestination(ReceiverRun& run) {
@@ -58,14 +63,16 @@ SampleHeader DestinationHeaderOf(ReceiverRun& run, const SampleHeader& dumpHeade
   return header;
 }
 
-std::string CompleteDestination(ReceiverRun& run, BlockSink& sink) {
+Outcome CompleteDestination(ReceiverRun& run, BlockSink& sink) {
   const ErrorCode code = sink.Finish();
-  EndOnFileFailure(run.file);
-  if (code != kOk) return ErrorMessage(code, run.destinationName);
+  if (Outcome failed = FileOutcome(run.file); !failed.ok()) return failed;
+  if (code != kOk) return ErrorStop(ErrorMessage(code, run.destinationName));
   run.bytesWritten = run.file.Size();
-  EndOnFileFailure(run.file);
-  if (!run.file.Close()) return ErrorMessage(kCantWrite, run.destinationName);
-  return NameFinishedCopy(run.pending.get(), run.destinationName, run.overwrite);
+  if (Outcome failed = FileOutcome(run.file); !failed.ok()) return failed;
+  if (!run.file.Close()) return ErrorStop(ErrorMessage(kCantWrite, run.destinationName));
+  std::string failure = NameFinishedCopy(run.pending.get(), run.destinationName, run.overwrite);
+  if (!failure.empty()) return ErrorStop(std::move(failure));
+  return {};
 }
 
 }  // namespace kwm

@@ -3,9 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal_error.hpp"
 #include "app/file_names.hpp"
-#include "app/file_failure.hpp"
 #include "app/received_dump.hpp"
 #include "app/run_report.hpp"
 #include "sds/sds_receiver.hpp"
@@ -24,22 +22,19 @@
 namespace kwm {
 namespace {
 
-// The interface is closed as the sender leaves it, but no message goes to the sampler. It
-// runs as the program ends, when the outcome has been told: an interface that does not
-// answer within this time is left as it is.
-constexpr double kResetSeconds = 1.0;
+// A file whose system call failed stops the run with the run-time error report.
+Outcome FileOutcome(const platform::File& file) {
+  if (file.Failed()) return RuntimeStop(file.Failure(), file.Name());
+  return {};
+}
 
-void OpenInterface(ReceiverRun& run) {
+// From here every way out leaves the interface reset (the run's guard), and breaks are
+// recorded, so that the MIDI waits stop the run.
+Outcome OpenInterface(ReceiverRun& run) {
   MidiLink& link = *run.link;
-  if (link.Open(run.line.portBase) != kOk) FatalError("Unable to reset MIDI.");
-  // From here every way out leaves the interface reset; breaks are recorded, so that the
-  // MIDI waits end the run through these steps.
-  platform::AddExitStep([&link] {
-    platform::InstallBreakHandling(platform::BreakMode::kEndAtOnce);
-    platform::ClearBreak();
-    link.Close(kResetSeconds);
-  });
-  platform::InstallBreakHandling(platform::BreakMode::kRecord);
+  if (link.Open(run.line.portBase) != kOk) return ErrorStop("Unable to reset MIDI.");
+  run.interfaceGuard.emplace(link);
+  return {};
 }
 
 // The destination file as the dump's sink: its header made from the dump header, and
@@ -61,60 +56,62 @@ class ReceivingSink final : public BlockSink {
   // The whole file: its end written, closed and given its name.
   ErrorCode Finish() override {
     failure_ = CompleteDestination(run_, file_);
-    return failure_.empty() ? kOk : kCantWrite;
+    return failure_.ok() ? kOk : kCantWrite;
   }
   // What to report for a failure the sink gave `code` for.
-  std::string FailureMessage(ErrorCode code) const {
-    return failure_.empty() ? ErrorMessage(code, run_.destinationName) : failure_;
+  Stop FailureStop(ErrorCode code) const {
+    return failure_.ok() ? ErrorStop(ErrorMessage(code, run_.destinationName)) : failure_.stop();
   }
 
  private:
   ReceiverRun& run_;
   FileSink file_;
-  std::string failure_;  // of Finish
+  Outcome failure_;  // of Finish
 };
 
-// Ends a run whose dump (or name exchange) did not complete.
-[[noreturn]] void EndFailed(ReceiverRun& run, const LinkResult& result,
-                            const SampleHeader& dumpHeader, const ReceivingSink* sink) {
-  EndOnFileFailure(run.file);
+// The stop of a run whose dump (or name exchange) did not complete.
+Stop FailedStop(ReceiverRun& run, const LinkResult& result, const SampleHeader& dumpHeader,
+                const ReceivingSink* sink) {
+  if (Outcome failed = FileOutcome(run.file); !failed.ok()) return failed.stop();
   // No closing sweep: the run ends within a second after its limit.
   ClearProgressBar(run.bar);
   switch (result.end) {
     case LinkEnd::kAborted:
-      EndAbortedByUser();
+      ReportLine("Aborted.");
+      return QuietStop(platform::kExitByUser);
     case LinkEnd::kFailed:
-      FatalError(ReceiveFailureMessage(result.failure, dumpHeader));
+      return ErrorStop(ReceiveFailureMessage(result.failure, dumpHeader));
     case LinkEnd::kSinkFailed:
-      FatalError(sink != nullptr ? sink->FailureMessage(result.code)
-                                 : ErrorMessage(result.code, run.destinationName));
+      return sink != nullptr ? sink->FailureStop(result.code)
+                             : ErrorStop(ErrorMessage(result.code, run.destinationName));
     default:
-      FatalError(ErrorMessage(result.code, ""));
+      return ErrorStop(ErrorMessage(result.code, ""));
   }
 }
 
 // The sample's name, asked for before its dump so that the file is written with it once.
 // A run that listens sends nothing, so it learns no name.
-void AskName(ReceiverRun& run, uint16_t number) {
+Outcome AskName(ReceiverRun& run, uint16_t number) {
   run.sampleName.clear();
-  if (run.line.listen) return;
+  if (run.line.listen) return {};
   const LinkResult result =
       AskSampleName(*run.input, run.line.channel, number, run.sampleName);
-  if (result.end != LinkEnd::kComplete) EndFailed(run, result, SampleHeader(), nullptr);
+  if (result.end != LinkEnd::kComplete) return FailedStop(run, result, SampleHeader(), nullptr);
+  return {};
 }
 
-void ReceiveOneFile(ReceiverRun& run) {
-  SettleDestination(run);
+Outcome ReceiveOneFile(ReceiverRun& run) {
+  if (Outcome settled = SettleDestination(run); !settled.ok()) return settled;
   // The interface first: until it is open a break ends the program at once, which must
   // leave no temporary file behind.
-  OpenInterface(run);
-  AskName(run, run.line.number);
+  if (Outcome opened = OpenInterface(run); !opened.ok()) return opened;
+  if (Outcome named = AskName(run, run.line.number); !named.ok()) return named;
   OpenTemporaryDestination(run);
 
   SdsReceiver receiver({run.line.channel, run.line.number, run.line.listen});
   ReceivingSink sink(run);
   const LinkResult result = RunDumpLink(*run.input, receiver, sink);
-  if (result.end != LinkEnd::kComplete) EndFailed(run, result, receiver.Header(), &sink);
+  if (result.end != LinkEnd::kComplete) return FailedStop(run, result, receiver.Header(), &sink);
   FinishProgressBar(run.bar);
 
   ReceiveSummary summary;
@@ -128,21 +125,23 @@ void ReceiveOneFile(ReceiverRun& run) {
   summary.bytes = run.bytesWritten;
   summary.fileName = run.destinationName;
   WriteReceiveSummary(summary);
+  return {};
 }
 
 // One slot of a backup into its file; the row tells what became of it. A failure other
-// than an empty or cancelled slot ends the run (after the table of what was saved).
-BackupRow ReceiveSlot(ReceiverRun& run, const Text& directory, bool overwrite, uint16_t number,
-                      const std::vector<BackupRow>& rows) {
+// than an empty or cancelled slot stops the run (after the table of what was saved).
+Result<BackupRow> ReceiveSlot(ReceiverRun& run, const Text& directory, bool overwrite,
+                              uint16_t number, const std::vector<BackupRow>& rows) {
   BackupRow row;
   row.number = number;
-  AskName(run, number);
+  if (Outcome named = AskName(run, number); !named.ok()) return named.stop();
   row.name = run.sampleName;
   row.file = BackupFileName(number, run.sampleName, run.line.backupType);
   run.destinationName.Assign(directory.str() + "/" + row.file);
   if (!overwrite && platform::FileExists(run.destinationName)) {
     WriteBackupTable(rows);
-    FatalError("Destination file exist (" + run.destinationName.str() + "). Use '!' after the directory to overwrite.");
+    return ErrorStop("Destination file exist (" + run.destinationName.str() +
+                     "). Use '!' after the directory to overwrite.");
   }
   OpenTemporaryDestination(run);
   SdsReceiver receiver({run.line.channel, number, false});
@@ -166,24 +165,27 @@ BackupRow ReceiveSlot(ReceiverRun& run, const Text& directory, bool overwrite, u
     return row;
   }
   WriteBackupTable(rows);
-  EndFailed(run, result, receiver.Header(), &sink);
+  return FailedStop(run, result, receiver.Header(), &sink);
 }
 
-void ReceiveBackup(ReceiverRun& run) {
+Outcome ReceiveBackup(ReceiverRun& run) {
   Text directory = run.line.destinationName;
   const bool overwrite = TakeOverwriteMark(directory);
-  if (run.line.listen) FatalError("Option /LISTEN receives one sample, not a backup.");
+  if (run.line.listen) return ErrorStop("Option /LISTEN receives one sample, not a backup.");
   if (!platform::IsDirectory(directory) &&
       (platform::FileExists(directory) || !platform::MakeDirectory(directory))) {
-    FatalError("Unable to create directory " + directory.str() + ".");
+    return ErrorStop("Unable to create directory " + directory.str() + ".");
   }
   SettleBackupType(run);
-  OpenInterface(run);
+  if (Outcome opened = OpenInterface(run); !opened.ok()) return opened;
   std::vector<BackupRow> rows;
   for (const uint16_t number : run.line.numbers) {
-    rows.push_back(ReceiveSlot(run, directory, overwrite, number, rows));
+    Result<BackupRow> row = ReceiveSlot(run, directory, overwrite, number, rows);
+    if (!row.ok()) return row.stop();
+    rows.push_back(*row);
   }
   WriteBackupTable(rows);
+  return {};
 }
 
 // Several numbers, or a directory as the destination.
@@ -195,19 +197,17 @@ bool IsBackup(const ReceiverCommandLine& line) {
 
 }  // namespace
 
-void RunReceiver(const ArgumentList& arguments, ReceiverRun& run, MidiLink& link) {
+Outcome RunReceiver(const ArgumentList& arguments, ReceiverRun& run, MidiLink& link) {
   run.link = &link;
   run.input.emplace(link, platform::TheClock(), platform::TheKeyboard());
   auto& console = platform::TheConsole();
   console.SetAttribute(platform::kAttrNormal);
-  run.line = ValueOrEnd(ParseReceiverCommandLine(arguments), ShowReceiverHelp, arguments.Program());
+  Result<ReceiverCommandLine> line = ParseReceiverCommandLine(arguments);
+  if (!line.ok()) return line.stop();
+  run.line = *line;
   WriteReceiverBanner();
   run.titleRow = static_cast<uint8_t>(console.CursorRow() - 2);
-  if (IsBackup(run.line)) {
-    ReceiveBackup(run);
-  } else {
-    ReceiveOneFile(run);
-  }
+  return IsBackup(run.line) ? ReceiveBackup(run) : ReceiveOneFile(run);
 }
 
 }  // namespace kwm

@@ -6,10 +6,12 @@
 
 int main(int argc, char** argv) {
   using namespace kwm;
-  // Outlives MidiProgramMain, whose exit steps still erase its unfinished file.
-  ReceiverRun run;
   return MidiProgramMain(argc, argv, "kwmrecv", ReceiverDeviceOptions, ShowReceiverHelp,
-                         [&run](const ArgumentList& arguments, MidiLink& link) {
-                           RunReceiver(arguments, run, link);
+                         [](const ArgumentList& arguments, MidiLink& link,
+                            const OutcomeReport& report) {
+                           // Ends after the report: the interface is reset once the
+                           // outcome has been told.
+                           ReceiverRun run;
+                           return report(RunReceiver(arguments, run, link));
                          });
 }

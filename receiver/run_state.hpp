@@ -1,6 +1,6 @@
 #pragma once
-// Everything one receiver run holds. The caller owns it for the whole process, because
-// the exit steps still erase its unfinished file after the run has ended.
+// Everything one receiver run holds. The caller owns it around the run and the report of
+// its outcome: its end resets the interface and erases an unfinished file (run_guards).
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,6 +11,7 @@
 #include "midi/link_reader.hpp"
 #include "platform/file.hpp"
 #include "receiver/command_line.hpp"
+#include "receiver/run_guards.hpp"
 #include "formats/format_table.hpp"
 #include "app/progress_bar.hpp"
 #include "core/sample_header.hpp"
@@ -32,11 +33,15 @@ struct ReceiverRun {
   SmpExtras extras;  // of an SMP destination, settled with its header
   ProgressBar bar;
   uint8_t titleRow = 0;  // the banner's title line, where the bar runs
-  // The link to the sampler, the program's; the exit steps still reset the interface
-  // after the run has ended.
+  // The link to the sampler, the program's.
   MidiLink* link = nullptr;
   // The sampler's bytes as they arrive, for the name exchanges and the dumps alike.
   std::optional<LinkReader> input;
+
+  // Declared last, so that they end first: the unfinished file goes, then the interface
+  // is reset.
+  std::optional<InterfaceGuard> interfaceGuard;  // from the interface's opening
+  DestinationGuard destinationGuard{file, pending};
 };
 
 }  // namespace kwm

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "app/fatal_error.hpp"
-#include "app/file_failure.hpp"
 #include "app/run_report.hpp"
 #include "app/sample_processing.hpp"
 #include "midi/escape_key.hpp"
@@ -51,28 +49,29 @@ PumpResult ProcessedSend(SenderRun& run, FileSource& source, MidiSink& sink,
 
 }  // namespace
 
-void SendSampleData(SenderRun& run, MidiSink& sink) {
+Outcome SendSampleData(SenderRun& run, MidiSink& sink) {
   FileSource source(run.source, run.sourceHeader, run.blockSize);
   SendWatcher watcher(run.bar, platform::TheKeyboard());
   const PumpResult result = ProcessingGiven(run.options)
                                 ? ProcessedSend(run, source, sink, watcher)
                                 : PlainSend(run, source, sink, watcher);
-  EndOnFileFailure(run.source);
+  if (run.source.Failed()) return RuntimeStop(run.source.Failure(), run.source.Name());
   run.converted = source.SamplesRead();
   run.written = sink.SamplesSent();
   run.aborted = result.end == PumpEnd::kStopped;
   if (result.end == PumpEnd::kSourceFailed) {
-    if (result.code == kHardwareFailure) HardwareFailure();
-    EndOnBreak();
+    if (result.code == kHardwareFailure) return HardwareStop();
+    if (Outcome broken = StopOnBreak(); !broken.ok()) return broken;
     // The sampler holds a dump it must not keep: it is called off at the packet awaited.
     run.transport->SendSdsCancel(run.transport->sds.sender.PacketsSent());
     ReportLine("Position: " + std::to_string(source.FailedPosition()));
     // The headers were checked whole before the dump: data that end inside a packet now
     // are a file cut under us.
     const ErrorCode code = result.code == kSdsMessageCut ? ErrorCode{kCantRead} : result.code;
-    FatalError(ErrorMessage(code, run.sourceName));
+    return ErrorStop(ErrorMessage(code, run.sourceName));
   }
-  if (result.end == PumpEnd::kSinkFailed) CheckDumpResult(run, result.code);
+  if (result.end == PumpEnd::kSinkFailed) return CheckDumpResult(run, result.code);
+  return {};
 }
 
 }  // namespace kwm

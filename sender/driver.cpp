@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "app/fatal_error.hpp"
-#include "app/file_failure.hpp"
 #include "app/run_report.hpp"
 #include "app/sample_processing.hpp"
 #include "app/source_steps.hpp"
@@ -31,26 +29,37 @@ namespace {
 // Samples per step from a KWM or WAV source.
 constexpr uint16_t kRawBlockSize = 600;
 
-void TakeCommandLine(const ArgumentList& arguments, SenderRun& run) {
-  SenderCommandLine line =
-      ValueOrEnd(ParseSenderCommandLine(arguments), ShowSenderHelp, arguments.Program());
+// A file whose system call failed stops the run with the run-time error report.
+Outcome FileOutcome(const platform::File& file) {
+  if (file.Failed()) return RuntimeStop(file.Failure(), file.Name());
+  return {};
+}
+
+Outcome TakeCommandLine(const ArgumentList& arguments, SenderRun& run) {
+  Result<SenderCommandLine> parsed = ParseSenderCommandLine(arguments);
+  if (!parsed.ok()) return parsed.stop();
+  const SenderCommandLine& line = *parsed;
   run.sourceNames = line.sourceNames;
   run.options = line.options;
   run.stepDelay = line.stepDelay;
   run.portBase = line.portBase;
+  return {};
 }
 
 // The dump always carries the command line's channel and number, or channel 0 (shown
 // as 1) and number 0: never those stored in the file. Later files count the number up,
 // or each takes its own from its name. A number no dump header carries refuses the run.
-void SettleMidiParameter(SenderRun& run) {
+Outcome SettleMidiParameter(SenderRun& run) {
   Options& options = run.options;
   run.midiChannel = options.channelGiven ? options.values.channel : 0;
-  run.sampleNumbers = SampleNumbers(options, run.sourceNames);
+  Result<std::vector<uint16_t>> numbers = SampleNumbers(options, run.sourceNames);
+  if (!numbers.ok()) return numbers.stop();
+  run.sampleNumbers = std::move(*numbers);
   options.channelGiven = true;
   options.numberGiven = true;
   options.headerEdit = true;
   options.values.channel = run.midiChannel;
+  return {};
 }
 
 DumpHeaderKind HeaderKind(const SenderRun& run) {
@@ -66,20 +75,23 @@ void SelectFile(SenderRun& run, size_t i) {
   run.sourceTag = TagOfName(run.sourceName);
 }
 
-void OpenSource(SenderRun& run) {
+Outcome OpenSource(SenderRun& run) {
   run.source = platform::OpenForReading(run.sourceName);
-  if (!run.source.IsOpen()) FatalError("Unable to open file " + run.sourceName.str() + ".");
+  if (!run.source.IsOpen()) return ErrorStop("Unable to open file " + run.sourceName.str() + ".");
+  return {};
 }
 
-void OpenTransport(SenderRun& run) {
+Outcome OpenTransport(SenderRun& run) {
   const ErrorCode code =
       run.transport->OpenSdsTransport(run.midiChannel, run.sampleNumbers[0], run.portBase);
   if (code == kMidiAbort) {
     // Esc while the interface did not answer: nothing went out yet.
-    EndAbortedByUser();
+    ReportLine("Aborted.");
+    return QuietStop(platform::kExitByUser);
   }
-  if (code != kOk) FatalError("Unable to reset MIDI.");
-  GuardTransport(run);
+  if (code != kOk) return ErrorStop("Unable to reset MIDI.");
+  run.transportGuard.emplace(*run.transport, run.source);
+  return {};
 }
 
 void PrepareDestinationHeader(SenderRun& run) {
@@ -104,9 +116,9 @@ void PlanFileProcessing(SenderRun& run) {
   run.plannedProcessing.push_back(run.processing);
 }
 
-// Reads the current file's header and settles what its dump header will say; ends the
+// Reads the current file's header and settles what its dump header will say; stops the
 // run when the file cannot be sent.
-void ReadAndCheckHeader(SenderRun& run) {
+Outcome ReadAndCheckHeader(SenderRun& run) {
   run.blockSize = ReadSourceHeader(run.sourceTag, run.source, run.sourceHeader, run.extras,
                                    kRawBlockSize, run.sourceName);
   // A dump states its length before the data: a source without all of them is refused
@@ -114,28 +126,34 @@ void ReadAndCheckHeader(SenderRun& run) {
   // known before it is read; its reads still fail the dump if it ends early.)
   if (platform::IsRegularFile(run.sourceName.view()) &&
       !HoldsStatedData(run.source, run.sourceHeader)) {
-    EndOnFileFailure(run.source);
-    FatalError(ErrorMessage(kCantRead, run.sourceName));
+    if (Outcome failed = FileOutcome(run.source); !failed.ok()) return failed;
+    return ErrorStop(ErrorMessage(kCantRead, run.sourceName));
   }
   SettleSource(run.options, run.sourceTag, run.sourceHeader, run.sourceName);
   PrepareDestinationHeader(run);
-  CheckDumpLimits(run.destinationHeader, run.midiNumber, run.sourceName, HeaderKind(run));
+  if (Outcome limits = CheckDumpLimits(run.destinationHeader, run.midiNumber, run.sourceName,
+                                       HeaderKind(run));
+      !limits.ok()) {
+    return limits;
+  }
   PlanFileProcessing(run);
+  return {};
 }
 
 // Every file is opened and its header checked before anything is sent, so that a bad
 // file refuses the whole run.
-void CheckEveryFile(SenderRun& run) {
+Outcome CheckEveryFile(SenderRun& run) {
   for (size_t i = 0; i < run.sourceNames.size(); ++i) {
     SelectFile(run, i);
-    CheckSourceName(run.sourceName, run.sourceTag);
+    if (Outcome named = CheckSourceName(run.sourceName, run.sourceTag); !named.ok()) return named;
   }
   for (size_t i = 0; i < run.sourceNames.size(); ++i) {
     SelectFile(run, i);
-    OpenSource(run);
-    ReadAndCheckHeader(run);
+    if (Outcome opened = OpenSource(run); !opened.ok()) return opened;
+    if (Outcome checked = ReadAndCheckHeader(run); !checked.ok()) return checked;
     run.source.Close();
   }
+  return {};
 }
 
 // Several files: a line before each dump says which one goes out as which sample.
@@ -147,77 +165,86 @@ void AnnounceFile(const SenderRun& run) {
 }
 
 // The sampler gets the name right after the dump's last packet; no answer is awaited.
-void SendName(SenderRun& run) {
-  if (run.options.noName) return;
+Outcome SendName(SenderRun& run) {
+  if (run.options.noName) return {};
   const std::string name =
       DumpName(run.destinationHeader, run.sourceName.view(), run.options.numberFromName);
-  if (name.empty()) return;  // nothing to name it by
+  if (name.empty()) return {};  // nothing to name it by
   const ErrorCode code = run.transport->SendSdsName(name);
-  if (code != kOk) FailTransport(code, run.sourceName.view());
+  if (code != kOk) return TransportStop(code, run.sourceName.view());
+  return {};
 }
 
-void FinishDump(SenderRun& run, MidiSink& sink) {
-  EndOnBreak();
-  CheckDumpResult(run, sink.Finish());
-  SendName(run);
+Outcome FinishDump(SenderRun& run, MidiSink& sink) {
+  if (Outcome broken = StopOnBreak(); !broken.ok()) return broken;
+  if (Outcome finished = CheckDumpResult(run, sink.Finish()); !finished.ok()) return finished;
+  if (Outcome named = SendName(run); !named.ok()) return named;
+  const Result<int64_t> bytes = SampleBytes(run.destinationHeader, kTagMidi, HeaderKind(run));
+  if (!bytes.ok()) return bytes.stop();
   SummaryNumbers summary;
   summary.converted = run.converted;
   summary.written = run.written;
   summary.showPackets = true;  // the destination is always SDS data
   summary.packets = run.packetWriter.packetsWritten;
-  summary.bytes = SampleBytes(run.destinationHeader, kTagMidi, HeaderKind(run));
+  summary.bytes = *bytes;
   WriteSummary(summary);
   if (ProcessingGiven(run.options)) ReportProcessing(run.processing, run.sourceHeader.rate);
   auto& console = platform::TheConsole();
   console.Write(TransferReportLine(run.transport->sds.sender.Figures()));
   console.EndLine();
+  return {};
 }
 
 // One file's dump: header, data, summary and transfer report.
-void SendFile(SenderRun& run, size_t i) {
+Outcome SendFile(SenderRun& run, size_t i) {
   SelectFile(run, i);
-  OpenSource(run);
-  ReadAndCheckHeader(run);
+  if (Outcome opened = OpenSource(run); !opened.ok()) return opened;
+  if (Outcome checked = ReadAndCheckHeader(run); !checked.ok()) return checked;
   AnnounceFile(run);
-  EndOnBreak();
+  if (Outcome broken = StopOnBreak(); !broken.ok()) return broken;
   run.transport->sds.transportNumber = run.midiNumber;
   run.transport->sds.headerKind = HeaderKind(run);
   MidiSink sink(*run.transport, run.packetWriter, run.stepDelay);
-  CheckDumpResult(run, sink.Begin(run.destinationHeader));
+  if (Outcome begun = CheckDumpResult(run, sink.Begin(run.destinationHeader)); !begun.ok()) {
+    return begun;
+  }
 
   // The bar counts samples read, which /RATE makes differ from those sent.
   StartMidiProgressBar(run.bar, run.sourceHeader.length, run.titleRow);
-  SendSampleData(run, sink);
+  if (Outcome sent = SendSampleData(run, sink); !sent.ok()) return sent;
   FinishProgressBar(run.bar);
-  if (run.aborted) EndAborted(run);
-  FinishDump(run, sink);
+  if (run.aborted) return AbortDump(run);
+  if (Outcome finished = FinishDump(run, sink); !finished.ok()) return finished;
   run.source.Close();
+  return {};
 }
 
-// The normal end does the exit step's work itself.
-void CloseAll(SenderRun& run) {
-  EndOnBreak();
-  ReleaseTransportGuard();
+// The normal end does the guard's work itself.
+Outcome CloseAll(SenderRun& run) {
+  if (Outcome broken = StopOnBreak(); !broken.ok()) return broken;
+  run.transportGuard->Release();
   run.source.Close();
   const ErrorCode code = run.transport->CloseSdsTransport();
-  if (code != kOk) FailTransport(code, "");
-  EndOnBreak();
+  if (code != kOk) return TransportStop(code, "");
+  return StopOnBreak();
 }
 
 }  // namespace
 
-void RunSender(const ArgumentList& arguments, SenderRun& run, MidiLink& link) {
+Outcome RunSender(const ArgumentList& arguments, SenderRun& run, MidiLink& link) {
   run.transport.emplace(link, platform::TheClock(), platform::TheKeyboard());
   platform::TheConsole().SetAttribute(platform::kAttrNormal);
-  TakeCommandLine(arguments, run);
+  if (Outcome taken = TakeCommandLine(arguments, run); !taken.ok()) return taken;
   WriteSenderBanner();
   // Two rows up is the banner's title line, where every dump shows its progress.
   run.titleRow = static_cast<uint8_t>(platform::TheConsole().CursorRow() - 2);
-  SettleMidiParameter(run);
-  CheckEveryFile(run);
-  OpenTransport(run);
-  for (size_t i = 0; i < run.sourceNames.size(); ++i) SendFile(run, i);
-  CloseAll(run);
+  if (Outcome settled = SettleMidiParameter(run); !settled.ok()) return settled;
+  if (Outcome checked = CheckEveryFile(run); !checked.ok()) return checked;
+  if (Outcome opened = OpenTransport(run); !opened.ok()) return opened;
+  for (size_t i = 0; i < run.sourceNames.size(); ++i) {
+    if (Outcome sent = SendFile(run, i); !sent.ok()) return sent;
+  }
+  return CloseAll(run);
 }
 
 }  // namespace kwm

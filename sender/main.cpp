@@ -6,10 +6,11 @@
 
 int main(int argc, char** argv) {
   using namespace kwm;
-  // Outlives MidiProgramMain, whose exit steps close its source file after the run.
-  SenderRun run;
   return MidiProgramMain(argc, argv, "kwmsend", SenderDeviceOptions, ShowSenderHelp,
-                         [&run](const ArgumentList& arguments, MidiLink& link) {
-                           RunSender(arguments, run, link);
+                         [](const ArgumentList& arguments, MidiLink& link,
+                            const OutcomeReport& report) {
+                           // Ends after the report: the closing of the transport follows it.
+                           SenderRun run;
+                           return report(RunSender(arguments, run, link));
                          });
 }

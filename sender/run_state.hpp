@@ -1,6 +1,6 @@
 #pragma once
-// Everything one sender run holds. The caller owns it for the whole process, because
-// the exit steps still close its source file after the run has ended.
+// Everything one sender run holds. The caller owns it around the run and the report of
+// its outcome: its end closes what the run left open (see TransportGuard).
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -8,6 +8,7 @@
 #include "app/options.hpp"
 #include "midi/sds_transport.hpp"
 #include "platform/file.hpp"
+#include "sender/transport_guard.hpp"
 #include "core/codec.hpp"
 #include "app/progress_bar.hpp"
 #include "core/sample_header.hpp"
@@ -48,9 +49,11 @@ struct SenderRun {
 
   platform::File source;
   // The dump's way to the sampler; the driver makes it at start over the program's link
-  // and the host's clock and keyboard, and the exit steps still close it after the run
-  // has ended.
+  // and the host's clock and keyboard.
   std::optional<MidiTransport> transport;
+  // From the transport's opening; declared last, so that it closes the source and the
+  // transport before they go.
+  std::optional<TransportGuard> transportGuard;
 };
 
 }  // namespace kwm

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/fatal_error.hpp"
+#include "app/stop_report.hpp"
 #include "midi/mpu401/mpu401_link.hpp"
 #include "platform/process.hpp"
 #include "formats/sds_layout.hpp"
@@ -95,12 +96,22 @@ class ReceiverDriver : public ::testing::Test {
     Mpu401Link link(port, host.clock, keyboard);
     platform::ScopedHost keys(platform::Host{&host.console, &keyboard, &host.clock, &host.disk});
     start = host.clock.now;
-    run = std::make_unique<ReceiverRun>();
-    const int code =
-        platform::RunProgram([&] { RunReceiver(ArgumentList(args).Named("kwmrecv"), *run, link); });
+    const int code = RunOver(link, ArgumentList(args).Named("kwmrecv"));
     end = host.clock.now;
     commands = port.commands;
     return code;
+  }
+  // As the program runs it: the outcome reported, then the run ended (an unfinished file
+  // erased, the interface reset), giving the exit status. Steps of other layers that still
+  // end the run the old way come back through RunProgram.
+  int RunOver(MidiLink& over, const ArgumentList& arguments) {
+    int status = 0;
+    const int ended = platform::RunProgram([&] {
+      ReceiverRun run;
+      const Outcome outcome = RunReceiver(arguments, run, over);
+      status = outcome.ok() ? 0 : ReportStop(outcome.stop(), host.console, nullptr, "kwmrecv");
+    });
+    return ended != 0 ? ended : status;
   }
   std::string Out() const { return host.console.Text(); }
   bool Says(const std::string& text) const { return Out().find(text) != std::string::npos; }
@@ -110,7 +121,6 @@ class ReceiverDriver : public ::testing::Test {
   TempDir dir;
   uint16_t base = 0x330;
   double vanishAt = 1e300;
-  std::unique_ptr<ReceiverRun> run;
   double start = 0, end = 0;
   std::vector<uint8_t> commands;
 };
@@ -136,6 +146,28 @@ TEST_F(ReceiverDriver, EveryFormatAndWidthHoldsTheSamples) {
       std::filesystem::remove(path);
     }
   }
+}
+
+// A run that stops gives its outcome back with the file and the interface as they were:
+// the driver reports first, and the run's end then erases the unfinished file and resets
+// the interface.
+TEST_F(ReceiverDriver, AStoppedRunLeavesNoFileAndResetsTheInterfaceAtItsEnd) {
+  SendingSampler stalling(Plan(16, 300), SendScript::kStallAt);
+  SendingSamplerPort port(host.clock, stalling);
+  Mpu401Link link(port, host.clock, keyboard);
+  platform::ScopedHost keys(platform::Host{&host.console, &keyboard, &host.clock, &host.disk});
+  size_t commandsAtTheStop = 0;
+  {
+    ReceiverRun run;
+    const Outcome outcome = RunReceiver(ArgumentList({dir / "S.WAV"}), run, link);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.stop().status, 2);
+    EXPECT_EQ(ListDir(dir.path()).size(), 1u);  // the temporary file, until the run ends
+    commandsAtTheStop = port.commands.size();
+  }
+  EXPECT_TRUE(ListDir(dir.path()).empty());
+  ASSERT_GT(port.commands.size(), commandsAtTheStop);
+  EXPECT_EQ(port.commands.back(), 0xFF);
 }
 
 TEST_F(ReceiverDriver, AnSdsFileHoldsTheDumpAsTheSamplerSentIt) {
@@ -250,7 +282,7 @@ TEST_F(ReceiverDriver, ADumpCutByAFullDiskKeepsTheOldFileAndCancels) {
   const std::vector<unsigned char> old = {'o', 'l', 'd'};
   for (const std::string extension : {"SDS", "KWM", "WAV", "SMP"}) {
     const std::string name = "KEEP." + extension;
-    SendingSampler whole(Plan(16, 40000));  // more than one buffer of the file
+    SendingSampler whole(Plan(16, 150000));  // more than one buffer of the file
     ASSERT_EQ(Run(whole, {dir / name}), 0) << Out();
     const auto size = static_cast<int64_t>(ReadBytes(dir / name).size());
     for (const WriteFailure& c : WriteFailures(size)) {
@@ -258,7 +290,7 @@ TEST_F(ReceiverDriver, ADumpCutByAFullDiskKeepsTheOldFileAndCancels) {
       host.console = FakeConsole{};
       WriteBytes(dir / name, old);
       host.disk = platform::DiskFault{c.failAt, c.renameFails};
-      SendingSampler sampler(Plan(16, 40000));
+      SendingSampler sampler(Plan(16, 150000));
       EXPECT_EQ(Run(sampler, {dir / (name + "!")}), 2);
       EXPECT_TRUE(Says("Error: Can't write file (")) << Out();
       EXPECT_TRUE(Says("/" + name + "). Disk full?\n")) << Out();
@@ -399,9 +431,7 @@ TEST_F(ReceiverDriver, NoInterfaceIsReportedAfterTheBanner) {
   SendingSamplerPort port(host.clock, sampler);
   port.absent = true;
   Mpu401Link link(port, host.clock, host.keyboard);
-  run = std::make_unique<ReceiverRun>();
-  const int code =
-      platform::RunProgram([&] { RunReceiver(ArgumentList({dir / "N.WAV"}), *run, link); });
+  const int code = RunOver(link, ArgumentList({dir / "N.WAV"}));
   EXPECT_EQ(code, 2);
   EXPECT_TRUE(Says("┘\nError: Unable to reset MIDI.\n")) << Out();
   EXPECT_TRUE(ListDir(dir.path()).empty());
@@ -416,9 +446,7 @@ TEST_F(ReceiverDriver, TheSameRunOverALinkInMemory) {
   device.Attach(sampler);
   platform::ScopedHost keys(platform::Host{&host.console, &keyboard, &host.clock, &host.disk});
   const std::string path = dir / "M.WAV";
-  run = std::make_unique<ReceiverRun>();
-  const int code = platform::RunProgram(
-      [&] { RunReceiver(ArgumentList({path, "/PORT", "$300"}), *run, device.link); });
+  const int code = RunOver(device.link, ArgumentList({path, "/PORT", "$300"}));
   ASSERT_EQ(code, 0) << Out();
   EXPECT_TRUE(Says("                 1 resends asked for\n")) << Out();
   SampleHeader header;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/fatal_error.hpp"
+#include "app/stop_report.hpp"
 #include "midi/mpu401/mpu401_link.hpp"
 #include "midi/sds_transport.hpp"
 #include "platform/process.hpp"
@@ -39,9 +40,19 @@ class SenderDriver : public ::testing::Test {
   }
 
   int Run(std::initializer_list<std::string_view> args) {
-    run = std::make_unique<SenderRun>();
-    return platform::RunProgram(
-        [&] { RunSender(ArgumentList(args).Named("kwmsend"), *run, link); });
+    return RunOver(link, ArgumentList(args).Named("kwmsend"));
+  }
+  // As the program runs it: the outcome reported, then the run ended (its transport
+  // closed), giving the exit status. Steps of other layers that still end the run the old
+  // way come back through RunProgram.
+  int RunOver(MidiLink& over, const ArgumentList& arguments) {
+    int status = 0;
+    const int ended = platform::RunProgram([&] {
+      SenderRun run;
+      const Outcome outcome = RunSender(arguments, run, over);
+      status = outcome.ok() ? 0 : ReportStop(outcome.stop(), host.console, nullptr, "kwmsend");
+    });
+    return ended != 0 ? ended : status;
   }
   std::string Kwm(const std::string& name, int samples, uint8_t bits = 16) {
     KwmFields fields;
@@ -55,7 +66,6 @@ class SenderDriver : public ::testing::Test {
   Mpu401Link link{port, host.clock, host.keyboard};
   SimulatedSampler sampler{SamplerScript::kAckAll};
   TempDir dir;
-  std::unique_ptr<SenderRun> run;
 };
 
 TEST_F(SenderDriver, EscBeforeTheFirstPacketCancelsPacketZero) {
@@ -66,6 +76,21 @@ TEST_F(SenderDriver, EscBeforeTheFirstPacketCancelsPacketZero) {
   EXPECT_TRUE(sampler.arrivals.empty());  // the partly filled packet is not sent
   const Handshakes expected = {{kCancel, 0}, {kAck, 0}, {kCancel, 0}};
   EXPECT_EQ(sampler.handshakes, expected);
+}
+
+// A run that stops gives its outcome back with the transport still open: the driver
+// reports first, and the run's end then closes it for the sampler.
+TEST_F(SenderDriver, AStoppedRunClosesTheTransportAtItsEnd) {
+  const std::string file = Kwm("SHORT.KWM", 30);
+  host.keyboard.keys = {27};
+  {
+    SenderRun run;
+    const Outcome outcome = RunSender(ArgumentList({file}), run, link);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.stop().status, 1);
+    EXPECT_EQ(sampler.handshakes, (Handshakes{{kCancel, 0}}));
+  }
+  EXPECT_EQ(sampler.handshakes, (Handshakes{{kCancel, 0}, {kAck, 0}, {kCancel, 0}}));
 }
 
 // A break in the pause after an open-loop packet keeps the next one from going out: the
@@ -189,8 +214,7 @@ TEST_F(SenderDriver, OnePausePerStepOf600SamplesWhateverTheSource) {
     const std::string file = dir / c.file;
     std::vector<std::string> args = c.options;
     args.push_back(file);
-    run = std::make_unique<SenderRun>();
-    EXPECT_EQ(platform::RunProgram([&] { RunSender(ArgumentList(args), *run, link); }), 0);
+    EXPECT_EQ(RunOver(link, ArgumentList(args)), 0);
     EXPECT_EQ(std::count(host.clock.waits.begin(), host.clock.waits.end(), c.delay), c.pauses);
     EXPECT_EQ(sampler.Samples().size(), 1810u);
   }
@@ -381,9 +405,7 @@ TEST_F(SenderDriver, TheSameRunOverALinkInMemory) {
   const std::string second = Kwm("BASS.KWM", 90, 12);
   MemoryDevice device(host.clock, host.keyboard);
   device.Attach(sampler);
-  run = std::make_unique<SenderRun>();
-  const int code = platform::RunProgram(
-      [&] { RunSender(ArgumentList({"/PORT", "$300", first, second}), *run, device.link); });
+  const int code = RunOver(device.link, ArgumentList({"/PORT", "$300", first, second}));
   EXPECT_EQ(code, 0) << host.console.Text();
   ASSERT_EQ(sampler.earlierDumps.size(), 1u);
   EXPECT_EQ(sampler.earlierDumps[0], Words(1010));

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal_error.hpp"
 #include "app/file_names.hpp"
-#include "platform/process.hpp"
+#include "app/stop_report.hpp"
 #include "app/sending/dump_limits.hpp"
 #include "tests/support/fake_host.hpp"
 
@@ -64,11 +63,10 @@ TEST(DumpName, TheSourcesNameOrTheFileName) {
   }
 }
 
-// What a call printed before it ended the run; empty when it returned.
-template <class F>
-std::string Fatal(FakeHost& host, F&& f) {
+// What the driver reports for refused numbers; empty when they passed.
+std::string Refusal(FakeHost& host, const Outcome& outcome) {
   host.console = FakeConsole();
-  platform::RunProgram(f);
+  if (!outcome.ok()) ReportStop(outcome.stop(), host.console, nullptr, "kwmsend");
   return host.console.Text();
 }
 
@@ -109,9 +107,9 @@ TEST(SampleNumbers, CountedUpOrTakenFromTheNames) {
     options.numberFromName = c.fromName;
     options.numberGiven = c.first >= 0;
     options.values.number = static_cast<uint16_t>(c.first >= 0 ? c.first : 0);
-    std::vector<uint16_t> numbers;
-    EXPECT_EQ(Fatal(host, [&] { numbers = SampleNumbers(options, c.names); }), c.error);
-    EXPECT_EQ(numbers, c.numbers);
+    const Result<std::vector<uint16_t>> numbers = SampleNumbers(options, c.names);
+    EXPECT_EQ(Refusal(host, numbers.ok() ? Outcome() : Outcome(numbers.stop())), c.error);
+    EXPECT_EQ(numbers.ok() ? *numbers : std::vector<uint16_t>{}, c.numbers);
   }
 }
 

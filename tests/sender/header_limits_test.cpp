@@ -3,8 +3,7 @@
 
 #include <string>
 
-#include "app/fatal_error.hpp"
-#include "platform/process.hpp"
+#include "app/stop_report.hpp"
 #include "app/sending/dump_limits.hpp"
 #include "app/sending/sample_bytes.hpp"
 #include "tests/support/fake_host.hpp"
@@ -20,12 +19,15 @@ SampleHeader Header(uint8_t bits, int32_t length) {
   return h;
 }
 
-// What a call printed before it ended the run; empty when it returned.
-template <class F>
-std::string Fatal(FakeHost& host, F&& f) {
+// What the driver reports for a refused header; empty when it passed.
+std::string Refusal(FakeHost& host, const Outcome& outcome) {
   host.console = FakeConsole();
-  platform::RunProgram(f);
+  if (!outcome.ok()) ReportStop(outcome.stop(), host.console, nullptr, "kwmsend");
   return host.console.Text();
+}
+template <class T>
+std::string Refusal(FakeHost& host, const Result<T>& result) {
+  return Refusal(host, result.ok() ? Outcome() : Outcome(result.stop()));
 }
 
 TEST(SampleBytes, DumpHeaderAndEveryPacketTheWordsFill) {
@@ -52,20 +54,20 @@ TEST(SampleBytes, DumpHeaderAndEveryPacketTheWordsFill) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.length));
-    EXPECT_EQ(SampleBytes(Header(c.bits, c.length), kTagMidi), c.bytes);
-    EXPECT_EQ(SampleBytes(Header(c.bits, c.length), kTagSds), c.bytes);
+    EXPECT_EQ(*SampleBytes(Header(c.bits, c.length), kTagMidi), c.bytes);
+    EXPECT_EQ(*SampleBytes(Header(c.bits, c.length), kTagSds), c.bytes);
   }
-  EXPECT_EQ(SampleBytes(Header(16, 100), kTagWav), -1);
+  EXPECT_EQ(*SampleBytes(Header(16, 100), kTagWav), -1);
   // The extended header is 34 bytes; the packets are the same.
-  EXPECT_EQ(SampleBytes(Header(16, 1010), kTagMidi, DumpHeaderKind::kExtended), 3336);
-  EXPECT_EQ(SampleBytes(Header(7, 2097152), kTagMidi, DumpHeaderKind::kExtended),
+  EXPECT_EQ(*SampleBytes(Header(16, 1010), kTagMidi, DumpHeaderKind::kExtended), 3336);
+  EXPECT_EQ(*SampleBytes(Header(7, 2097152), kTagMidi, DumpHeaderKind::kExtended),
             34 + 127 * int64_t{17477});
 }
 
-TEST(SampleBytes, WidthsWithoutPacketLayoutAreFatal) {
+TEST(SampleBytes, WidthsWithoutPacketLayoutAreRefused) {
   FakeHost host;
   for (uint8_t bits : {29, 32}) {
-    EXPECT_EQ(Fatal(host, [&] { SampleBytes(Header(bits, 10), kTagMidi); }),
+    EXPECT_EQ(Refusal(host, SampleBytes(Header(bits, 10), kTagMidi)),
               "Error: Illegal sample format (" + std::to_string(bits) + ").\n");
   }
 }
@@ -98,7 +100,7 @@ TEST(DumpLimits, RefusesWhatSevenBitGroupsCannotCarry) {
     SCOPED_TRACE(c.what);
     SampleHeader h = Header(16, 100);
     c.edit(h);
-    EXPECT_EQ(Fatal(host, [&] { CheckDumpLimits(h, 16383, name); }), c.output);
+    EXPECT_EQ(Refusal(host, CheckDumpLimits(h, 16383, name)), c.output);
   }
 }
 
@@ -133,8 +135,8 @@ TEST(DumpLimits, TheExtendedHeaderStatesLongerSamples) {
     SCOPED_TRACE(c.what);
     SampleHeader h = Header(16, 100);
     c.edit(h);
-    EXPECT_EQ(Fatal(host, [&] { CheckDumpLimits(h, 16383, name); }), c.standard);
-    EXPECT_EQ(Fatal(host, [&] { CheckDumpLimits(h, 16383, name, DumpHeaderKind::kExtended); }),
+    EXPECT_EQ(Refusal(host, CheckDumpLimits(h, 16383, name)), c.standard);
+    EXPECT_EQ(Refusal(host, CheckDumpLimits(h, 16383, name, DumpHeaderKind::kExtended)),
               c.extended);
   }
 }

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "app/fatal_error.hpp"
 #include "app/run_report.hpp"
 #include "app/source_steps.hpp"
+#include "app/stop_report.hpp"
 #include "platform/files.hpp"
+#include "platform/host.hpp"
 #include "sds/handshake.hpp"
 #include "core/codec.hpp"
 #include "app/sending/command_line.hpp"
@@ -28,35 +29,20 @@ constexpr int kAbortPauseMs = 10;
 // Not an action: Next() goes on deciding.
 constexpr auto kContinue = static_cast<SendAction>(0);
 
+// A stop as kwmsend reports it, into the run's captured output.
+void ReportOnPage(const Outcome& outcome) {
+  if (!outcome.ok()) ReportStop(outcome.stop(), platform::TheConsole(), ShowSenderHelp, "kwmsend");
+}
+
 }  // namespace
 
 bool SendSession::Prepare(const ArgumentList& arguments) {
+  kwm::Outcome prepared;
   const int status = RunCaptured([&] {
-    const SenderCommandLine line =
-        ValueOrEnd(ParseSenderCommandLine(arguments), ShowSenderHelp, arguments.Program());
-    names_ = line.sourceNames;
-    options_ = line.options;
-    stepDelay_ = line.stepDelay;
-    // The dump carries the command line's channel and number, or channel 0 and number
-    // 0, never those in the file; later files count the number up, or each takes its
-    // own from its name.
-    channel_ = options_.channelGiven ? options_.values.channel : 0;
-    numbers_ = SampleNumbers(options_, names_);
-    options_.channelGiven = true;
-    options_.numberGiven = true;
-    options_.headerEdit = true;
-    options_.values.channel = channel_;
-    for (size_t i = 0; i < names_.size(); ++i) {
-      SelectFile(i);
-      CheckSourceName(name_, tag_);
-    }
-    // Every file is read and checked before anything is sent.
-    for (size_t i = 0; i < names_.size(); ++i) {
-      OpenAndCheck(i);
-      source_.Close();
-    }
+    prepared = Settle(arguments);
+    ReportOnPage(prepared);
   });
-  if (status != 0) {
+  if (status != 0 || !prepared.ok()) {
     report_ = ErrorLine().empty() ? RunOutput() : ErrorLine() + "\n";
     outcome_ = SendOutcome::kFailed;
     stage_ = Stage::kDone;
@@ -65,6 +51,36 @@ bool SendSession::Prepare(const ArgumentList& arguments) {
   file_ = 0;
   stage_ = Stage::kStartFile;
   return true;
+}
+
+kwm::Outcome SendSession::Settle(const ArgumentList& arguments) {
+  Result<SenderCommandLine> parsed = ParseSenderCommandLine(arguments);
+  if (!parsed.ok()) return parsed.stop();
+  const SenderCommandLine& line = *parsed;
+  names_ = line.sourceNames;
+  options_ = line.options;
+  stepDelay_ = line.stepDelay;
+  // The dump carries the command line's channel and number, or channel 0 and number
+  // 0, never those in the file; later files count the number up, or each takes its
+  // own from its name.
+  channel_ = options_.channelGiven ? options_.values.channel : 0;
+  Result<std::vector<uint16_t>> numbers = SampleNumbers(options_, names_);
+  if (!numbers.ok()) return numbers.stop();
+  numbers_ = std::move(*numbers);
+  options_.channelGiven = true;
+  options_.numberGiven = true;
+  options_.headerEdit = true;
+  options_.values.channel = channel_;
+  for (size_t i = 0; i < names_.size(); ++i) {
+    SelectFile(i);
+    if (kwm::Outcome named = CheckSourceName(name_, tag_); !named.ok()) return named;
+  }
+  // Every file is read and checked before anything is sent.
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (kwm::Outcome checked = OpenAndCheck(i); !checked.ok()) return checked;
+    source_.Close();
+  }
+  return {};
 }
 
 DumpHeaderKind SendSession::HeaderKind() const {
@@ -79,29 +95,33 @@ void SendSession::SelectFile(size_t i) {
   tag_ = TagOfName(name_);
 }
 
-// kwmsend's reading of a file's header: ends the run (inside RunCaptured) when the file
+// kwmsend's reading of a file's header (inside RunCaptured): its stop when the file
 // cannot be sent.
-void SendSession::OpenAndCheck(size_t i) {
+kwm::Outcome SendSession::OpenAndCheck(size_t i) {
   SelectFile(i);
   source_ = platform::OpenForReading(name_);
-  if (!source_.IsOpen()) FatalError("Unable to open file " + name_.str() + ".");
+  if (!source_.IsOpen()) return ErrorStop("Unable to open file " + name_.str() + ".");
   blockSize_ = ReadSourceHeader(tag_, source_, sourceHeader_, extras_, kRawBlockSize, name_);
   if (platform::IsRegularFile(name_.view()) && !HoldsStatedData(source_, sourceHeader_)) {
-    FatalError(ErrorMessage(kCantRead, name_));
+    return ErrorStop(ErrorMessage(kCantRead, name_));
   }
   SettleSource(options_, tag_, sourceHeader_, name_);
   destination_ = sourceHeader_;
   ApplyOptionEdits(options_, destination_);
-  CheckDumpLimits(destination_, number_, name_, HeaderKind());
+  return CheckDumpLimits(destination_, number_, name_, HeaderKind());
 }
 
 void SendSession::StartFile(double now) {
+  kwm::Outcome checked;
   const int status = RunCaptured([&] {
-    OpenAndCheck(file_);
-    if (names_.size() > 1) ReportLine("Sample " + std::to_string(number_) + ": " + name_.str());
+    checked = OpenAndCheck(file_);
+    ReportOnPage(checked);
+    if (checked.ok() && names_.size() > 1) {
+      ReportLine("Sample " + std::to_string(number_) + ": " + name_.str());
+    }
   });
   report_ += RunOutput();
-  if (status != 0) {
+  if (status != 0 || !checked.ok()) {
     outcome_ = SendOutcome::kFailed;
     stage_ = Stage::kCloseAck;
     return;
@@ -310,12 +330,14 @@ SendAction SendSession::SourceFailed(ErrorCode code) {
 
 void SendSession::FinishFile() {
   RunCaptured([&] {
+    const Result<int64_t> bytes = SampleBytes(destination_, kTagMidi, HeaderKind());
+    if (!bytes.ok()) return ReportOnPage(bytes.stop());
     SummaryNumbers summary;
     summary.converted = reader_->SamplesRead();
     summary.written = SamplesSent();
     summary.showPackets = true;
     summary.packets = writer_.packetsWritten;
-    summary.bytes = SampleBytes(destination_, kTagMidi, HeaderKind());
+    summary.bytes = *bytes;
     WriteSummary(summary);
     ReportLine(TransferReportLine(sender_.Figures()));
   });

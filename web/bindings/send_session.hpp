@@ -12,6 +12,7 @@
 
 #include "app/arguments.hpp"
 #include "app/options.hpp"
+#include "app/stop.hpp"
 #include "sds/sds_sender.hpp"
 #include "sds/sysex_assembler.hpp"
 #include "platform/file.hpp"
@@ -62,8 +63,9 @@ class SendSession {
   enum class DataStage : uint8_t { kRead, kPaused, kPackets };
 
   DumpHeaderKind HeaderKind() const;
+  kwm::Outcome Settle(const ArgumentList& arguments);
   void SelectFile(size_t i);
-  void OpenAndCheck(size_t i);
+  kwm::Outcome OpenAndCheck(size_t i);
   void StartFile(double now);
   SendAction Dump(double now);
   SendAction NextData(double now);
