@@ -1,7 +1,9 @@
 // The kwm program: converts, displays and edits sample files.
 #include "app/arguments.hpp"
-#include "app/fatal_error.hpp"
 #include "app/conversion/driver.hpp"
+#include "app/fatal_error.hpp"
+#include "app/stop_report.hpp"
+#include "platform/host.hpp"
 #include "platform/process.hpp"
 #include "platform/real_host.hpp"
 
@@ -12,5 +14,14 @@ int main(int argc, char** argv) {
   platform::InstallBreakHandling(platform::BreakMode::kEndAtOnce);
   programName.Assign(platform::ProgramNameFromPath(argc > 0 ? argv[0] : "kwm"));
   const ArgumentList arguments = ArgumentList::FromMain(argc, argv);
-  return platform::RunProgram([&] { RunConverter(arguments); });
+  int status = platform::kExitSuccess;
+  const int ended = platform::RunProgram([&] {
+    const Outcome outcome = RunConverter(arguments);
+    if (!outcome.ok()) {
+      status = ReportStop(outcome.stop(), platform::TheConsole(), ShowConverterHelp,
+                          programName.view());
+    }
+  });
+  // A part of the command line that still ends the run itself gives its status there.
+  return ended != platform::kExitSuccess ? ended : status;
 }

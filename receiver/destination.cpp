@@ -46,7 +46,9 @@ void DiscardDestination(ReceiverRun& run) {
 }
 
 void OpenTemporaryDestination(ReceiverRun& run) {
-  run.file = OpenDestinationFile(run.destinationName, run.pending);
+  run.file = ValueOrEnd(OpenDestinationFile(run.destinationName, run.pending));
+  // The run still ends through the exit steps, which must take the unfinished file along.
+  DisposeAtExit(run.pending);
 }
 
 SampleHeader DestinationHeaderOf(ReceiverRun& run, const SampleHeader& dumpHeader) {
@@ -60,10 +62,10 @@ SampleHeader DestinationHeaderOf(ReceiverRun& run, const SampleHeader& dumpHeade
 
 std::string CompleteDestination(ReceiverRun& run, BlockSink& sink) {
   const ErrorCode code = sink.Finish();
-  EndOnFileFailure(run.file);
+  EndOnStop(FileOutcome(run.file));
   if (code != kOk) return ErrorMessage(code, run.destinationName);
   run.bytesWritten = run.file.Size();
-  EndOnFileFailure(run.file);
+  EndOnStop(FileOutcome(run.file));
   if (!run.file.Close()) return ErrorMessage(kCantWrite, run.destinationName);
   return NameFinishedCopy(run.pending.get(), run.destinationName, run.overwrite);
 }

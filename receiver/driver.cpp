@@ -77,12 +77,13 @@ class ReceivingSink final : public BlockSink {
 // Ends a run whose dump (or name exchange) did not complete.
 [[noreturn]] void EndFailed(ReceiverRun& run, const LinkResult& result,
                             const SampleHeader& dumpHeader, const ReceivingSink* sink) {
-  EndOnFileFailure(run.file);
+  EndOnStop(FileOutcome(run.file));
   // No closing sweep: the run ends within a second after its limit.
   ClearProgressBar(run.bar);
   switch (result.end) {
     case LinkEnd::kAborted:
-      EndAbortedByUser();
+      EndOnStop(AbortedStop());
+      [[fallthrough]];  // not reached: the stop has ended the run
     case LinkEnd::kFailed:
       FatalError(ReceiveFailureMessage(result.failure, dumpHeader));
     case LinkEnd::kSinkFailed:

@@ -57,7 +57,7 @@ void SendSampleData(SenderRun& run, MidiSink& sink) {
   const PumpResult result = ProcessingGiven(run.options)
                                 ? ProcessedSend(run, source, sink, watcher)
                                 : PlainSend(run, source, sink, watcher);
-  EndOnFileFailure(run.source);
+  EndOnStop(FileOutcome(run.source));
   run.converted = source.SamplesRead();
   run.written = sink.SamplesSent();
   run.aborted = result.end == PumpEnd::kStopped;

@@ -74,7 +74,7 @@ void OpenTransport(SenderRun& run) {
       run.transport->OpenSdsTransport(run.midiChannel, run.sampleNumbers[0], run.portBase);
   if (code == kMidiAbort) {
     // Esc while the interface did not answer: nothing went out yet.
-    EndAbortedByUser();
+    EndOnStop(AbortedStop());
   }
   if (code != kOk) FatalError("Unable to reset MIDI.");
   GuardTransport(run);
@@ -84,7 +84,7 @@ void PrepareDestinationHeader(SenderRun& run) {
   // Channel and number are always given by now (SettleMidiParameter): the packet checksum
   // uses the header's channel, which must be the channel sent on.
   // Loop points given as options count samples of the result, so they come after /RATE.
-  run.destinationHeader = RatedHeader(run.options, run.sourceHeader, run.sourceName);
+  run.destinationHeader = ValueOrEnd(RatedHeader(run.options, run.sourceHeader, run.sourceName));
   ApplyOptionEdits(run.options, run.destinationHeader);
 }
 
@@ -96,26 +96,26 @@ void PlanFileProcessing(SenderRun& run) {
     return;
   }
   const CopySource from{run.source, run.sourceHeader, run.blockSize, run.sourceName};
-  run.processing = PlanProcessing(
+  run.processing = ValueOrEnd(PlanProcessing(
       run.options, from, NarrowedBits(run.options, run.sourceHeader, run.destinationHeader),
-      run.block);
+      run.block));
   run.plannedProcessing.push_back(run.processing);
 }
 
 // Reads the current file's header and settles what its dump header will say; ends the
 // run when the file cannot be sent.
 void ReadAndCheckHeader(SenderRun& run) {
-  run.blockSize = ReadSourceHeader(run.sourceTag, run.source, run.sourceHeader, run.extras,
-                                   kRawBlockSize, run.sourceName);
+  run.blockSize = ValueOrEnd(ReadSourceHeader(run.sourceTag, run.source, run.sourceHeader,
+                                              run.extras, kRawBlockSize, run.sourceName));
   // A dump states its length before the data: a source without all of them is refused
   // before anything goes out, never sent as if it were whole. (A pipe's length is not
   // known before it is read; its reads still fail the dump if it ends early.)
   if (platform::IsRegularFile(run.sourceName.view()) &&
       !HoldsStatedData(run.source, run.sourceHeader)) {
-    EndOnFileFailure(run.source);
+    EndOnStop(FileOutcome(run.source));
     FatalError(ErrorMessage(kCantRead, run.sourceName));
   }
-  SettleSource(run.options, run.sourceTag, run.sourceHeader, run.sourceName);
+  EndOnStop(SettleSource(run.options, run.sourceTag, run.sourceHeader, run.sourceName));
   PrepareDestinationHeader(run);
   CheckDumpLimits(run.destinationHeader, run.midiNumber, run.sourceName, HeaderKind(run));
   PlanFileProcessing(run);

@@ -140,7 +140,6 @@ void ShowHelp(std::string_view key) {
   } else if (key == "?D") {
     ShowDisplayOptionPage();
   }
-  platform::ExitProgram(0);
 }
 
 void HighlightedLine(std::string_view text, int n) {

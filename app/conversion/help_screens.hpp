@@ -5,8 +5,8 @@
 namespace kwm {
 
 // Box, empty line and the page for the upper-cased key ("?", "?D", "?E"; any other key
-// shows no page); ends the program with exit code 0.
-[[noreturn]] void ShowHelp(std::string_view key);
+// shows no page). The run ends after it with status 0: that is the driver's part.
+void ShowHelp(std::string_view key);
 
 // Writes text, then makes its first n cells bright white, then ends the line.
 void HighlightedLine(std::string_view text, int n);

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/conversion/driver.hpp"
 #include "app/fatal_error.hpp"
+#include "app/stop_report.hpp"
 #include "platform/host.hpp"
 #include "platform/process.hpp"
 #include "tests/support/fake_host.hpp"
@@ -107,13 +109,8 @@ void ExpectHelp(const std::string& key, const std::string& name, std::vector<Pag
   console.attribute = startAttribute;
   programName.Assign(name);
 
-  int exitCode = -1;
-  try {
-    ShowHelp(key);
-  } catch (const platform::ProgramExit& exit) {
-    exitCode = exit.code;
-  }
-  EXPECT_EQ(exitCode, 0);
+  // As the driver shows it: the help stop of the key, reported with status 0.
+  EXPECT_EQ(ReportStop(HelpStop(key), console, ShowConverterHelp, name), 0);
 
   std::vector<PageLine> expected = Box();
   expected.insert(expected.end(), page.begin(), page.end());

@@ -12,7 +12,8 @@ extern "C" {
 // module's file system. Gives the exit status; kwm_output() holds what it wrote.
 EMSCRIPTEN_KEEPALIVE int kwm_run(const char* argumentLines) {
   const kwm::ArgumentList arguments(kwm::web::SplitLines(argumentLines));
-  return kwm::web::RunCaptured([&] { kwm::RunConverter(arguments); });
+  return kwm::web::RunReported([&] { return kwm::RunConverter(arguments); },
+                               kwm::ShowConverterHelp);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* kwm_output() {

@@ -83,11 +83,12 @@ void SendSession::OpenAndCheck(size_t i) {
   SelectFile(i);
   source_ = platform::OpenForReading(name_);
   if (!source_.IsOpen()) FatalError("Unable to open file " + name_.str() + ".");
-  blockSize_ = ReadSourceHeader(tag_, source_, sourceHeader_, extras_, kRawBlockSize, name_);
+  blockSize_ =
+      ValueOrEnd(ReadSourceHeader(tag_, source_, sourceHeader_, extras_, kRawBlockSize, name_));
   if (platform::IsRegularFile(name_.view()) && !HoldsStatedData(source_, sourceHeader_)) {
     FatalError(ErrorMessage(kCantRead, name_));
   }
-  SettleSource(options_, tag_, sourceHeader_, name_);
+  EndOnStop(SettleSource(options_, tag_, sourceHeader_, name_));
   destination_ = sourceHeader_;
   ApplyOptionEdits(options_, destination_);
   CheckDumpLimits(destination_, number_, name_, HeaderKind());
