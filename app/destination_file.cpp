@@ -6,8 +6,7 @@
 
 namespace kwm {
 
-Result<platform::File> OpenDestinationFile(const Text& name,
-                                           std::shared_ptr<PendingFile>& pending) {
+Result<platform::File> OpenDestinationFile(const Text& name, std::shared_ptr<PendingFile>& pending) {
   const bool exists = platform::FileExists(name);
   platform::File file;
   if (exists && !platform::IsRegularFile(name)) {

@@ -5,8 +5,8 @@
 
 namespace kwm {
 
-PendingFile::PendingFile(std::string temporary, std::string final, bool existed)
-    : temporaryName(std::move(temporary)), finalName(std::move(final)), finalExisted(existed) {}
+PendingFile::PendingFile(std::string temporary, std::string real, bool existed)
+    : temporaryName(std::move(temporary)), finalName(std::move(real)), finalExisted(existed) {}
 
 PendingFile::~PendingFile() {
   Dispose();

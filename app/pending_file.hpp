@@ -13,7 +13,7 @@ namespace kwm {
 
 class PendingFile {
  public:
-  PendingFile(std::string temporary, std::string final, bool existed);
+  PendingFile(std::string temporary, std::string real, bool existed);
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
   // Disposes of the copy unless it was finished. The file written into it must be closed

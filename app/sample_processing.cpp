@@ -26,7 +26,7 @@ Stop FirstReadStop(ErrorCode code, const Text& sourceName) {
 }
 
 Result<dsp::PeakLevels> ReadPeak(const dsp::ProcessingSettings& settings, const CopySource& source,
-                         SampleBlock& block) {
+                                 SampleBlock& block) {
   const int64_t dataStart = source.file.Position();
   dsp::PeakPass pass(settings);
   FileSource reader(source.file, source.header, source.stepSamples);
@@ -50,7 +50,7 @@ bool Dithers(const dsp::ProcessingSettings& settings) {
 }  // namespace
 
 Result<SampleHeader> RatedHeader(const Options& options, const SampleHeader& source,
-                         const Text& sourceName) {
+                                 const Text& sourceName) {
   if (options.rate == 0 || options.rate == source.rate) return source;
   const std::string problem = dsp::RateProblem(source.rate);
   if (!problem.empty()) return ErrorStop(problem);
@@ -68,7 +68,7 @@ uint8_t NarrowedBits(const Options& options, const SampleHeader& source,
 }
 
 Result<dsp::ProcessingSettings> PlanProcessing(const Options& options, const CopySource& source,
-                                       uint8_t keepBits, SampleBlock& block) {
+                                               uint8_t keepBits, SampleBlock& block) {
   dsp::ProcessingSettings settings;
   settings.sampleBits = source.header.bits;
   settings.rate = options.rate == source.header.rate ? 0 : options.rate;

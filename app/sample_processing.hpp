@@ -21,7 +21,7 @@ namespace kwm {
 // samples the destination gets; the source's own header without /RATE. Stops the run when
 // the source's rate cannot be resampled from or the new length would not fit a header.
 Result<SampleHeader> RatedHeader(const Options& options, const SampleHeader& source,
-                         const Text& sourceName);
+                                 const Text& sourceName);
 
 // The width the processed copy narrows the samples to: /FORMAT's or the destination's own,
 // whichever is smaller, when it is below the source's; 0 keeps every bit.
@@ -42,7 +42,7 @@ struct CopySource {
 // anything is written or sent; so does a failed first read (a hardware stop for a device
 // that failed).
 Result<dsp::ProcessingSettings> PlanProcessing(const Options& options, const CopySource& source,
-                                       uint8_t keepBits, SampleBlock& block);
+                                               uint8_t keepBits, SampleBlock& block);
 
 // The stages in front of a destination that the driver begins and finishes itself: its
 // header is the driver's (with the option edits), and its end comes after the stages'.

@@ -6,8 +6,9 @@
 namespace kwm {
 
 Result<uint16_t> ReadSourceHeader(const FormatTag& sourceTag, platform::File& source,
-                          SampleHeader& sourceHeader, SmpExtras& extras, uint16_t rawBlockSize,
-                          const Text& sourceName, std::string_view noteWhenNone) {
+                                  SampleHeader& sourceHeader, SmpExtras& extras,
+                                  uint16_t rawBlockSize, const Text& sourceName,
+                                  std::string_view noteWhenNone) {
   const FormatDescriptor* format = FindFormat(sourceTag);
   if (format == nullptr || !format->readable) {
     return ErrorStop("Unknown fileformat (" + sourceName.str() + ").");
@@ -21,7 +22,7 @@ Result<uint16_t> ReadSourceHeader(const FormatTag& sourceTag, platform::File& so
 }
 
 Outcome SettleSource(const Options& options, const FormatTag& sourceTag, SampleHeader& sourceHeader,
-                  const Text& sourceName) {
+                     const Text& sourceName) {
   DataLayout& stored = sourceHeader.stored;
   if (stored.isFloat && options.formatGiven) {
     sourceHeader.bits = options.values.bits;
@@ -33,8 +34,9 @@ Outcome SettleSource(const Options& options, const FormatTag& sourceTag, SampleH
     return ErrorStop("Sorry, this version handles only mono samples. Choose a channel with /MONO.");
   }
   if (options.mono != kMixChannels && options.mono > sourceHeader.channels) {
-    return ErrorStop("Source has " + std::to_string(sourceHeader.channels) + " channels, no channel " +
-               std::to_string(options.mono) + " (" + sourceName.str() + ").");
+    return ErrorStop("Source has " + std::to_string(sourceHeader.channels) +
+                     " channels, no channel " + std::to_string(options.mono) + " (" +
+                     sourceName.str() + ").");
   }
   stored.take = options.mono;
   sourceHeader.channels = 1;

@@ -20,13 +20,14 @@ namespace kwm {
 // step as the format takes them: for an SDS source those of one data packet, for the raw
 // formats rawBlockSize.
 Result<uint16_t> ReadSourceHeader(const FormatTag& sourceTag, platform::File& source,
-                          SampleHeader& sourceHeader, SmpExtras& extras, uint16_t rawBlockSize,
-                          const Text& sourceName, std::string_view noteWhenNone = kDefaultNote);
+                                  SampleHeader& sourceHeader, SmpExtras& extras,
+                                  uint16_t rawBlockSize, const Text& sourceName,
+                                  std::string_view noteWhenNone = kDefaultNote);
 
 // The source as the options take it: float samples become integers of the /FORMAT width
 // when given; of a source of several channels /MONO picks one or the mix, and without it
 // the run stops with the message that says so.
 Outcome SettleSource(const Options& options, const FormatTag& sourceTag, SampleHeader& sourceHeader,
-                  const Text& sourceName);
+                     const Text& sourceName);
 
 }  // namespace kwm

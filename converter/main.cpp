@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
   const int ended = platform::RunProgram([&] {
     const Outcome outcome = RunConverter(arguments);
     if (!outcome.ok()) {
-      status = ReportStop(outcome.stop(), platform::TheConsole(), ShowConverterHelp,
-                          programName.view());
+      status =
+          ReportStop(outcome.stop(), platform::TheConsole(), ShowConverterHelp, programName.view());
     }
   });
   // A part of the command line that still ends the run itself gives its status there.

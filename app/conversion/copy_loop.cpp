@@ -91,9 +91,9 @@ Outcome CopySampleData(ConverterRun& run, FileSink& sink) {
 
   FileSource source(run.source, run.sourceHeader, run.blockSize);
   CopyWatcher watcher(run.bar);
-  const Result<PumpResult> copied =
-      processing ? ProcessedCopy(run, source, sink, watcher)
-                 : Result<PumpResult>(PlainCopy(run, source, sink, watcher));
+  const Result<PumpResult> copied = processing
+                                        ? ProcessedCopy(run, source, sink, watcher)
+                                        : Result<PumpResult>(PlainCopy(run, source, sink, watcher));
   if (!copied.ok()) return copied.stop();
   const PumpResult& result = *copied;
   run.converted = source.SamplesRead();

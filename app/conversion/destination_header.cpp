@@ -18,8 +18,7 @@ Result<const FormatDescriptor*> DestinationFormat(const ConverterRun& run) {
 Outcome WriteDestinationHeader(ConverterRun& run) {
   const Result<const FormatDescriptor*> format = DestinationFormat(run);
   if (!format.ok()) return format.stop();
-  const ErrorCode code =
-      (*format)->writeHeader(run.destination, run.destinationHeader, run.extras);
+  const ErrorCode code = (*format)->writeHeader(run.destination, run.destinationHeader, run.extras);
   if (Outcome file = FileOutcome(run.destination); !file.ok()) return file;
   if (code != kOk) return ErrorStop(ErrorMessage(code, run.destinationName));
   return {};

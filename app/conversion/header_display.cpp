@@ -116,7 +116,7 @@ std::string NoteName(int n) {
 }
 
 Outcome ShowHeader(const SampleHeader& header, const SmpExtras& extras, std::string_view sourceName,
-                const FormatTag& tag, platform::File& file, const Options& options) {
+                   const FormatTag& tag, platform::File& file, const Options& options) {
   const FormatDescriptor* format = FindFormat(tag);
   const FormatDisplay shows = format != nullptr ? format->shows : FormatDisplay{};
   EmptyLine();
