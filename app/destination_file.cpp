@@ -1,13 +1,12 @@
 #include "app/destination_file.hpp"
 
-#include "app/fatal_error.hpp"
 #include "app/temporary_file.hpp"
 #include "platform/files.hpp"
 #include "core/errors.hpp"
 
 namespace kwm {
 
-platform::File OpenDestinationFile(const Text& name, std::shared_ptr<PendingFile>& pending) {
+Result<platform::File> OpenDestinationFile(const Text& name, std::shared_ptr<PendingFile>& pending) {
   const bool exists = platform::FileExists(name);
   platform::File file;
   if (exists && !platform::IsRegularFile(name)) {
@@ -16,9 +15,9 @@ platform::File OpenDestinationFile(const Text& name, std::shared_ptr<PendingFile
   } else {
     Text temporaryName;
     file = TryCreateTemporaryFile(name, temporaryName);
-    if (file.IsOpen()) pending = WatchPendingFile(temporaryName.str(), name.str(), exists);
+    if (file.IsOpen()) pending = StartPendingFile(temporaryName.str(), name.str(), exists);
   }
-  if (!file.IsOpen()) FatalError("Unable to create file " + name.str() + ".");
+  if (!file.IsOpen()) return ErrorStop("Unable to create file " + name.str() + ".");
   return file;
 }
 
@@ -39,9 +38,10 @@ std::string NameFinishedCopy(PendingFile* pending, const Text& name, bool overwr
   return "Unable to create file " + name.str() + ".";
 }
 
-void NameFinishedDestination(PendingFile* pending, const Text& name, bool overwrite) {
+Outcome NameFinishedDestination(PendingFile* pending, const Text& name, bool overwrite) {
   const std::string failure = NameFinishedCopy(pending, name, overwrite);
-  if (!failure.empty()) FatalError(failure);
+  if (!failure.empty()) return ErrorStop(failure);
+  return {};
 }
 
 }  // namespace kwm

@@ -5,21 +5,22 @@
 #include <string>
 
 #include "app/pending_file.hpp"
+#include "app/stop.hpp"
 #include "platform/file.hpp"
 #include "core/text.hpp"
 
 namespace kwm {
 
-// An exclusive temporary file beside a regular or new destination, watched so that an
-// unfinished copy goes at exit (pending is set); a device or FIFO destination is opened
-// as it is (pending stays empty). Ends the run with "Unable to create file NAME.".
-platform::File OpenDestinationFile(const Text& name, std::shared_ptr<PendingFile>& pending);
+// An exclusive temporary file beside a regular or new destination, held by pending so
+// that an unfinished copy goes with it; a device or FIFO destination is opened as it is
+// (pending stays empty). Stops the run with "Unable to create file NAME.".
+Result<platform::File> OpenDestinationFile(const Text& name, std::shared_ptr<PendingFile>& pending);
 
 // Gives the finished and closed copy the destination's name (replacing an existing file
 // only with overwrite); gives the fitting message when that fails, empty when the copy
 // has its name. Nothing to do without a pending copy.
 std::string NameFinishedCopy(PendingFile* pending, const Text& name, bool overwrite);
-// As NameFinishedCopy, ending the run with the message of a failure.
-void NameFinishedDestination(PendingFile* pending, const Text& name, bool overwrite);
+// As NameFinishedCopy, with the error stop of a failure.
+Outcome NameFinishedDestination(PendingFile* pending, const Text& name, bool overwrite);
 
 }  // namespace kwm

@@ -1,11 +1,10 @@
 #include "app/file_failure.hpp"
 
-#include "platform/process.hpp"
-
 namespace kwm {
 
-void EndOnFileFailure(const platform::File& file) {
-  if (file.Failed()) platform::RuntimeError(file.Failure(), file.Name());
+Outcome FileOutcome(const platform::File& file) {
+  if (file.Failed()) return RuntimeStop(file.Failure(), file.Name());
+  return {};
 }
 
 }  // namespace kwm

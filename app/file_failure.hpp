@@ -1,11 +1,12 @@
 #pragma once
-// A file whose system call failed (see platform::File::Failed) ends the run here, in the
-// driver, with the run-time error report: "Runtime error: <reason> (<file>)", status 2.
+// A file whose system call failed (see platform::File::Failed) stops the run with the
+// run-time error report: "Runtime error: <reason> (<file>)", status 2.
+#include "app/stop.hpp"
 #include "platform/file.hpp"
 
 namespace kwm {
 
-// Returns when the file has not failed.
-void EndOnFileFailure(const platform::File& file);
+// Ok when the file has not failed, else the run-time error stop of its failure.
+Outcome FileOutcome(const platform::File& file);
 
 }  // namespace kwm

@@ -1,32 +1,31 @@
 #include "app/pending_file.hpp"
 
 #include "platform/files.hpp"
-#include "platform/process.hpp"
 
 namespace kwm {
-namespace {
 
-void Dispose(PendingFile& pending) {
-  if (pending.finished) return;
-  pending.finished = true;
-  const bool salvage = pending.readingSource && pending.samplesWritten > 0 && !pending.finalExisted;
-  if (salvage && platform::RenameWithoutReplacing(pending.temporaryName, pending.finalName) ==
-                     platform::Renamed::kDone) {
-    return;
-  }
-  platform::EraseFile(pending.temporaryName);
+PendingFile::PendingFile(std::string temporary, std::string real, bool existed)
+    : temporaryName(std::move(temporary)), finalName(std::move(real)), finalExisted(existed) {}
+
+PendingFile::~PendingFile() {
+  Dispose();
 }
 
-}  // namespace
+void PendingFile::Dispose() {
+  if (finished) return;
+  finished = true;
+  const bool salvage = readingSource && samplesWritten > 0 && !finalExisted;
+  if (salvage &&
+      platform::RenameWithoutReplacing(temporaryName, finalName) == platform::Renamed::kDone) {
+    return;
+  }
+  platform::EraseFile(temporaryName);
+}
 
-std::shared_ptr<PendingFile> WatchPendingFile(std::string temporaryName, std::string finalName,
+std::shared_ptr<PendingFile> StartPendingFile(std::string temporaryName, std::string finalName,
                                               bool finalExisted) {
-  auto pending = std::make_shared<PendingFile>();
-  pending->temporaryName = std::move(temporaryName);
-  pending->finalName = std::move(finalName);
-  pending->finalExisted = finalExisted;
-  platform::AddExitStep([pending] { Dispose(*pending); });
-  return pending;
+  return std::make_shared<PendingFile>(std::move(temporaryName), std::move(finalName),
+                                       finalExisted);
 }
 
 platform::Renamed FinishPendingFile(PendingFile& pending, bool replace) {

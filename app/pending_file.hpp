@@ -1,7 +1,8 @@
 #pragma once
 // A file the run writes under a temporary name and that takes its real name only when
-// the run has finished it. Should the run end any other way, the exit step removes the
-// unfinished copy, so an existing file is never lost and a failed run leaves no junk.
+// the run has finished it. The run owns it: should the run end any other way, the object
+// disposes of the unfinished copy as it goes, so an existing file is never lost and a
+// failed run leaves no junk.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,7 +11,19 @@
 
 namespace kwm {
 
-struct PendingFile {
+class PendingFile {
+ public:
+  PendingFile(std::string temporary, std::string real, bool existed);
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  // Disposes of the copy unless it was finished. The file written into it must be closed
+  // by then.
+  ~PendingFile();
+
+  // The copy goes now (a truncated recording is kept, see readingSource) unless it was
+  // finished; later calls do nothing.
+  void Dispose();
+
   std::string temporaryName;
   std::string finalName;
   bool finalExisted = false;  // the real name was taken before the run started
@@ -21,8 +34,8 @@ struct PendingFile {
   int32_t samplesWritten = 0;
 };
 
-// Registers the exit step that disposes of the file unless it was finished.
-std::shared_ptr<PendingFile> WatchPendingFile(std::string temporaryName, std::string finalName,
+// The pending copy of finalName, written under temporaryName.
+std::shared_ptr<PendingFile> StartPendingFile(std::string temporaryName, std::string finalName,
                                               bool finalExisted);
 
 // Gives the closed, complete copy its real name (replacing an existing file only when

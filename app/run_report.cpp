@@ -11,9 +11,10 @@ void ReportLine(std::string_view text) {
   console.EndLine();
 }
 
-void EndAbortedByUser() {
-  ReportLine("Aborted.");
-  platform::ExitProgram(platform::kExitByUser);
+Stop AbortedStop() {
+  Stop stop = NoticeStop("Aborted.");
+  stop.status = platform::kExitByUser;
+  return stop;
 }
 
 std::string SummaryNumber(int64_t value) {

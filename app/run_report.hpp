@@ -3,6 +3,9 @@
 // failed read, and the end of a run the user broke off.
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "app/stop.hpp"
 
 namespace kwm {
 
@@ -17,8 +20,8 @@ struct SummaryNumbers {
 // One line of a report on the console.
 void ReportLine(std::string_view text);
 
-// "Aborted." and exit status 1: the end of a run the user broke off.
-[[noreturn]] void EndAbortedByUser();
+// The stop of a run the user broke off: "Aborted." and exit status 1.
+Stop AbortedStop();
 
 // The value right-aligned in 8 columns, never cut.
 std::string SummaryNumber(int64_t value);

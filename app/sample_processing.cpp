@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/fatal_error.hpp"
 #include "app/run_report.hpp"
 #include "dsp/gain_plan.hpp"
 #include "dsp/resample_header.hpp"
@@ -21,13 +20,13 @@ class SilentWatcher final : public PumpWatcher {
   bool Moved(int32_t) override { return false; }
 };
 
-[[noreturn]] void FailFirstRead(ErrorCode code, const Text& sourceName) {
-  if (code == kHardwareFailure) HardwareFailure();
-  FatalError(ErrorMessage(code, sourceName));
+Stop FirstReadStop(ErrorCode code, const Text& sourceName) {
+  if (code == kHardwareFailure) return HardwareStop();
+  return ErrorStop(ErrorMessage(code, sourceName));
 }
 
-dsp::PeakLevels ReadPeak(const dsp::ProcessingSettings& settings, const CopySource& source,
-                         SampleBlock& block) {
+Result<dsp::PeakLevels> ReadPeak(const dsp::ProcessingSettings& settings, const CopySource& source,
+                                 SampleBlock& block) {
   const int64_t dataStart = source.file.Position();
   dsp::PeakPass pass(settings);
   FileSource reader(source.file, source.header, source.stepSamples);
@@ -38,8 +37,8 @@ dsp::PeakLevels ReadPeak(const dsp::ProcessingSettings& settings, const CopySour
         PumpBlocks(reader, pass.Head(), source.header.length, 0, block, watcher);
     code = result.code != kOk ? result.code : pass.Head().Finish();
   }
-  if (code != kOk) FailFirstRead(code, source.name);
-  if (!source.file.Seek(dataStart)) FailFirstRead(kCantRead, source.name);
+  if (code != kOk) return FirstReadStop(code, source.name);
+  if (!source.file.Seek(dataStart)) return FirstReadStop(kCantRead, source.name);
   return pass.Levels();
 }
 
@@ -50,13 +49,13 @@ bool Dithers(const dsp::ProcessingSettings& settings) {
 
 }  // namespace
 
-SampleHeader RatedHeader(const Options& options, const SampleHeader& source,
-                         const Text& sourceName) {
+Result<SampleHeader> RatedHeader(const Options& options, const SampleHeader& source,
+                                 const Text& sourceName) {
   if (options.rate == 0 || options.rate == source.rate) return source;
   const std::string problem = dsp::RateProblem(source.rate);
-  if (!problem.empty()) FatalError(problem);
+  if (!problem.empty()) return ErrorStop(problem);
   if (!dsp::ResampledLengthFits(source, options.rate)) {
-    FatalError(ErrorMessage(kIllegalFormat, sourceName));
+    return ErrorStop(ErrorMessage(kIllegalFormat, sourceName));
   }
   return dsp::ResampledHeader(source, options.rate);
 }
@@ -68,8 +67,8 @@ uint8_t NarrowedBits(const Options& options, const SampleHeader& source,
   return bits < source.bits ? bits : 0;
 }
 
-dsp::ProcessingSettings PlanProcessing(const Options& options, const CopySource& source,
-                                       uint8_t keepBits, SampleBlock& block) {
+Result<dsp::ProcessingSettings> PlanProcessing(const Options& options, const CopySource& source,
+                                               uint8_t keepBits, SampleBlock& block) {
   dsp::ProcessingSettings settings;
   settings.sampleBits = source.header.bits;
   settings.rate = options.rate == source.header.rate ? 0 : options.rate;
@@ -79,9 +78,13 @@ dsp::ProcessingSettings PlanProcessing(const Options& options, const CopySource&
 
   dsp::PeakLevels peak;
   peak.bits = source.header.bits;
-  if (dsp::NeedsPeakPass(options.gain)) peak = ReadPeak(settings, source, block);
+  if (dsp::NeedsPeakPass(options.gain)) {
+    Result<dsp::PeakLevels> read = ReadPeak(settings, source, block);
+    if (!read.ok()) return read.stop();
+    peak = *read;
+  }
   const dsp::GainPlan plan = dsp::PlanGain(options.gain, peak);
-  if (plan.Refused()) FatalError(plan.refusal);
+  if (plan.Refused()) return ErrorStop(plan.refusal);
   settings.gainFactor = plan.factor;
   return settings;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/options.hpp"
+#include "app/stop.hpp"
 #include "core/codec.hpp"
 #include "core/sample_header.hpp"
 #include "core/text.hpp"
@@ -17,10 +18,10 @@
 namespace kwm {
 
 // The source's header at /RATE (ResampledHeader): the rate, length and loop points of the
-// samples the destination gets; the source's own header without /RATE. Ends the run when
+// samples the destination gets; the source's own header without /RATE. Stops the run when
 // the source's rate cannot be resampled from or the new length would not fit a header.
-SampleHeader RatedHeader(const Options& options, const SampleHeader& source,
-                         const Text& sourceName);
+Result<SampleHeader> RatedHeader(const Options& options, const SampleHeader& source,
+                                 const Text& sourceName);
 
 // The width the processed copy narrows the samples to: /FORMAT's or the destination's own,
 // whichever is smaller, when it is below the source's; 0 keeps every bit.
@@ -37,10 +38,11 @@ struct CopySource {
 
 // The stages' settings for the copy. A normalization or a gain above 0 dB reads the source
 // once through the same rate stage for its peak (into block) and puts the file back at its
-// sample data. A gain that would clip ends the run with PlanGain's message, before
-// anything is written or sent.
-dsp::ProcessingSettings PlanProcessing(const Options& options, const CopySource& source,
-                                       uint8_t keepBits, SampleBlock& block);
+// sample data. A gain that would clip stops the run with PlanGain's message, before
+// anything is written or sent; so does a failed first read (a hardware stop for a device
+// that failed).
+Result<dsp::ProcessingSettings> PlanProcessing(const Options& options, const CopySource& source,
+                                               uint8_t keepBits, SampleBlock& block);
 
 // The stages in front of a destination that the driver begins and finishes itself: its
 // header is the driver's (with the option edits), and its end comes after the stages'.

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/fatal_error.hpp"
 #include "platform/files.hpp"
 
 namespace kwm {
@@ -39,18 +38,18 @@ platform::File TryCreateTemporaryFile(std::string_view besideName, Text& tempora
   return file;
 }
 
-platform::File CreateTemporaryFile(std::string_view editedName, Text& temporaryName) {
+Result<platform::File> CreateTemporaryFile(std::string_view editedName, Text& temporaryName) {
   platform::File file;
   std::string failedName;
   switch (CreateFirstFree(editedName, temporaryName, file, failedName)) {
     case Creation::kCreated:
       return file;
     case Creation::kFailed:
-      FatalError("Unable to edit file (" + failedName + ").");
+      return ErrorStop("Unable to edit file (" + failedName + ").");
     case Creation::kAllTaken:
       break;
   }
-  FatalError("Error creating tempotary file.");
+  return ErrorStop("Error creating tempotary file.");
 }
 
 }  // namespace kwm

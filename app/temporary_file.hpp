@@ -2,6 +2,7 @@
 // The temporary file of an edit that rewrites the whole file.
 #include <string_view>
 
+#include "app/stop.hpp"
 #include "platform/file.hpp"
 #include "core/text.hpp"
 
@@ -9,13 +10,12 @@ namespace kwm {
 
 // Creates the first free name "KWM$TEMP.000" to "KWM$TEMP.999" in the directory of the
 // edited file, exclusively, so that it can later replace that file with one rename. A
-// name that another process takes in between is passed over. Ends the run with
+// name that another process takes in between is passed over. Stops the run with
 // "Error creating tempotary file." when every name is taken, and with
 // "Unable to edit file (name)." when the free name cannot be created.
-platform::File CreateTemporaryFile(std::string_view editedName, Text& temporaryName);
+Result<platform::File> CreateTemporaryFile(std::string_view editedName, Text& temporaryName);
 
-// As CreateTemporaryFile, without ending the run: a closed File when no name could be
-// created.
+// As CreateTemporaryFile, without a stop: a closed File when no name could be created.
 platform::File TryCreateTemporaryFile(std::string_view besideName, Text& temporaryName);
 
 }  // namespace kwm

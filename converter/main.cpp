@@ -1,6 +1,9 @@
 // The kwm program: converts, displays and edits sample files.
 #include "app/arguments.hpp"
 #include "app/conversion/driver.hpp"
+#include "app/conversion/help_screens.hpp"
+#include "app/stop_report.hpp"
+#include "platform/host.hpp"
 #include "platform/process.hpp"
 #include "platform/real_host.hpp"
 
@@ -10,5 +13,13 @@ int main(int argc, char** argv) {
   // A break ends the converter at once, as on the original system.
   platform::InstallBreakHandling(platform::BreakMode::kEndAtOnce);
   const ArgumentList arguments = ArgumentList::FromMain(argc, argv, "kwm");
-  return platform::RunProgram([&] { RunConverter(arguments); });
+  int status = platform::kExitSuccess;
+  const int ended = platform::RunProgram([&] {
+    const Outcome outcome = RunConverter(arguments);
+    if (!outcome.ok()) {
+      status = ReportStop(outcome.stop(), platform::TheConsole(), ShowHelp, arguments.Program());
+    }
+  });
+  // A part of the command line that still ends the run itself gives its status there.
+  return ended != platform::kExitSuccess ? ended : status;
 }

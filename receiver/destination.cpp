@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/file_failure.hpp"
+
 #include "app/date_text.hpp"
 #include "app/destination_file.hpp"
 #include "app/file_names.hpp"
@@ -13,16 +15,6 @@
 #include "formats/formats.hpp"
 
 namespace kwm {
-namespace {
-
-// A file whose system call failed stops the run with the run-time error report.
-Outcome FileOutcome(const platform::File& file) {
-  if (file.Failed()) return RuntimeStop(file.Failure(), file.Name());
-  return {};
-}
-
-}  // namespace
-
 Outcome SettleDestination(ReceiverRun& run) {
   run.destinationName = run.line.destinationName;
   run.overwrite = TakeOverwriteMark(run.destinationName);
@@ -50,8 +42,11 @@ void DiscardDestination(ReceiverRun& run) {
   DiscardUnfinished(run.file, run.pending.get());
 }
 
-void OpenTemporaryDestination(ReceiverRun& run) {
-  run.file = OpenDestinationFile(run.destinationName, run.pending);
+Outcome OpenTemporaryDestination(ReceiverRun& run) {
+  Result<platform::File> file = OpenDestinationFile(run.destinationName, run.pending);
+  if (!file.ok()) return file.stop();
+  run.file = std::move(*file);
+  return {};
 }
 
 SampleHeader DestinationHeaderOf(ReceiverRun& run, const SampleHeader& dumpHeader) {

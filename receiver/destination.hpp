@@ -22,7 +22,7 @@ void SettleBackupType(ReceiverRun& run);
 void DiscardDestination(ReceiverRun& run);
 // Creates the temporary file exclusively in the destination's directory; the run's end
 // erases it unless it was kept.
-void OpenTemporaryDestination(ReceiverRun& run);
+Outcome OpenTemporaryDestination(ReceiverRun& run);
 // The destination header for a dump header (channel, number, bits, rate, length, loop),
 // adjusted to the format's widths; the SMP extras to match.
 SampleHeader DestinationHeaderOf(ReceiverRun& run, const SampleHeader& dumpHeader);

@@ -1,5 +1,7 @@
 #include "receiver/driver.hpp"
 
+#include "app/file_failure.hpp"
+
 #include <string>
 #include <vector>
 
@@ -21,12 +23,6 @@
 
 namespace kwm {
 namespace {
-
-// A file whose system call failed stops the run with the run-time error report.
-Outcome FileOutcome(const platform::File& file) {
-  if (file.Failed()) return RuntimeStop(file.Failure(), file.Name());
-  return {};
-}
 
 // From here every way out leaves the interface reset (the run's guard), and breaks are
 // recorded, so that the MIDI waits stop the run.
@@ -106,7 +102,7 @@ Outcome ReceiveOneFile(ReceiverRun& run) {
   // leave no temporary file behind.
   if (Outcome opened = OpenInterface(run); !opened.ok()) return opened;
   if (Outcome named = AskName(run, run.line.number); !named.ok()) return named;
-  OpenTemporaryDestination(run);
+  if (Outcome opened = OpenTemporaryDestination(run); !opened.ok()) return opened;
 
   SdsReceiver receiver({run.line.channel, run.line.number, run.line.listen});
   ReceivingSink sink(run);
@@ -143,7 +139,10 @@ Result<BackupRow> ReceiveSlot(ReceiverRun& run, const Text& directory, bool over
     return ErrorStop("Destination file exist (" + run.destinationName.str() +
                      "). Use '!' after the directory to overwrite.");
   }
-  OpenTemporaryDestination(run);
+  if (Outcome opened = OpenTemporaryDestination(run); !opened.ok()) {
+    WriteBackupTable(rows);
+    return opened.stop();
+  }
   SdsReceiver receiver({run.line.channel, number, false});
   ReceivingSink sink(run);
   const LinkResult result = RunDumpLink(*run.input, receiver, sink);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/file_failure.hpp"
 #include "app/run_report.hpp"
 #include "app/sample_processing.hpp"
 #include "app/source_steps.hpp"
@@ -28,12 +29,6 @@ namespace {
 
 // Samples per step from a KWM or WAV source.
 constexpr uint16_t kRawBlockSize = 600;
-
-// A file whose system call failed stops the run with the run-time error report.
-Outcome FileOutcome(const platform::File& file) {
-  if (file.Failed()) return RuntimeStop(file.Failure(), file.Name());
-  return {};
-}
 
 Outcome TakeCommandLine(const ArgumentList& arguments, SenderRun& run) {
   Result<SenderCommandLine> parsed = ParseSenderCommandLine(arguments);
@@ -94,33 +89,41 @@ Outcome OpenTransport(SenderRun& run) {
   return {};
 }
 
-void PrepareDestinationHeader(SenderRun& run) {
+Outcome PrepareDestinationHeader(SenderRun& run) {
   // Channel and number are always given by now (SettleMidiParameter): the packet checksum
   // uses the header's channel, which must be the channel sent on.
   // Loop points given as options count samples of the result, so they come after /RATE.
-  run.destinationHeader = RatedHeader(run.options, run.sourceHeader, run.sourceName);
+  Result<SampleHeader> rated = RatedHeader(run.options, run.sourceHeader, run.sourceName);
+  if (!rated.ok()) return rated.stop();
+  run.destinationHeader = *rated;
   ApplyOptionEdits(run.options, run.destinationHeader);
+  return {};
 }
 
 // A gain that would clip refuses the file before anything is sent.
-void PlanFileProcessing(SenderRun& run) {
-  if (!ProcessingGiven(run.options)) return;
+Outcome PlanFileProcessing(SenderRun& run) {
+  if (!ProcessingGiven(run.options)) return {};
   if (run.fileIndex < run.plannedProcessing.size()) {
     run.processing = run.plannedProcessing[run.fileIndex];
-    return;
+    return {};
   }
   const CopySource from{run.source, run.sourceHeader, run.blockSize, run.sourceName};
-  run.processing = PlanProcessing(
+  Result<dsp::ProcessingSettings> planned = PlanProcessing(
       run.options, from, NarrowedBits(run.options, run.sourceHeader, run.destinationHeader),
       run.block);
+  if (!planned.ok()) return planned.stop();
+  run.processing = *planned;
   run.plannedProcessing.push_back(run.processing);
+  return {};
 }
 
 // Reads the current file's header and settles what its dump header will say; stops the
 // run when the file cannot be sent.
 Outcome ReadAndCheckHeader(SenderRun& run) {
-  run.blockSize = ReadSourceHeader(run.sourceTag, run.source, run.sourceHeader, run.extras,
-                                   kRawBlockSize, run.sourceName);
+  const Result<uint16_t> blockSize = ReadSourceHeader(
+      run.sourceTag, run.source, run.sourceHeader, run.extras, kRawBlockSize, run.sourceName);
+  if (!blockSize.ok()) return blockSize.stop();
+  run.blockSize = *blockSize;
   // A dump states its length before the data: a source without all of them is refused
   // before anything goes out, never sent as if it were whole. (A pipe's length is not
   // known before it is read; its reads still fail the dump if it ends early.)
@@ -129,15 +132,17 @@ Outcome ReadAndCheckHeader(SenderRun& run) {
     if (Outcome failed = FileOutcome(run.source); !failed.ok()) return failed;
     return ErrorStop(ErrorMessage(kCantRead, run.sourceName));
   }
-  SettleSource(run.options, run.sourceTag, run.sourceHeader, run.sourceName);
-  PrepareDestinationHeader(run);
+  if (Outcome settled = SettleSource(run.options, run.sourceTag, run.sourceHeader, run.sourceName);
+      !settled.ok()) {
+    return settled;
+  }
+  if (Outcome prepared = PrepareDestinationHeader(run); !prepared.ok()) return prepared;
   if (Outcome limits = CheckDumpLimits(run.destinationHeader, run.midiNumber, run.sourceName,
                                        HeaderKind(run));
       !limits.ok()) {
     return limits;
   }
-  PlanFileProcessing(run);
-  return {};
+  return PlanFileProcessing(run);
 }
 
 // Every file is opened and its header checked before anything is sent, so that a bad

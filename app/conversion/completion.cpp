@@ -1,43 +1,33 @@
 #include "app/conversion/completion.hpp"
 
-#include "app/fatal_error.hpp"
 #include "app/file_failure.hpp"
 #include "app/run_report.hpp"
 #include "app/destination_file.hpp"
 #include "app/sample_processing.hpp"
 
 namespace kwm {
-namespace {
 
-// The unfinished copy goes with the exit step; an existing destination stays as it was.
-[[noreturn]] void EndAborted(ConverterRun& run) {
-  run.source.Close();
-  run.destination.Close();
-  EndAbortedByUser();
-}
-
-void FailWrite(const ConverterRun& run) {
-  FatalError(ErrorMessage(kCantWrite, run.destinationName));
-}
-
-}  // namespace
-
-void CompleteCopy(ConverterRun& run, FileSink& sink) {
-  if (run.aborted) EndAborted(run);
+Outcome CompleteCopy(ConverterRun& run, FileSink& sink) {
+  if (run.aborted) {
+    run.source.Close();
+    run.destination.Close();
+    return AbortedStop();
+  }
   const ErrorCode code = sink.Finish();
-  EndOnFileFailure(run.destination);
-  if (code != kOk) FatalError(ErrorMessage(code, run.destinationName));
+  if (Outcome file = FileOutcome(run.destination); !file.ok()) return file;
+  if (code != kOk) return ErrorStop(ErrorMessage(code, run.destinationName));
   SummaryNumbers numbers;
   numbers.converted = run.converted;
   numbers.written = run.written;
   numbers.showPackets = sink.WritesPackets();
   numbers.packets = sink.PacketsWritten();
   numbers.bytes = run.destination.Size();
-  EndOnFileFailure(run.destination);
+  if (Outcome file = FileOutcome(run.destination); !file.ok()) return file;
   run.source.Close();
-  if (!run.destination.Close()) FailWrite(run);
+  if (!run.destination.Close()) return ErrorStop(ErrorMessage(kCantWrite, run.destinationName));
   if (!run.throughTemporary) {
-    NameFinishedDestination(run.pending.get(), run.destinationName, run.overwrite);
+    Outcome named = NameFinishedDestination(run.pending.get(), run.destinationName, run.overwrite);
+    if (!named.ok()) return named;
   }
   WriteSummary(numbers);
   if (ProcessingGiven(run.options)) ReportProcessing(run.processing, run.sourceHeader.rate);
@@ -46,8 +36,9 @@ void CompleteCopy(ConverterRun& run, FileSink& sink) {
   // it was and the copy stays in the temporary file.
   if (run.throughTemporary && FinishPendingFile(*run.pending, true) != platform::Renamed::kDone) {
     run.pending->finished = true;
-    FatalError("Error renaming temporary file.");
+    return ErrorStop("Error renaming temporary file.");
   }
+  return {};
 }
 
 }  // namespace kwm

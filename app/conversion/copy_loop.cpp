@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/fatal_error.hpp"
 #include "app/file_failure.hpp"
 #include "app/run_report.hpp"
 #include "app/sample_processing.hpp"
@@ -37,16 +36,16 @@ void StartProgressBar(ConverterRun& run) {
                   static_cast<uint8_t>(console.CursorRow() - 3));
 }
 
-// A truncated recording can still be salvaged: the exit step keeps what was converted
+// A truncated recording can still be salvaged: the pending copy keeps what was converted
 // when the destination did not exist before.
-[[noreturn]] void FailRead(ConverterRun& run, const FileSource& source, ErrorCode code) {
-  if (code == kHardwareFailure) HardwareFailure();
+Stop FailRead(ConverterRun& run, const FileSource& source, ErrorCode code) {
+  if (code == kHardwareFailure) return HardwareStop();
   ReportLine("Position: " + std::to_string(source.FailedPosition()));
   if (run.pending) {
     run.pending->readingSource = true;
     run.pending->samplesWritten = run.written;
   }
-  FatalError(ErrorMessage(code, run.sourceName));
+  return ErrorStop(ErrorMessage(code, run.sourceName));
 }
 
 PumpResult PlainCopy(ConverterRun& run, FileSource& source, FileSink& sink,
@@ -61,11 +60,11 @@ PumpResult PlainCopy(ConverterRun& run, FileSource& source, FileSink& sink,
 }
 
 // Through the stages; the bits stage narrows the samples instead of the pump.
-PumpResult ProcessedCopy(ConverterRun& run, FileSource& source, FileSink& sink,
-                         CopyWatcher& watcher) {
+Result<PumpResult> ProcessedCopy(ConverterRun& run, FileSource& source, FileSink& sink,
+                                 CopyWatcher& watcher) {
   ProcessingCopy copy(sink, run.processing);
   const ErrorCode begun = copy.Begin(run.sourceHeader);
-  if (begun != kOk) FatalError(ErrorMessage(begun, run.destinationName));
+  if (begun != kOk) return ErrorStop(ErrorMessage(begun, run.destinationName));
   PumpResult result =
       PumpBlocks(source, copy.Head(), run.sourceHeader.length, 0, run.block, watcher);
   if (result.end == PumpEnd::kDone) result.code = copy.Flush();
@@ -75,31 +74,39 @@ PumpResult ProcessedCopy(ConverterRun& run, FileSource& source, FileSink& sink,
 
 }  // namespace
 
-void CopySampleData(ConverterRun& run, FileSink& sink) {
+Outcome CopySampleData(ConverterRun& run, FileSink& sink) {
   const bool processing = ProcessingGiven(run.options);
   if (processing) {
     const CopySource from{run.source, run.sourceHeader, run.blockSize, run.sourceName};
-    run.processing = PlanProcessing(
+    Result<dsp::ProcessingSettings> planned = PlanProcessing(
         run.options, from, NarrowedBits(run.options, run.sourceHeader, run.destinationHeader),
         run.block);
+    if (!planned.ok()) return planned.stop();
+    run.processing = *planned;
   }
   const ErrorCode begun = sink.Begin(run.destinationHeader);
-  EndOnFileFailure(run.destination);
-  if (begun != kOk) FatalError(ErrorMessage(begun, run.destinationName));
+  if (Outcome file = FileOutcome(run.destination); !file.ok()) return file;
+  if (begun != kOk) return ErrorStop(ErrorMessage(begun, run.destinationName));
   StartProgressBar(run);
 
   FileSource source(run.source, run.sourceHeader, run.blockSize);
   CopyWatcher watcher(run.bar);
-  const PumpResult result = processing ? ProcessedCopy(run, source, sink, watcher)
-                                       : PlainCopy(run, source, sink, watcher);
+  const Result<PumpResult> copied = processing
+                                        ? ProcessedCopy(run, source, sink, watcher)
+                                        : Result<PumpResult>(PlainCopy(run, source, sink, watcher));
+  if (!copied.ok()) return copied.stop();
+  const PumpResult& result = *copied;
   run.converted = source.SamplesRead();
   run.written = sink.SamplesWritten();
-  EndOnFileFailure(run.source);
-  EndOnFileFailure(run.destination);
-  if (result.end == PumpEnd::kSourceFailed) FailRead(run, source, result.code);
-  if (result.end == PumpEnd::kSinkFailed) FatalError(ErrorMessage(result.code, run.destinationName));
+  if (Outcome file = FileOutcome(run.source); !file.ok()) return file;
+  if (Outcome file = FileOutcome(run.destination); !file.ok()) return file;
+  if (result.end == PumpEnd::kSourceFailed) return FailRead(run, source, result.code);
+  if (result.end == PumpEnd::kSinkFailed) {
+    return ErrorStop(ErrorMessage(result.code, run.destinationName));
+  }
   run.aborted = result.end == PumpEnd::kStopped;
   FinishProgressBar(run.bar);
+  return {};
 }
 
 }  // namespace kwm

@@ -2,25 +2,26 @@
 
 #include <string>
 
-#include "app/fatal_error.hpp"
 #include "app/file_failure.hpp"
 #include "formats/format_table.hpp"
 
 namespace kwm {
 
-const FormatDescriptor& DestinationFormat(const ConverterRun& run) {
+Result<const FormatDescriptor*> DestinationFormat(const ConverterRun& run) {
   const FormatDescriptor* format = FindFormat(run.destinationTag);
   if (format == nullptr || format->openWriter == nullptr) {
-    FatalError("Unknown file format (" + run.destinationName.str() + ")");
+    return ErrorStop("Unknown file format (" + run.destinationName.str() + ")");
   }
-  return *format;
+  return format;
 }
 
-void WriteDestinationHeader(ConverterRun& run) {
-  const ErrorCode code =
-      DestinationFormat(run).writeHeader(run.destination, run.destinationHeader, run.extras);
-  EndOnFileFailure(run.destination);
-  if (code != kOk) FatalError(ErrorMessage(code, run.destinationName));
+Outcome WriteDestinationHeader(ConverterRun& run) {
+  const Result<const FormatDescriptor*> format = DestinationFormat(run);
+  if (!format.ok()) return format.stop();
+  const ErrorCode code = (*format)->writeHeader(run.destination, run.destinationHeader, run.extras);
+  if (Outcome file = FileOutcome(run.destination); !file.ok()) return file;
+  if (code != kOk) return ErrorStop(ErrorMessage(code, run.destinationName));
+  return {};
 }
 
 }  // namespace kwm

@@ -1,7 +1,6 @@
 #include "app/conversion/driver.hpp"
 
 #include "app/command_line.hpp"
-#include "app/fatal_error.hpp"
 #include "app/file_failure.hpp"
 #include "app/option_check.hpp"
 #include "app/source_steps.hpp"
@@ -34,41 +33,47 @@ void StartUp() {
   platform::TheConsole().SetAttribute(platform::kAttrNormal);
 }
 
-void TakeCommandLine(const ArgumentList& arguments, ConverterRun& run) {
-  EndOnStop(TakeConventionalFlags(arguments, "kwm 1.03"), ShowHelp, arguments.Program());
-  CommandLine line = ValueOrEnd(ParseCommandLine(arguments), ShowHelp, arguments.Program());
+Outcome TakeCommandLine(const ArgumentList& arguments, ConverterRun& run) {
+  if (Outcome flags = TakeConventionalFlags(arguments, "kwm 1.03"); !flags.ok()) return flags;
+  Result<CommandLine> parsed = ParseCommandLine(arguments);
+  if (!parsed.ok()) return parsed.stop();
+  const CommandLine& line = *parsed;
   if (line.command.view() != "-C" && line.command.view() != "-D" && line.command.view() != "-E") {
-    FatalError("Unknown command.");
+    return ErrorStop("Unknown command.");
   }
   run.command = line.command;
   run.sourceName = line.sourceName;
   run.destinationName = line.destinationName;
   run.options = line.options;
+  return {};
 }
 
-void SettleNamesAndTags(ConverterRun& run, std::string_view program) {
+Outcome SettleNamesAndTags(ConverterRun& run, std::string_view program) {
   run.overwrite = TakeOverwriteMark(run.destinationName);
   run.sourceTag = TagOfName(run.sourceName);
   run.destinationTag =
       run.destinationName.view() == "MIDI" ? kTagMidi : TagOfName(run.destinationName);
   // Checked before a missing extension is looked up: display and edit of a name without
   // extension are checked against the empty tag.
-  EndOnStop(CheckOptionsForTag(
-      run.options, run.command.view() == "-C" ? run.destinationTag : run.sourceTag, program));
+  if (Outcome fits = CheckOptionsForTag(
+          run.options, run.command.view() == "-C" ? run.destinationTag : run.sourceTag, program);
+      !fits.ok()) {
+    return fits;
+  }
 
   if (run.sourceTag.empty()) {
     const ExtensionSearch search = FindSourceExtension(run.sourceName);
     if (search.matches > 1) {
-      FatalError("Must include file extension (" + run.sourceName.str() + ".\?\?\?).");
+      return ErrorStop("Must include file extension (" + run.sourceName.str() + ".\?\?\?).");
     }
     if (search.matches == 0 || search.extension.empty()) {
-      FatalError("Unable to find file (" + run.sourceName.str() + ").");
+      return ErrorStop("Unable to find file (" + run.sourceName.str() + ").");
     }
     run.sourceName.Append("." + search.extension);
     run.sourceTag = TagOfName(run.sourceName);
   }
   if (!IsReadableTag(run.sourceTag)) {
-    FatalError("Unknown fileformat (" + run.sourceName.str() + ").");
+    return ErrorStop("Unknown fileformat (" + run.sourceName.str() + ").");
   }
   if (!run.destinationName.empty()) {
     if (run.destinationTag.empty()) {
@@ -76,105 +81,138 @@ void SettleNamesAndTags(ConverterRun& run, std::string_view program) {
       run.destinationName.Append(".KWM");
     }
     if (!IsWritableTag(run.destinationTag)) {
-      FatalError("Unknown fileformat (" + run.destinationName.str() + ").");
+      return ErrorStop("Unknown fileformat (" + run.destinationName.str() + ").");
     }
   }
+  return {};
 }
 
 // An edit that rewrites the whole file copies it into a temporary file, which replaces
 // the source at the end.
-void StartEditCopy(ConverterRun& run) {
-  run.destination = CreateTemporaryFile(run.sourceName, run.destinationName);
+Outcome StartEditCopy(ConverterRun& run) {
+  Result<platform::File> temporary = CreateTemporaryFile(run.sourceName, run.destinationName);
+  if (!temporary.ok()) return temporary.stop();
+  run.destination = std::move(*temporary);
   run.throughTemporary = true;
-  run.pending = WatchPendingFile(run.destinationName.str(), run.sourceName.str(), true);
+  run.pending = StartPendingFile(run.destinationName.str(), run.sourceName.str(), true);
+  return {};
 }
 
-void OpenFiles(ConverterRun& run) {
+Outcome OpenFiles(ConverterRun& run) {
   run.source = platform::OpenForReading(run.sourceName);
-  if (!run.source.IsOpen()) FatalError("Unable to open file " + run.sourceName.str() + ".");
+  if (!run.source.IsOpen()) return ErrorStop("Unable to open file " + run.sourceName.str() + ".");
 
   const Text& destination = run.destinationName;
   if (!destination.empty() && run.destinationTag != kTagMidi) {
     // Another spelling of the source (or a link to it) would be truncated before it is read.
     if (destination == run.sourceName || platform::SameFile(destination, run.sourceName)) {
-      FatalError("Sourcefile and destfile can't be the same.");
+      return ErrorStop("Sourcefile and destfile can't be the same.");
     }
     if (!run.overwrite && platform::FileExists(destination)) {
-      FatalError("Destination file exist. Use '!' to overwrite.");
+      return ErrorStop("Destination file exist. Use '!' to overwrite.");
     }
-    run.destination = OpenDestinationFile(destination, run.pending);
+    Result<platform::File> opened = OpenDestinationFile(destination, run.pending);
+    if (!opened.ok()) return opened.stop();
+    run.destination = std::move(*opened);
   }
 
   if (run.command.view() == "-E") {
     if (run.options.rewriteEdit) {
-      StartEditCopy(run);
+      if (Outcome started = StartEditCopy(run); !started.ok()) return started;
     } else {
       run.destinationName = run.sourceName;
       run.destination = platform::OpenForReadingAndWriting(run.sourceName);
       if (!run.destination.IsOpen()) {
-        FatalError("Unable to edit file (" + run.destinationName.str() + ").");
+        return ErrorStop("Unable to edit file (" + run.destinationName.str() + ").");
       }
       run.inPlace = true;
     }
     run.destinationTag = run.sourceTag;
   }
+  return {};
 }
 
-void PrepareDestinationHeader(ConverterRun& run) {
+Outcome PrepareDestinationHeader(ConverterRun& run) {
   // Loop points given as options count samples of the result, so they come after /RATE.
-  run.destinationHeader = RatedHeader(run.options, run.sourceHeader, run.sourceName);
+  Result<SampleHeader> rated = RatedHeader(run.options, run.sourceHeader, run.sourceName);
+  if (!rated.ok()) return rated.stop();
+  run.destinationHeader = *rated;
   if (run.options.headerEdit || run.options.rewriteEdit) {
     ApplyOptionEdits(run.options, run.destinationHeader);
   }
   ApplyWidthRules(run.destinationTag, run.destinationHeader);
   // The header rewritten over the old one describes the data left as they are.
   if (run.inPlace) run.destinationHeader.version = run.sourceHeader.version;
+  return {};
 }
 
 // An in-place edit whose header would not fit the room of the old one is done through a
 // temporary file instead, so that the sample data are never overwritten.
-void MoveEditToTemporaryFile(ConverterRun& run) {
+Outcome MoveEditToTemporaryFile(ConverterRun& run) {
   run.destination.Close();
-  StartEditCopy(run);
   run.inPlace = false;
+  return StartEditCopy(run);
 }
 
-}  // namespace
-
-void RunConverter(const ArgumentList& arguments) {
-  StartUp();
-  ConverterRun run;
-  TakeCommandLine(arguments, run);
-  WriteBanner();
-  SettleNamesAndTags(run, arguments.Program());
-  OpenFiles(run);
-  // A sample from a file without a note gets one that says where it came from.
-  run.blockSize = ReadSourceHeader(run.sourceTag, run.source, run.sourceHeader, run.extras,
-                                   kRawBlockSize, run.sourceName,
-                                   ConvertedNote(platform::TheClock().Today()));
-
-  if (run.command.view() == "-D") {
-    ShowHeader(run.sourceHeader, run.extras, run.sourceName, run.sourceTag, run.source,
-               run.options);
-    EndOnFileFailure(run.source);
-    run.source.Close();
-    return;
+Outcome ShowSourceHeader(ConverterRun& run) {
+  if (Outcome shown = ShowHeader(run.sourceHeader, run.extras, run.sourceName, run.sourceTag,
+                                 run.source, run.options);
+      !shown.ok()) {
+    return shown;
   }
-  SettleSource(run.options, run.sourceTag, run.sourceHeader, run.sourceName);
-  PrepareDestinationHeader(run);
+  if (Outcome read = FileOutcome(run.source); !read.ok()) return read;
+  run.source.Close();
+  return {};
+}
+
+Outcome Copy(ConverterRun& run) {
+  const Result<const FormatDescriptor*> format = DestinationFormat(run);
+  if (!format.ok()) return format.stop();
+  FileSink sink(run.destination, **format, run.extras);
+  if (Outcome copied = CopySampleData(run, sink); !copied.ok()) return copied;
+  return CompleteCopy(run, sink);
+}
+
+Outcome Convert(const ArgumentList& arguments, ConverterRun& run) {
+  if (Outcome taken = TakeCommandLine(arguments, run); !taken.ok()) return taken;
+  WriteBanner();
+  if (Outcome settled = SettleNamesAndTags(run, arguments.Program()); !settled.ok()) return settled;
+  if (Outcome opened = OpenFiles(run); !opened.ok()) return opened;
+  // A sample from a file without a note gets one that says where it came from.
+  const Result<uint16_t> blockSize =
+      ReadSourceHeader(run.sourceTag, run.source, run.sourceHeader, run.extras, kRawBlockSize,
+                       run.sourceName, ConvertedNote(platform::TheClock().Today()));
+  if (!blockSize.ok()) return blockSize.stop();
+  run.blockSize = *blockSize;
+
+  if (run.command.view() == "-D") return ShowSourceHeader(run);
+  if (Outcome settled = SettleSource(run.options, run.sourceTag, run.sourceHeader, run.sourceName);
+      !settled.ok()) {
+    return settled;
+  }
+  if (Outcome prepared = PrepareDestinationHeader(run); !prepared.ok()) return prepared;
   // Choosing one channel of several (or their mix) changes the data, which only a
   // rewrite can do.
   const bool dataChange = run.sourceHeader.stored.channels > 1;
   if (run.inPlace && (dataChange || (run.options.headerEdit && !InPlaceHeaderFits(run)))) {
-    MoveEditToTemporaryFile(run);
+    if (Outcome moved = MoveEditToTemporaryFile(run); !moved.ok()) return moved;
   }
-  if (run.inPlace) {
-    EditInPlace(run);
-    return;
-  }
-  FileSink sink(run.destination, DestinationFormat(run), run.extras);
-  CopySampleData(run, sink);
-  CompleteCopy(run, sink);
+  if (run.inPlace) return EditInPlace(run);
+  return Copy(run);
+}
+
+}  // namespace
+
+Outcome RunConverter(const ArgumentList& arguments) {
+  StartUp();
+  ConverterRun run;
+  Outcome outcome = Convert(arguments, run);
+  // The end of the run, whichever way it came: the files are closed, then an unfinished
+  // copy goes (or keeps what a failed read left of a new destination).
+  run.source.Close();
+  run.destination.Close();
+  run.pending.reset();
+  return outcome;
 }
 
 }  // namespace kwm

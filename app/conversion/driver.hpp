@@ -1,12 +1,15 @@
 #pragma once
 // The converter program: convert, display or edit one sample file.
+#include <string_view>
+
 #include "app/arguments.hpp"
+#include "app/stop.hpp"
 
 namespace kwm {
 
-// One whole run for the arguments after the program name, on the installed host. Ends
-// through platform::ExitProgram or by returning; exit code 0 in every case it handles.
-// The caller sets programName first.
-void RunConverter(const ArgumentList& arguments);
+// One whole run for the arguments after the program name, on the installed host. Gives
+// the stop that ended it early, for the program's driver to report (ReportStop); a run
+// that gives a stop leaves no unfinished destination or temporary file behind.
+Outcome RunConverter(const ArgumentList& arguments);
 
 }  // namespace kwm

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "app/fatal_error.hpp"
 #include "platform/host.hpp"
 #include "formats/format_table.hpp"
 
@@ -116,8 +115,8 @@ std::string NoteName(int n) {
   return std::string(kNames[index]) + std::to_string((n - index) / 12);
 }
 
-void ShowHeader(const SampleHeader& header, const SmpExtras& extras, std::string_view sourceName,
-                const FormatTag& tag, platform::File& file, const Options& options) {
+Outcome ShowHeader(const SampleHeader& header, const SmpExtras& extras, std::string_view sourceName,
+                   const FormatTag& tag, platform::File& file, const Options& options) {
   const FormatDescriptor* format = FindFormat(tag);
   const FormatDisplay shows = format != nullptr ? format->shows : FormatDisplay{};
   EmptyLine();
@@ -161,7 +160,8 @@ void ShowHeader(const SampleHeader& header, const SmpExtras& extras, std::string
       Line("Channels", Dotted(header.channels), word);
     }
   }
-  if (options.audio) FatalError("Sorry, not implemented.");
+  if (options.audio) return ErrorStop("Sorry, not implemented.");
+  return {};
 }
 
 }  // namespace kwm

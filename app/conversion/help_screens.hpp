@@ -5,7 +5,8 @@
 namespace kwm {
 
 // Box, empty line and the page for the upper-cased key ("?", "?D", "?E"; any other key
-// shows no page). The usage page names the program as it was started.
+// shows no page). The usage page names the program as it was started. The run ends after
+// it with status 0: that is the driver's part.
 void ShowHelp(std::string_view program, std::string_view key);
 
 // Writes text, then makes its first n cells bright white, then ends the line.

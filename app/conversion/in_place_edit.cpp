@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "app/fatal_error.hpp"
 #include "app/file_failure.hpp"
 #include "app/conversion/destination_header.hpp"
 #include "app/header_edits.hpp"
@@ -55,12 +54,14 @@ bool InPlaceHeaderFits(const ConverterRun& run) {
   return format->headerSize(run.destinationHeader) == run.source.Position();
 }
 
-void EditInPlace(ConverterRun& run) {
+Outcome EditInPlace(ConverterRun& run) {
   const Options& options = run.options;
   // Writing an unchanged header could only do harm: a WAV file's own header may hold more
   // chunks than the canonical one that would replace it.
   if (options.headerEdit) {
-    const FormatDescriptor& format = DestinationFormat(run);
+    const Result<const FormatDescriptor*> destinationFormat = DestinationFormat(run);
+    if (!destinationFormat.ok()) return destinationFormat.stop();
+    const FormatDescriptor& format = **destinationFormat;
     const bool loopEdit = options.loopStartGiven || options.loopEndGiven || options.loopTypeGiven;
     const bool loopInTrailer = format.writeLoopInPlace != nullptr && loopEdit;
     // The source has been read up to the end of its header, the room the new one takes.
@@ -69,22 +70,23 @@ void EditInPlace(ConverterRun& run) {
         ReadOldBytes(run.source, 0, headerEnd),
         loopInTrailer ? ReadOldBytes(run.source, DataEnd(run, headerEnd), run.source.Size())
                       : OverwrittenBytes{}};
-    EndOnFileFailure(run.source);
+    if (Outcome read = FileOutcome(run.source); !read.ok()) return read;
 
     ErrorCode code = format.writeHeader(run.destination, run.destinationHeader, run.extras);
     if (code == kOk && loopInTrailer) {
       code = format.writeLoopInPlace(run.destination, run.destinationHeader);
     }
-    EndOnFileFailure(run.destination);
+    if (Outcome written = FileOutcome(run.destination); !written.ok()) return written;
     if (code == kOk && !run.destination.Close()) code = kCantWrite;
     if (code != kOk) {
       run.destination.Close();
       PutBack(run.destinationName, old);
-      FatalError(ErrorMessage(code, run.destinationName));
+      return ErrorStop(ErrorMessage(code, run.destinationName));
     }
   }
   run.source.Close();
-  if (!run.destination.Close()) FatalError(ErrorMessage(kCantWrite, run.destinationName));
+  if (!run.destination.Close()) return ErrorStop(ErrorMessage(kCantWrite, run.destinationName));
+  return {};
 }
 
 }  // namespace kwm

@@ -1,6 +1,7 @@
 #pragma once
 // The light edit: only the header at the start of the source file is rewritten.
 #include "app/conversion/run_state.hpp"
+#include "app/stop.hpp"
 
 namespace kwm {
 
@@ -12,6 +13,7 @@ bool InPlaceHeaderFits(const ConverterRun& run);
 // Rewrites the header of the source through run.destination (the source opened again for
 // reading and writing); an SMP file also gets its first loop, kept in its trailer. An
 // edit without any header option changes nothing and writes nothing. Closes both files.
-void EditInPlace(ConverterRun& run);
+// A write that fails puts the old bytes back and stops the run with its message.
+Outcome EditInPlace(ConverterRun& run);
 
 }  // namespace kwm

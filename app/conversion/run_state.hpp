@@ -1,5 +1,5 @@
 #pragma once
-// Everything one converter run holds, created at start and dropped at exit.
+// Everything one converter run holds, created at start and dropped at its end.
 #include <cstdint>
 #include <memory>
 
@@ -38,11 +38,12 @@ struct ConverterRun {
   bool aborted = false;   // a key was pressed during the copy
   ProgressBar bar;
 
+  // The temporary copy the destination is written into; none for a device or FIFO
+  // destination and for an in-place edit. Declared before the files so that it goes after
+  // them: an unfinished copy is disposed of once it is closed.
+  std::shared_ptr<PendingFile> pending;
   platform::File source;
   platform::File destination;
-  // The temporary copy the destination is written into; none for a device or FIFO
-  // destination and for an in-place edit.
-  std::shared_ptr<PendingFile> pending;
 };
 
 }  // namespace kwm

@@ -7,7 +7,8 @@
 
 #include <filesystem>
 
-#include "app/fatal_error.hpp"
+#include "app/conversion/help_screens.hpp"
+#include "app/stop_report.hpp"
 #include "platform/process.hpp"
 #include "core/errors.hpp"
 #include "app/progress_bar.hpp"
@@ -22,13 +23,20 @@ class DriverRun {
  public:
   explicit DriverRun(const TempDir& dir) : dir_(dir) {}
 
+  // As the program does: the stop the run gives back is reported.
   int Run(const ArgumentList& arguments) {
+    const Outcome outcome = RunInDirectory(arguments);
+    return outcome.ok() ? 0 : ReportStop(outcome.stop(), host.console, ShowHelp, "KWM");
+  }
+
+  // The run alone: no report.
+  Outcome RunInDirectory(const ArgumentList& arguments) {
     char saved[4096];
     EXPECT_NE(::getcwd(saved, sizeof saved), nullptr);
     EXPECT_EQ(::chdir(dir_.path().c_str()), 0);
-    int code = platform::RunProgram([&] { RunConverter(arguments.Named("KWM")); });
+    Outcome outcome = RunConverter(arguments.Named("KWM"));
     EXPECT_EQ(::chdir(saved), 0);
-    return code;
+    return outcome;
   }
 
   // The last line written.
@@ -55,6 +63,58 @@ TEST(Driver, AnyKeyAbortsAndErasesTheDestinationLeavingTheKey) {
     EXPECT_EQ(lines[lines.size() - 2], "Aborted.");
     EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"a.wav"}));
     EXPECT_EQ(driver.host.keyboard.keys.size(), 1u);
+  }
+}
+
+// The run gives its stop back and reports nothing of it itself; by the time it returns it
+// has cleaned up after itself, without any exit step: no half-written destination, an old
+// one intact, no temporary file.
+TEST(Driver, AStoppedRunGivesItsStopBackAndLeavesNothingBehind) {
+  const Bytes old = {1, 2, 3};
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    bool oldDestination;
+    std::vector<int> keys;
+    int64_t failAt;
+    Stop::Kind kind;
+    std::string text;
+    int status;
+  } cases[] = {
+      {"a key", {"a.wav", "b.kwm"}, false, {'x'}, -1, Stop::Kind::kNotice, "Aborted.", 1},
+      {"a key over an old file", {"a.wav", "b.kwm!"}, true, {'x'}, -1, Stop::Kind::kNotice,
+       "Aborted.", 1},
+      {"a full disk", {"a.wav", "b.kwm"}, false, {}, 5000, Stop::Kind::kError,
+       ErrorMessage(kCantWrite, "B.KWM"), 2},
+      {"a full disk over an old file", {"a.wav", "b.kwm!"}, true, {}, 5000, Stop::Kind::kError,
+       ErrorMessage(kCantWrite, "B.KWM"), 2},
+      {"an edit cut by a full disk", {"-E", "a.wav", "/LOOPTYPE", "FWD"}, false, {}, 5000,
+       Stop::Kind::kError, ErrorMessage(kCantWrite, "KWM$TEMP.000"), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const Bytes source = Wav16(Ramp(12000));
+    WriteBytes(dir / "a.wav", source);
+    if (c.oldDestination) WriteBytes(dir / "B.KWM", old);
+    DriverRun driver(dir);
+    driver.host.keyboard.keys.assign(c.keys.begin(), c.keys.end());
+    driver.host.disk.failAt = c.failAt;
+    const Outcome outcome = driver.RunInDirectory(ArgumentList(c.args));
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.stop().kind, c.kind);
+    EXPECT_EQ(outcome.stop().text, c.text);
+    EXPECT_EQ(outcome.stop().status, c.status);
+    const std::string out = driver.host.console.Text();
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Aborted."), std::string::npos) << out;
+    EXPECT_EQ(ReadBytes(dir / "a.wav"), source);
+    if (c.oldDestination) {
+      EXPECT_EQ(ReadBytes(dir / "B.KWM"), old);
+      EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"B.KWM", "a.wav"}));
+    } else {
+      EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"a.wav"}));
+    }
   }
 }
 

@@ -91,7 +91,8 @@ TEST(SourceHeader, AFileWithoutANoteGetsTheNoteTheCallerGives) {
     const Text name(dir / c.file);
     platform::File file = platform::OpenForReading(name);
     ASSERT_TRUE(file.IsOpen()) << c.file;
-    ReadSourceHeader(TagOfName(name), file, header, extras, 600, name, c.noteWhenNone);
+    ASSERT_TRUE(
+        ReadSourceHeader(TagOfName(name), file, header, extras, 600, name, c.noteWhenNone).ok());
     EXPECT_EQ(header.note.view(), c.expected) << c.file << " given " << c.noteWhenNone;
   }
 }
@@ -155,8 +156,9 @@ TEST(TemporaryFile, FirstFreeNumberInTheEditedFilesDirectory) {
   WriteBytes(dir / "sub/KWM$TEMP.000", {1});
   const std::string edited = dir / "sub/A.KWM";
   Text name;
-  platform::File file = CreateTemporaryFile(edited, name);
-  EXPECT_TRUE(file.IsOpen());
+  Result<platform::File> file = CreateTemporaryFile(edited, name);
+  ASSERT_TRUE(file.ok());
+  EXPECT_TRUE(file->IsOpen());
   EXPECT_EQ(name.view(), dir / "sub/KWM$TEMP.001");
   EXPECT_TRUE(Exists(dir / "sub/KWM$TEMP.001"));
   EXPECT_EQ(ReadBytes(dir / "sub/KWM$TEMP.000"), std::vector<unsigned char>{1});

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/stop_report.hpp"
 #include "platform/files.hpp"
 #include "platform/host.hpp"
 #include "platform/process.hpp"
@@ -26,7 +27,7 @@ std::string D(const std::string& digits) {
 struct Display {
   std::vector<std::string> lines;
   std::vector<test::FakeConsole::WriteCall> writes;
-  int exitCode = -1;  // the code when the display ended the program
+  int exitCode = -1;  // the status of the stop the display gave back
 };
 
 // Shows the header of a file of fileBytes bytes.
@@ -40,11 +41,9 @@ Display Show(const SampleHeader& header, const SmpExtras& extras, const FormatTa
   test::FakeHost host;
   test::FakeConsole& console = host.console;
   Display shown;
-  try {
-    ShowHeader(header, extras, "PIANO." + tag, tag, file, options);
-  } catch (const platform::ProgramExit& exit) {
-    shown.exitCode = exit.code;
-  }
+  // A stop is reported as the program's driver reports it, after the lines.
+  const Outcome outcome = ShowHeader(header, extras, "PIANO." + tag, tag, file, options);
+  if (!outcome.ok()) shown.exitCode = ReportStop(outcome.stop(), console, nullptr, "KWM");
   shown.lines = console.FinishedLines();
   shown.writes = console.writes;
   return shown;
@@ -307,7 +306,7 @@ TEST(ShowHeader, ThroughTheRealConsoleDotsShowAsMiddleDots) {
     platform::ScopedHost scope({&console, &host.keyboard, &host.clock});
     SampleHeader h = PianoHeader();
     h.rate = 8000;
-    ShowHeader(h, SmpExtras{}, "A.WAV", kTagWav, file, DataOptions());
+    EXPECT_TRUE(ShowHeader(h, SmpExtras{}, "A.WAV", kTagWav, file, DataOptions()).ok());
   }
   close(pipeFds[1]);
   std::string out;

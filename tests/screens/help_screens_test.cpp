@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/stop_report.hpp"
 #include "platform/host.hpp"
 #include "tests/support/fake_host.hpp"
 
@@ -103,7 +104,8 @@ void ExpectHelp(const std::string& key, const std::string& name, std::vector<Pag
   test::FakeHost host;
   test::FakeConsole& console = host.console;
   console.attribute = startAttribute;
-  ShowHelp(name, key);  // returns: the driver ends the run after the page
+  // As the driver shows it: the help stop of the key, reported with status 0.
+  EXPECT_EQ(ReportStop(HelpStop(key), console, ShowHelp, name), 0);
 
   std::vector<PageLine> expected = Box();
   expected.insert(expected.end(), page.begin(), page.end());

@@ -4,6 +4,7 @@
 
 #include "app/arguments.hpp"
 #include "app/conversion/driver.hpp"
+#include "app/conversion/help_screens.hpp"
 #include "web/bindings/web_host.hpp"
 
 extern "C" {
@@ -14,7 +15,7 @@ EMSCRIPTEN_KEEPALIVE int kwm_run(const char* argumentLines) {
   // The page's runs all go by kwm's name.
   const kwm::ArgumentList arguments =
       kwm::ArgumentList(kwm::web::SplitLines(argumentLines)).Named("kwm");
-  return kwm::web::RunCaptured([&] { kwm::RunConverter(arguments); });
+  return kwm::web::RunReported([&] { return kwm::RunConverter(arguments); }, kwm::ShowHelp);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* kwm_output() {

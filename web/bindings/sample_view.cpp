@@ -71,29 +71,34 @@ std::string HeaderJson(const SampleHeader& h, int sourceChannels) {
          ",\"channels\":" + std::to_string(sourceChannels) + "}";
 }
 
-void LoadSamples(const char* name, int mono) {
+Outcome LoadSamples(const char* name, int mono) {
   View& view = TheView();
   const Text sourceName(name);
   const FormatTag tag = TagOfName(sourceName);
   platform::File file = platform::OpenForReading(sourceName);
   SampleHeader header;
   SmpExtras extras;
-  const uint16_t step = ReadSourceHeader(tag, file, header, extras, kViewBlockSize, sourceName);
+  const Result<uint16_t> step =
+      ReadSourceHeader(tag, file, header, extras, kViewBlockSize, sourceName);
+  if (!step.ok()) return step.stop();
   const int sourceChannels = header.channels;
   // A source of several channels is seen one channel (the first unless chosen) or the mix.
   Options options;
   options.monoGiven = true;
   options.mono = static_cast<uint8_t>(mono < 0 ? 1 : mono);
-  SettleSource(options, tag, header, sourceName);
+  if (Outcome settled = SettleSource(options, tag, header, sourceName); !settled.ok()) {
+    return settled;
+  }
 
   view.samples.clear();
   view.samples.reserve(static_cast<size_t>(std::max(header.length, int32_t{0})));
   FloatSink sink(view.samples);
-  FileSource source(file, header, step);
+  FileSource source(file, header, *step);
   NoWatcher watcher;
   // A source that ends early or fails to read shows what was read; saving says why.
   PumpBlocks(source, sink, header.length, 0, view.block, watcher);
   view.headerJson = HeaderJson(header, sourceChannels);
+  return {};
 }
 
 }  // namespace
@@ -104,7 +109,7 @@ extern "C" {
 // Reads the samples of the file (mono: the channel from 1, 0 the mix, -1 the first)
 // into floats. Gives kwm's exit status: 2 with the message in kwm_output().
 EMSCRIPTEN_KEEPALIVE int kwm_load(const char* name, int mono) {
-  return kwm::web::RunCaptured([&] { kwm::LoadSamples(name, mono); });
+  return kwm::web::RunReported([&] { return kwm::LoadSamples(name, mono); }, nullptr);
 }
 
 // The header of the loaded samples as JSON (channel from 1; channels of the source).

@@ -101,11 +101,16 @@ kwm::Outcome SendSession::OpenAndCheck(size_t i) {
   SelectFile(i);
   source_ = platform::OpenForReading(name_);
   if (!source_.IsOpen()) return ErrorStop("Unable to open file " + name_.str() + ".");
-  blockSize_ = ReadSourceHeader(tag_, source_, sourceHeader_, extras_, kRawBlockSize, name_);
+  const Result<uint16_t> blockSize =
+      ReadSourceHeader(tag_, source_, sourceHeader_, extras_, kRawBlockSize, name_);
+  if (!blockSize.ok()) return blockSize.stop();
+  blockSize_ = *blockSize;
   if (platform::IsRegularFile(name_.view()) && !HoldsStatedData(source_, sourceHeader_)) {
     return ErrorStop(ErrorMessage(kCantRead, name_));
   }
-  SettleSource(options_, tag_, sourceHeader_, name_);
+  if (kwm::Outcome settled = SettleSource(options_, tag_, sourceHeader_, name_); !settled.ok()) {
+    return settled;
+  }
   destination_ = sourceHeader_;
   ApplyOptionEdits(options_, destination_);
   return CheckDumpLimits(destination_, number_, name_, HeaderKind());

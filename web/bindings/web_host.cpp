@@ -82,6 +82,18 @@ int RunCaptured(const std::function<void()>& body) {
   return platform::RunProgram(body);
 }
 
+int RunReported(const std::function<Outcome()>& body, HelpPage showHelp) {
+  int status = platform::kExitSuccess;
+  const int ended = RunCaptured([&] {
+    const Outcome outcome = body();
+    if (!outcome.ok()) {
+      status = ReportStop(outcome.stop(), TheTextConsole(), showHelp, "kwm");
+    }
+  });
+  // A step that still ends the run itself gives its status there.
+  return ended != platform::kExitSuccess ? ended : status;
+}
+
 const std::string& RunOutput() {
   return TheTextConsole().Text();
 }

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/stop.hpp"
+#include "app/stop_report.hpp"
+
 namespace kwm::web {
 
 // Runs body as the programs run theirs (an ExitProgram or a fatal report ends it and the
@@ -13,6 +16,10 @@ namespace kwm::web {
 // wrote is in RunOutput() until the next run.
 int RunCaptured(const std::function<void()>& body);
 const std::string& RunOutput();
+
+// As RunCaptured, for a body that gives its stop back: the stop is reported on the page's
+// console as the programs report theirs, and gives the exit code.
+int RunReported(const std::function<Outcome()>& body, HelpPage showHelp);
 
 // The "Error: ..." or "Runtime error: ..." line of the last run's output, empty without one.
 std::string ErrorLine();
