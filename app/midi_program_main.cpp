@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "app/fatal_error.hpp"
 #include "midi/mpu401/emulator.hpp"
 #include "midi/mpu401/mpu401_link.hpp"
 #include "platform/host.hpp"
@@ -29,16 +28,32 @@ MidiDeviceRoots DeviceRoots() {
   return roots;
 }
 
+// Reads the device options, then lists the devices or runs the program over the link to
+// the one chosen, which lasts until the run has ended.
+int RunOverDevice(const ArgumentList& arguments, MidiDeviceOptionsReader readDeviceOptions,
+                  const OutcomeReport& report, const MidiRun& run) {
+  const Result<MidiDeviceOptions> options = readDeviceOptions(arguments);
+  if (!options.ok()) return report(options.stop());
+  const MidiDeviceRoots roots = DeviceRoots();
+  const std::vector<MidiDevice> devices = ListMidiDevices(roots);
+  if (options->list) {
+    WriteMidiDeviceList(devices, roots);
+    return platform::kExitSuccess;
+  }
+  Result<std::vector<std::string>> device = SettleMidiDevice(
+      *options, EnvironmentText("KWM_MIDI_DEVICE"), devices, roots, arguments.Program());
+  if (!device.ok()) return report(device.stop());
+  platform::Mpu401Emulator emulator(*device);
+  Mpu401Link link(emulator, platform::TheClock(), platform::TheKeyboard());
+  return run(arguments, link, report);
+}
+
 }  // namespace
 
 int MidiProgramMain(int argc, char** argv, std::string_view defaultName,
                     MidiDeviceOptionsReader readDeviceOptions, HelpPage showHelp,
                     const MidiRun& run) {
   platform::InstallRealHost();
-  // The MIDI interface, emulated over the host's device for the whole run once the
-  // command line has chosen it; it outlives what the run holds open.
-  std::optional<platform::Mpu401Emulator> emulator;
-  std::optional<Mpu401Link> link;
   platform::InstallBreakHandling(platform::BreakMode::kEndAtOnce);
   const ArgumentList arguments = ArgumentList::FromMain(argc, argv, defaultName);
   const std::string program(arguments.Program());
@@ -46,36 +61,9 @@ int MidiProgramMain(int argc, char** argv, std::string_view defaultName,
     if (outcome.ok()) return platform::kExitSuccess;
     return ReportStop(outcome.stop(), platform::TheConsole(), showHelp, program);
   };
-  bool returned = false;
-  int status = platform::kExitSuccess;
-  // Steps that still end the run the old way come back here as an exit status.
-  const int ended = platform::RunProgram([&] {
-    const Result<MidiDeviceOptions> options = readDeviceOptions(arguments);
-    if (!options.ok()) {
-      status = report(options.stop());
-      returned = true;
-      return;
-    }
-    const MidiDeviceRoots roots = DeviceRoots();
-    const std::vector<MidiDevice> devices = ListMidiDevices(roots);
-    if (options->list) {
-      WriteMidiDeviceList(devices, roots);
-      returned = true;
-      return;
-    }
-    Result<std::vector<std::string>> device = SettleMidiDevice(
-        *options, EnvironmentText("KWM_MIDI_DEVICE"), devices, roots, program);
-    if (!device.ok()) {
-      status = report(device.stop());
-      returned = true;
-      return;
-    }
-    emulator.emplace(*device);
-    link.emplace(*emulator, platform::TheClock(), platform::TheKeyboard());
-    status = run(arguments, *link, report);
-    returned = true;
-  });
-  return returned ? status : ended;
+  const int status = RunOverDevice(arguments, readDeviceOptions, report, run);
+  platform::FinishProgram();
+  return status;
 }
 
 }  // namespace kwm

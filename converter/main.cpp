@@ -13,13 +13,10 @@ int main(int argc, char** argv) {
   // A break ends the converter at once, as on the original system.
   platform::InstallBreakHandling(platform::BreakMode::kEndAtOnce);
   const ArgumentList arguments = ArgumentList::FromMain(argc, argv, "kwm");
-  int status = platform::kExitSuccess;
-  const int ended = platform::RunProgram([&] {
-    const Outcome outcome = RunConverter(arguments);
-    if (!outcome.ok()) {
-      status = ReportStop(outcome.stop(), platform::TheConsole(), ShowHelp, arguments.Program());
-    }
-  });
-  // A part of the command line that still ends the run itself gives its status there.
-  return ended != platform::kExitSuccess ? ended : status;
+  const Outcome outcome = RunConverter(arguments);
+  const int status = outcome.ok() ? platform::kExitSuccess
+                                  : ReportStop(outcome.stop(), platform::TheConsole(), ShowHelp,
+                                               arguments.Program());
+  platform::FinishProgram();
+  return status;
 }

@@ -3,20 +3,12 @@
 #include <signal.h>
 
 #include <csignal>
-#include <cstdio>
-#include <vector>
 
-#include "platform/display_text.hpp"
 #include "platform/host.hpp"
 #include "platform/real_host.hpp"
 
 namespace kwm::platform {
 namespace {
-
-std::vector<ExitStep>& Steps() {
-  static std::vector<ExitStep> steps;
-  return steps;
-}
 
 volatile std::sig_atomic_t breakSignal = 0;
 
@@ -31,40 +23,6 @@ void EndAtOnce(int signal) {
 }
 
 }  // namespace
-
-void ExitProgram(int code) {
-  throw ProgramExit{code};
-}
-
-void RuntimeError(std::string_view reason, std::string_view fileName) {
-  if (Console* console = CurrentHost().console) console->Flush();
-  std::string line =
-      "Runtime error: " + std::string(reason) + " (" + ToDisplayText(fileName) + ")\n";
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
-  throw ProgramExit{kExitError};
-}
-
-void AddExitStep(ExitStep step) {
-  Steps().push_back(std::move(step));
-}
-
-void RemoveLastExitStep() {
-  if (!Steps().empty()) Steps().pop_back();
-}
-
-void RunExitSteps() {
-  auto& steps = Steps();
-  while (!steps.empty()) {
-    ExitStep step = std::move(steps.back());
-    steps.pop_back();
-    try {
-      step();
-    } catch (const ProgramExit&) {
-      // An exit step that ends the program ends only itself; the others still run.
-    }
-  }
-}
 
 void InstallBreakHandling(BreakMode mode) {
   struct sigaction action {};
@@ -90,20 +48,9 @@ std::string ProgramNameFromPath(std::string_view path) {
   return name;
 }
 
-int RunProgram(const std::function<void()>& body) {
-  int code = 0;
-  try {
-    body();
-  } catch (const ProgramExit& exit) {
-    code = exit.code;
-  }
-  try {
-    RunExitSteps();
-  } catch (const ProgramExit&) {
-  }
+void FinishProgram() {
   if (Console* console = CurrentHost().console) console->Flush();
   RestoreTerminal();
-  return code;
 }
 
 }  // namespace kwm::platform

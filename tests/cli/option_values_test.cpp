@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal_error.hpp"
 #include "app/option_check.hpp"
 #include "app/option_rules.hpp"
 #include "platform/process.hpp"
@@ -173,18 +172,6 @@ TEST(TakeOption, NumberOrTheRulesWord) {
     EXPECT_EQ(index, 2);  // at the value taken
     EXPECT_TRUE(options.headerEdit);
   }
-}
-
-TEST(FatalError, WritesTheLineClearsTheRestAndEndsWithStatus2) {
-  FakeHost host;
-  try {
-    FatalError("Something.");
-    FAIL();
-  } catch (const platform::ProgramExit& exit) {
-    EXPECT_EQ(exit.code, 2);
-  }
-  EXPECT_EQ(host.console.Text(), "Error: Something.\n");
-  EXPECT_EQ(host.console.clears, 1);
 }
 
 Options Given(const char* which) {

@@ -37,6 +37,8 @@ TEST(StopReport, EachKindHasItsTextAndStatus) {
     EXPECT_EQ(ReportStop(c.stop, console, RecordPage, "kwm"), c.status) << c.console;
     EXPECT_EQ(console.Text(), c.console);
     EXPECT_EQ(shownPage, c.page);
+    // An error line clears what an earlier, longer line left on the screen's row.
+    EXPECT_EQ(console.clears, c.stop.kind == Stop::Kind::kError ? 1 : 0);
   }
 }
 

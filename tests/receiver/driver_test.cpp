@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal_error.hpp"
 #include "app/stop_report.hpp"
 #include "midi/mpu401/mpu401_link.hpp"
 #include "platform/process.hpp"
@@ -102,16 +101,11 @@ class ReceiverDriver : public ::testing::Test {
     return code;
   }
   // As the program runs it: the outcome reported, then the run ended (an unfinished file
-  // erased, the interface reset), giving the exit status. Steps of other layers that still
-  // end the run the old way come back through RunProgram.
+  // erased, the interface reset), giving the exit status.
   int RunOver(MidiLink& over, const ArgumentList& arguments) {
-    int status = 0;
-    const int ended = platform::RunProgram([&] {
-      ReceiverRun run;
-      const Outcome outcome = RunReceiver(arguments, run, over);
-      status = outcome.ok() ? 0 : ReportStop(outcome.stop(), host.console, nullptr, "kwmrecv");
-    });
-    return ended != 0 ? ended : status;
+    ReceiverRun run;
+    const Outcome outcome = RunReceiver(arguments, run, over);
+    return outcome.ok() ? 0 : ReportStop(outcome.stop(), host.console, nullptr, "kwmrecv");
   }
   std::string Out() const { return host.console.Text(); }
   bool Says(const std::string& text) const { return Out().find(text) != std::string::npos; }

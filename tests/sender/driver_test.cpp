@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal_error.hpp"
 #include "app/stop_report.hpp"
 #include "midi/mpu401/mpu401_link.hpp"
 #include "midi/sds_transport.hpp"
@@ -43,16 +42,11 @@ class SenderDriver : public ::testing::Test {
     return RunOver(link, ArgumentList(args).Named("kwmsend"));
   }
   // As the program runs it: the outcome reported, then the run ended (its transport
-  // closed), giving the exit status. Steps of other layers that still end the run the old
-  // way come back through RunProgram.
+  // closed), giving the exit status.
   int RunOver(MidiLink& over, const ArgumentList& arguments) {
-    int status = 0;
-    const int ended = platform::RunProgram([&] {
-      SenderRun run;
-      const Outcome outcome = RunSender(arguments, run, over);
-      status = outcome.ok() ? 0 : ReportStop(outcome.stop(), host.console, nullptr, "kwmsend");
-    });
-    return ended != 0 ? ended : status;
+    SenderRun run;
+    const Outcome outcome = RunSender(arguments, run, over);
+    return outcome.ok() ? 0 : ReportStop(outcome.stop(), host.console, nullptr, "kwmsend");
   }
   std::string Kwm(const std::string& name, int samples, uint8_t bits = 16) {
     KwmFields fields;

@@ -7,6 +7,7 @@
 #include "app/source_steps.hpp"
 #include "app/stop_report.hpp"
 #include "platform/files.hpp"
+#include "platform/process.hpp"
 #include "platform/host.hpp"
 #include "sds/handshake.hpp"
 #include "core/codec.hpp"
@@ -30,19 +31,16 @@ constexpr int kAbortPauseMs = 10;
 constexpr auto kContinue = static_cast<SendAction>(0);
 
 // A stop as kwmsend reports it, into the run's captured output.
-void ReportOnPage(const Outcome& outcome) {
-  if (!outcome.ok()) ReportStop(outcome.stop(), platform::TheConsole(), ShowSenderHelp, "kwmsend");
+int ReportOnPage(const Outcome& outcome) {
+  if (outcome.ok()) return platform::kExitSuccess;
+  return ReportStop(outcome.stop(), platform::TheConsole(), ShowSenderHelp, "kwmsend");
 }
 
 }  // namespace
 
 bool SendSession::Prepare(const ArgumentList& arguments) {
-  kwm::Outcome prepared;
-  const int status = RunCaptured([&] {
-    prepared = Settle(arguments);
-    ReportOnPage(prepared);
-  });
-  if (status != 0 || !prepared.ok()) {
+  const int status = RunCaptured([&] { return ReportOnPage(Settle(arguments)); });
+  if (status != platform::kExitSuccess) {
     report_ = ErrorLine().empty() ? RunOutput() : ErrorLine() + "\n";
     outcome_ = SendOutcome::kFailed;
     stage_ = Stage::kDone;
@@ -117,16 +115,15 @@ kwm::Outcome SendSession::OpenAndCheck(size_t i) {
 }
 
 void SendSession::StartFile(double now) {
-  kwm::Outcome checked;
   const int status = RunCaptured([&] {
-    checked = OpenAndCheck(file_);
-    ReportOnPage(checked);
+    const kwm::Outcome checked = OpenAndCheck(file_);
     if (checked.ok() && names_.size() > 1) {
       ReportLine("Sample " + std::to_string(number_) + ": " + name_.str());
     }
+    return ReportOnPage(checked);
   });
   report_ += RunOutput();
-  if (status != 0 || !checked.ok()) {
+  if (status != platform::kExitSuccess) {
     outcome_ = SendOutcome::kFailed;
     stage_ = Stage::kCloseAck;
     return;
@@ -345,6 +342,7 @@ void SendSession::FinishFile() {
     summary.bytes = *bytes;
     WriteSummary(summary);
     ReportLine(TransferReportLine(sender_.Figures()));
+    return platform::kExitSuccess;
   });
   report_ += RunOutput();
   reader_.reset();

@@ -74,24 +74,20 @@ TextConsole& TheTextConsole() {
 
 }  // namespace
 
-int RunCaptured(const std::function<void()>& body) {
+int RunCaptured(const std::function<int()>& body) {
   static NoKeyboard keyboard;
   static BrowserClock clock;
   TheTextConsole().Clear();
   platform::ScopedHost host({&TheTextConsole(), &keyboard, &clock});
-  return platform::RunProgram(body);
+  return body();
 }
 
 int RunReported(const std::function<Outcome()>& body, HelpPage showHelp) {
-  int status = platform::kExitSuccess;
-  const int ended = RunCaptured([&] {
+  return RunCaptured([&] {
     const Outcome outcome = body();
-    if (!outcome.ok()) {
-      status = ReportStop(outcome.stop(), TheTextConsole(), showHelp, "kwm");
-    }
+    if (outcome.ok()) return platform::kExitSuccess;
+    return ReportStop(outcome.stop(), TheTextConsole(), showHelp, "kwm");
   });
-  // A step that still ends the run itself gives its status there.
-  return ended != platform::kExitSuccess ? ended : status;
 }
 
 const std::string& RunOutput() {

@@ -11,10 +11,9 @@
 
 namespace kwm::web {
 
-// Runs body as the programs run theirs (an ExitProgram or a fatal report ends it and the
-// exit steps run), with the page's host installed. Gives the exit code; the text the run
-// wrote is in RunOutput() until the next run.
-int RunCaptured(const std::function<void()>& body);
+// Runs body with the page's host installed and gives the exit status it gives; the text
+// the run wrote is in RunOutput() until the next run.
+int RunCaptured(const std::function<int()>& body);
 const std::string& RunOutput();
 
 // As RunCaptured, for a body that gives its stop back: the stop is reported on the page's
