@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/host.hpp"
 
 namespace kwm {
 
@@ -12,7 +11,7 @@ void InitProgressBar(ProgressBar& bar, int32_t total, uint8_t firstColumn, uint8
   bar = ProgressBar{total, 0, firstColumn, lastColumn, row, 0, bar.attribute};
 }
 
-void UpdateProgressBar(ProgressBar& bar, int32_t value) {
+void UpdateProgressBar(platform::Console& console, ProgressBar& bar, int32_t value) {
   bar.value = value;
   if (bar.total <= 0) return;
   // Whole percent steps, in 64 bits so that totals past 21 million samples still work.
@@ -23,34 +22,32 @@ void UpdateProgressBar(ProgressBar& bar, int32_t value) {
   // Divide first, then multiply, then round half away from zero: 50 percent of 77 is 39.
   auto cells = static_cast<uint8_t>(std::lround(static_cast<double>(percent) / 100.0 * width));
   if (cells > bar.filled) {
-    platform::TheConsole().SetCellAttributes(bar.row, bar.firstColumn + bar.filled,
-                                             cells - bar.filled, bar.attribute);
+    console.SetCellAttributes(bar.row, bar.firstColumn + bar.filled, cells - bar.filled,
+                              bar.attribute);
   }
   bar.filled = cells;
 }
 
-void FinishProgressBar(ProgressBar& bar) {
-  auto& console = platform::TheConsole();
+void FinishProgressBar(platform::Console& console, platform::Clock& clock, ProgressBar& bar) {
   // Nothing to see on plain output, so the sweep does not pause there.
   bool visible = console.IsInteractive();
   for (int column = bar.firstColumn; column <= bar.lastColumn; ++column) {
     console.SetCellAttributes(bar.row, column, 1, platform::kAttrNormal);
-    if (visible) platform::TheClock().WaitMilliseconds(10);
+    if (visible) clock.WaitMilliseconds(10);
   }
   InitProgressBar(bar, 0, 0, 0, 0);
 }
 
-void StartMidiProgressBar(ProgressBar& bar, int32_t total, uint8_t titleRow) {
-  auto& console = platform::TheConsole();
+void StartMidiProgressBar(const platform::Console& console, ProgressBar& bar, int32_t total,
+                          uint8_t titleRow) {
   bar.attribute = console.IsMonochrome() ? platform::kAttrBarReverse : platform::kAttrBarRed;
   InitProgressBar(bar, total, 2, 78, titleRow);
 }
 
-void ClearProgressBar(ProgressBar& bar) {
+void ClearProgressBar(platform::Console& console, ProgressBar& bar) {
   if (bar.lastColumn == 0) return;
-  platform::TheConsole().SetCellAttributes(bar.row, bar.firstColumn,
-                                           bar.lastColumn - bar.firstColumn + 1,
-                                           platform::kAttrNormal);
+  console.SetCellAttributes(bar.row, bar.firstColumn, bar.lastColumn - bar.firstColumn + 1,
+                            platform::kAttrNormal);
   InitProgressBar(bar, 0, 0, 0, 0);
 }
 

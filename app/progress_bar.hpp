@@ -2,6 +2,7 @@
 // A bar drawn by recolouring cells of a screen row that already hold text.
 #include <cstdint>
 
+#include "platform/clock.hpp"
 #include "platform/console.hpp"
 
 namespace kwm {
@@ -20,13 +21,15 @@ struct ProgressBar {
 
 void InitProgressBar(ProgressBar& bar, int32_t total, uint8_t firstColumn, uint8_t lastColumn,
                      uint8_t row);
-void UpdateProgressBar(ProgressBar& bar, int32_t value);
-void FinishProgressBar(ProgressBar& bar);
+// The bar is drawn on the console it is given; the closing sweep pauses on clock.
+void UpdateProgressBar(platform::Console& console, ProgressBar& bar, int32_t value);
+void FinishProgressBar(platform::Console& console, platform::Clock& clock, ProgressBar& bar);
 // The bar of a transfer over MIDI, on columns 2 to 78 of the banner's title line: light
 // grey on red, reverse video on a monochrome screen.
-void StartMidiProgressBar(ProgressBar& bar, int32_t total, uint8_t titleRow);
+void StartMidiProgressBar(const platform::Console& console, ProgressBar& bar, int32_t total,
+                          uint8_t titleRow);
 // The bar's cells back to plain at once, without the closing sweep (nothing for a bar
 // that never started).
-void ClearProgressBar(ProgressBar& bar);
+void ClearProgressBar(platform::Console& console, ProgressBar& bar);
 
 }  // namespace kwm

@@ -7,7 +7,6 @@
 #include "midi/escape_key.hpp"
 #include "formats/block_pump.hpp"
 #include "formats/file_source.hpp"
-#include "platform/host.hpp"
 #include "sender/transport_guard.hpp"
 
 namespace kwm {
@@ -17,15 +16,15 @@ namespace {
 // taken: any key but a lone Esc is swallowed and changes nothing.
 class SendWatcher final : public PumpWatcher {
  public:
-  SendWatcher(ProgressBar& bar, platform::Keyboard& keyboard) : bar_(bar), keyboard_(keyboard) {}
+  SendWatcher(ProgressBar& bar, const platform::Host& host) : bar_(bar), host_(host) {}
   bool Moved(int32_t samplesRead) override {
-    UpdateProgressBar(bar_, samplesRead);
-    return EscapePressed(keyboard_);
+    UpdateProgressBar(host_.console, bar_, samplesRead);
+    return EscapePressed(host_.keyboard);
   }
 
  private:
   ProgressBar& bar_;
-  platform::Keyboard& keyboard_;
+  const platform::Host& host_;
 };
 
 PumpResult PlainSend(SenderRun& run, FileSource& source, MidiSink& sink, SendWatcher& watcher) {
@@ -51,7 +50,7 @@ PumpResult ProcessedSend(SenderRun& run, FileSource& source, MidiSink& sink,
 
 Outcome SendSampleData(SenderRun& run, MidiSink& sink) {
   FileSource source(run.source, run.sourceHeader, run.blockSize);
-  SendWatcher watcher(run.bar, platform::TheKeyboard());
+  SendWatcher watcher(run.bar, run.host);
   const PumpResult result = ProcessingGiven(run.options)
                                 ? ProcessedSend(run, source, sink, watcher)
                                 : PlainSend(run, source, sink, watcher);
@@ -64,7 +63,7 @@ Outcome SendSampleData(SenderRun& run, MidiSink& sink) {
     if (Outcome broken = StopOnBreak(); !broken.ok()) return broken;
     // The sampler holds a dump it must not keep: it is called off at the packet awaited.
     run.transport->SendSdsCancel(run.transport->sds.sender.PacketsSent());
-    ReportLine("Position: " + std::to_string(source.FailedPosition()));
+    ReportLine(run.host.console, "Position: " + std::to_string(source.FailedPosition()));
     // The headers were checked whole before the dump: data that end inside a packet now
     // are a file cut under us.
     const ErrorCode code = result.code == kSdsMessageCut ? ErrorCode{kCantRead} : result.code;

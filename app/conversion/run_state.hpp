@@ -6,6 +6,7 @@
 #include "app/options.hpp"
 #include "app/pending_file.hpp"
 #include "platform/file.hpp"
+#include "platform/host.hpp"
 #include "core/codec.hpp"
 #include "app/progress_bar.hpp"
 #include "core/sample_header.hpp"
@@ -15,6 +16,11 @@
 namespace kwm {
 
 struct ConverterRun {
+  explicit ConverterRun(const platform::Host& services) : host(services) {}
+  ConverterRun(const ConverterRun&) = delete;
+  ConverterRun& operator=(const ConverterRun&) = delete;
+
+  const platform::Host& host;  // the program's console, keyboard, clock and disk
   Text command;          // "-C", "-D" or "-E"
   Text sourceName;       // upper-cased, with its extension once it is known
   Text destinationName;  // empty, the named destination, the source (in place) or a temporary

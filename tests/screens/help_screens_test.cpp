@@ -158,7 +158,7 @@ TEST(HighlightedLine, PaintsTheFirstCellsOfItsOwnRow) {
   auto& console = host.console;
   console.Write("before");
   console.EndLine();
-  HighlightedLine("Usage  text", 5);
+  HighlightedLine(console, "Usage  text", 5);
   ASSERT_EQ(console.paints.size(), 1u);
   EXPECT_EQ(console.paints[0].row, 2);
   EXPECT_EQ(console.paints[0].column, 1);

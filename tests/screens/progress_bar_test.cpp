@@ -45,8 +45,8 @@ TEST(ProgressBar, InitStoresAndDrawsNothing) {
 TEST(ProgressBar, HalfThenAllPaintsOnlyTheNewCells) {
   test::FakeHost host;
   ProgressBar bar = DriverBar(1000);
-  UpdateProgressBar(bar, 500);
-  UpdateProgressBar(bar, 1000);
+  UpdateProgressBar(host.console, bar, 500);
+  UpdateProgressBar(host.console, bar, 1000);
   ExpectPaints(host.console.paints, {{2, 2, 39, 23}, {2, 41, 38, 23}});
   EXPECT_EQ(bar.filled, 77);
   EXPECT_EQ(bar.value, 1000);
@@ -60,7 +60,7 @@ TEST(ProgressBar, CellsForAPercentage) {
   for (const auto& c : cases) {
     test::FakeHost host;
     ProgressBar bar = DriverBar(100);
-    UpdateProgressBar(bar, c.percent);
+    UpdateProgressBar(host.console, bar, c.percent);
     EXPECT_EQ(bar.filled, c.cells) << c.percent;
     if (c.cells == 0) {
       EXPECT_TRUE(host.console.paints.empty());
@@ -73,9 +73,9 @@ TEST(ProgressBar, CellsForAPercentage) {
 TEST(ProgressBar, SamePercentagePaintsNothing) {
   test::FakeHost host;
   ProgressBar bar = DriverBar(1000);
-  UpdateProgressBar(bar, 500);
-  UpdateProgressBar(bar, 505);  // still 50 percent
-  UpdateProgressBar(bar, 509);
+  UpdateProgressBar(host.console, bar, 500);
+  UpdateProgressBar(host.console, bar, 505);  // still 50 percent
+  UpdateProgressBar(host.console, bar, 509);
   ExpectPaints(host.console.paints, {{2, 2, 39, 23}});
   EXPECT_EQ(bar.value, 509);
 }
@@ -83,10 +83,10 @@ TEST(ProgressBar, SamePercentagePaintsNothing) {
 TEST(ProgressBar, LowerValueLowersFilledAndALaterUpdateRepaintsFromThere) {
   test::FakeHost host;
   ProgressBar bar = DriverBar(1000);
-  UpdateProgressBar(bar, 1000);
-  UpdateProgressBar(bar, 500);
+  UpdateProgressBar(host.console, bar, 1000);
+  UpdateProgressBar(host.console, bar, 500);
   EXPECT_EQ(bar.filled, 39);
-  UpdateProgressBar(bar, 1000);
+  UpdateProgressBar(host.console, bar, 1000);
   ExpectPaints(host.console.paints, {{2, 2, 77, 23}, {2, 41, 38, 23}});
 }
 
@@ -96,7 +96,7 @@ TEST(ProgressBar, UsesTheProgramsAttribute) {
   EXPECT_EQ(bar.attribute, 23);
   bar.attribute = 112;
   InitProgressBar(bar, 10, 2, 78, 2);
-  UpdateProgressBar(bar, 1);
+  UpdateProgressBar(host.console, bar, 1);
   ExpectPaints(host.console.paints, {{2, 2, 8, 112}});
 }
 
@@ -104,15 +104,15 @@ TEST(ProgressBar, CountsBeyondThirtyTwoBitPercentagesAndOutOfRangeValues) {
   test::FakeHost host;
   // 30 million samples: value x 100 no longer fits 32 bits.
   ProgressBar bar = DriverBar(30000000);
-  UpdateProgressBar(bar, 15000000);
+  UpdateProgressBar(host.console, bar, 15000000);
   EXPECT_EQ(bar.filled, 39);
   // A count past the total never colours cells outside the bar.
-  UpdateProgressBar(bar, 2000000000);
+  UpdateProgressBar(host.console, bar, 2000000000);
   EXPECT_EQ(bar.filled, 77);
   ExpectPaints(host.console.paints, {{2, 2, 39, 23}, {2, 41, 38, 23}});
   // A bar without a total paints nothing and does not divide by zero.
   ProgressBar empty = DriverBar(0);
-  UpdateProgressBar(empty, 5);
+  UpdateProgressBar(host.console, empty, 5);
   EXPECT_EQ(empty.filled, 0);
   EXPECT_EQ(host.console.paints.size(), 2u);
 }
@@ -120,7 +120,7 @@ TEST(ProgressBar, CountsBeyondThirtyTwoBitPercentagesAndOutOfRangeValues) {
 TEST(ProgressBar, FinishSweepsEveryCellWithPausesAndClearsTheRecord) {
   test::FakeHost host;
   ProgressBar bar = DriverBar(1000);  // never updated
-  FinishProgressBar(bar);
+  FinishProgressBar(host.console, host.clock, bar);
   std::vector<Paint> expected;
   for (int column = 2; column <= 78; ++column) expected.push_back({2, column, 1, 7});
   ExpectPaints(host.console.paints, expected);
@@ -137,8 +137,8 @@ TEST(ProgressBar, FinishSweepsWithoutPausesOnPlainOutput) {
   test::FakeHost host;
   host.console.interactive = false;
   ProgressBar bar = DriverBar(1000);
-  UpdateProgressBar(bar, 1000);
-  FinishProgressBar(bar);
+  UpdateProgressBar(host.console, bar, 1000);
+  FinishProgressBar(host.console, host.clock, bar);
   EXPECT_TRUE(host.clock.waits.empty());
   EXPECT_EQ(bar.filled, 0);
 }
@@ -147,7 +147,7 @@ TEST(ProgressBar, FinishOnAnEmptyRangeDoesNothing) {
   test::FakeHost host;
   ProgressBar bar;
   InitProgressBar(bar, 10, 40, 39, 2);
-  FinishProgressBar(bar);
+  FinishProgressBar(host.console, host.clock, bar);
   EXPECT_TRUE(host.console.paints.empty());
   EXPECT_TRUE(host.clock.waits.empty());
 }
