@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace kwm {
 
 void InitProgressBar(ProgressBar& bar, int32_t total, uint8_t firstColumn, uint8_t lastColumn,
                      uint8_t row) {
-  bar = ProgressBar{total, 0, firstColumn, lastColumn, row, 0, bar.attribute};
+  bar.total = total;
+  bar.value = 0;
+  bar.firstColumn = firstColumn;
+  bar.lastColumn = lastColumn;
+  bar.row = row;
+  bar.filled = 0;
 }
 
-void UpdateProgressBar(platform::Console& console, ProgressBar& bar, int32_t value) {
+void UpdateProgressBar(ProgressBar& bar, int32_t value) {
   bar.value = value;
   if (bar.total <= 0) return;
   // Whole percent steps, in 64 bits so that totals past 21 million samples still work.
@@ -22,32 +26,32 @@ void UpdateProgressBar(platform::Console& console, ProgressBar& bar, int32_t val
   // Divide first, then multiply, then round half away from zero: 50 percent of 77 is 39.
   auto cells = static_cast<uint8_t>(std::lround(static_cast<double>(percent) / 100.0 * width));
   if (cells > bar.filled) {
-    console.SetCellAttributes(bar.row, bar.firstColumn + bar.filled, cells - bar.filled,
-                              bar.attribute);
+    bar.console.SetCellAttributes(bar.row, bar.firstColumn + bar.filled, cells - bar.filled,
+                                  bar.attribute);
   }
   bar.filled = cells;
 }
 
-void FinishProgressBar(platform::Console& console, platform::Clock& clock, ProgressBar& bar) {
+void FinishProgressBar(ProgressBar& bar) {
+  platform::Console& console = bar.console;
   // Nothing to see on plain output, so the sweep does not pause there.
   bool visible = console.IsInteractive();
   for (int column = bar.firstColumn; column <= bar.lastColumn; ++column) {
     console.SetCellAttributes(bar.row, column, 1, platform::kAttrNormal);
-    if (visible) clock.WaitMilliseconds(10);
+    if (visible) bar.clock.WaitMilliseconds(10);
   }
   InitProgressBar(bar, 0, 0, 0, 0);
 }
 
-void StartMidiProgressBar(const platform::Console& console, ProgressBar& bar, int32_t total,
-                          uint8_t titleRow) {
-  bar.attribute = console.IsMonochrome() ? platform::kAttrBarReverse : platform::kAttrBarRed;
+void StartMidiProgressBar(ProgressBar& bar, int32_t total, uint8_t titleRow) {
+  bar.attribute = bar.console.IsMonochrome() ? platform::kAttrBarReverse : platform::kAttrBarRed;
   InitProgressBar(bar, total, 2, 78, titleRow);
 }
 
-void ClearProgressBar(platform::Console& console, ProgressBar& bar) {
+void ClearProgressBar(ProgressBar& bar) {
   if (bar.lastColumn == 0) return;
-  console.SetCellAttributes(bar.row, bar.firstColumn, bar.lastColumn - bar.firstColumn + 1,
-                            platform::kAttrNormal);
+  bar.console.SetCellAttributes(bar.row, bar.firstColumn, bar.lastColumn - bar.firstColumn + 1,
+                                platform::kAttrNormal);
   InitProgressBar(bar, 0, 0, 0, 0);
 }
 

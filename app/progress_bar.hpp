@@ -8,6 +8,11 @@
 namespace kwm {
 
 struct ProgressBar {
+  // Drawn on the screen's console; the closing sweep pauses on the timer's clock.
+  ProgressBar(platform::Console& screen, platform::Clock& timer) : console(screen), clock(timer) {}
+
+  platform::Console& console;
+  platform::Clock& clock;
   int32_t total = 0;
   int32_t value = 0;
   uint8_t firstColumn = 0;
@@ -21,15 +26,13 @@ struct ProgressBar {
 
 void InitProgressBar(ProgressBar& bar, int32_t total, uint8_t firstColumn, uint8_t lastColumn,
                      uint8_t row);
-// The bar is drawn on the console it is given; the closing sweep pauses on clock.
-void UpdateProgressBar(platform::Console& console, ProgressBar& bar, int32_t value);
-void FinishProgressBar(platform::Console& console, platform::Clock& clock, ProgressBar& bar);
+void UpdateProgressBar(ProgressBar& bar, int32_t value);
+void FinishProgressBar(ProgressBar& bar);
 // The bar of a transfer over MIDI, on columns 2 to 78 of the banner's title line: light
 // grey on red, reverse video on a monochrome screen.
-void StartMidiProgressBar(const platform::Console& console, ProgressBar& bar, int32_t total,
-                          uint8_t titleRow);
+void StartMidiProgressBar(ProgressBar& bar, int32_t total, uint8_t titleRow);
 // The bar's cells back to plain at once, without the closing sweep (nothing for a bar
 // that never started).
-void ClearProgressBar(platform::Console& console, ProgressBar& bar);
+void ClearProgressBar(ProgressBar& bar);
 
 }  // namespace kwm

@@ -40,12 +40,12 @@ class ReceivingSink final : public BlockSink {
       : run_(run),
         file_(run.file, *FindFormat(run.tag), run.extras, SdsFileEnd::kExactPackets) {}
   ErrorCode Begin(const SampleHeader& dumpHeader) override {
-    StartMidiProgressBar(run_.host.console, run_.bar, dumpHeader.length, run_.titleRow);
+    StartMidiProgressBar(run_.bar, dumpHeader.length, run_.titleRow);
     return file_.Begin(DestinationHeaderOf(run_, dumpHeader));
   }
   ErrorCode Take(SampleBlock& block) override {
     const ErrorCode code = file_.Take(block);
-    UpdateProgressBar(run_.host.console, run_.bar, file_.SamplesWritten());
+    UpdateProgressBar(run_.bar, file_.SamplesWritten());
     return code;
   }
   // The whole file: its end written, closed and given its name.
@@ -69,7 +69,7 @@ Stop FailedStop(ReceiverRun& run, const LinkResult& result, const SampleHeader& 
                 const ReceivingSink* sink) {
   if (Outcome failed = FileOutcome(run.file); !failed.ok()) return failed.stop();
   // No closing sweep: the run ends within a second after its limit.
-  ClearProgressBar(run.host.console, run.bar);
+  ClearProgressBar(run.bar);
   switch (result.end) {
     case LinkEnd::kAborted:
       ReportLine(run.host.console, "Aborted.");
@@ -107,7 +107,7 @@ Outcome ReceiveOneFile(ReceiverRun& run) {
   ReceivingSink sink(run);
   const LinkResult result = RunDumpLink(*run.input, receiver, sink);
   if (result.end != LinkEnd::kComplete) return FailedStop(run, result, receiver.Header(), &sink);
-  FinishProgressBar(run.host.console, run.host.clock, run.bar);
+  FinishProgressBar(run.bar);
 
   ReceiveSummary summary;
   summary.numberAsked = run.line.number;
@@ -146,7 +146,7 @@ Result<BackupRow> ReceiveSlot(ReceiverRun& run, const Text& directory, bool over
   ReceivingSink sink(run);
   const LinkResult result = RunDumpLink(*run.input, receiver, sink);
   if (result.end == LinkEnd::kComplete) {
-    FinishProgressBar(run.host.console, run.host.clock, run.bar);
+    FinishProgressBar(run.bar);
     row.samples = receiver.SamplesReceived();
     row.bits = receiver.Header().bits;
     row.rate = receiver.Header().rate;
@@ -158,7 +158,7 @@ Result<BackupRow> ReceiveSlot(ReceiverRun& run, const Text& directory, bool over
     return row;
   }
   if (result.end == LinkEnd::kFailed && result.failure == ReceiveFailure::kCancelled) {
-    ClearProgressBar(run.host.console, run.bar);
+    ClearProgressBar(run.bar);
     row.outcome = SlotOutcome::kCancelled;
     return row;
   }

@@ -37,7 +37,7 @@ struct ReceiverRun {
 
   std::string sampleName;  // as the sampler gave it; empty when it gave none
   SmpExtras extras;  // of an SMP destination, settled with its header
-  ProgressBar bar;
+  ProgressBar bar{host.console, host.clock};
   uint8_t titleRow = 0;  // the banner's title line, where the bar runs
   // The link to the sampler, the program's.
   MidiLink* link = nullptr;

@@ -16,15 +16,15 @@ namespace {
 // taken: any key but a lone Esc is swallowed and changes nothing.
 class SendWatcher final : public PumpWatcher {
  public:
-  SendWatcher(ProgressBar& bar, const platform::Host& host) : bar_(bar), host_(host) {}
+  SendWatcher(ProgressBar& bar, platform::Keyboard& keyboard) : bar_(bar), keyboard_(keyboard) {}
   bool Moved(int32_t samplesRead) override {
-    UpdateProgressBar(host_.console, bar_, samplesRead);
-    return EscapePressed(host_.keyboard);
+    UpdateProgressBar(bar_, samplesRead);
+    return EscapePressed(keyboard_);
   }
 
  private:
   ProgressBar& bar_;
-  const platform::Host& host_;
+  platform::Keyboard& keyboard_;
 };
 
 PumpResult PlainSend(SenderRun& run, FileSource& source, MidiSink& sink, SendWatcher& watcher) {
@@ -50,7 +50,7 @@ PumpResult ProcessedSend(SenderRun& run, FileSource& source, MidiSink& sink,
 
 Outcome SendSampleData(SenderRun& run, MidiSink& sink) {
   FileSource source(run.source, run.sourceHeader, run.blockSize);
-  SendWatcher watcher(run.bar, run.host);
+  SendWatcher watcher(run.bar, run.host.keyboard);
   const PumpResult result = ProcessingGiven(run.options)
                                 ? ProcessedSend(run, source, sink, watcher)
                                 : PlainSend(run, source, sink, watcher);

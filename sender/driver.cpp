@@ -216,9 +216,9 @@ Outcome SendFile(SenderRun& run, size_t i) {
   }
 
   // The bar counts samples read, which /RATE makes differ from those sent.
-  StartMidiProgressBar(run.host.console, run.bar, run.sourceHeader.length, run.titleRow);
+  StartMidiProgressBar(run.bar, run.sourceHeader.length, run.titleRow);
   if (Outcome sent = SendSampleData(run, sink); !sent.ok()) return sent;
-  FinishProgressBar(run.host.console, run.host.clock, run.bar);
+  FinishProgressBar(run.bar);
   if (run.aborted) return AbortDump(run);
   if (Outcome finished = FinishDump(run, sink); !finished.ok()) return finished;
   run.source.Close();

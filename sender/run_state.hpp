@@ -48,7 +48,7 @@ struct SenderRun {
   uint16_t blockSize = 0;                // samples per read: one packet's worth from an SDS source
   SampleBlock block;
   SdsPacketWriter packetWriter;  // its packetsWritten counts the packets sent
-  ProgressBar bar;
+  ProgressBar bar{host.console, host.clock};
   int32_t converted = 0;  // samples read from the source
   int32_t written = 0;    // samples handed to the transport
   bool aborted = false;   // Esc was pressed during the copy

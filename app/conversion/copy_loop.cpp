@@ -15,15 +15,15 @@ namespace {
 // stays waiting for whoever reads next.
 class CopyWatcher final : public PumpWatcher {
  public:
-  CopyWatcher(ProgressBar& bar, const platform::Host& host) : bar_(bar), host_(host) {}
+  CopyWatcher(ProgressBar& bar, platform::Keyboard& keyboard) : bar_(bar), keyboard_(keyboard) {}
   bool Moved(int32_t samplesRead) override {
-    UpdateProgressBar(host_.console, bar_, samplesRead);
-    return host_.keyboard.KeyWaiting();
+    UpdateProgressBar(bar_, samplesRead);
+    return keyboard_.KeyWaiting();
   }
 
  private:
   ProgressBar& bar_;
-  const platform::Host& host_;
+  platform::Keyboard& keyboard_;
 };
 
 void StartProgressBar(ConverterRun& run) {
@@ -90,7 +90,7 @@ Outcome CopySampleData(ConverterRun& run, FileSink& sink) {
   StartProgressBar(run);
 
   FileSource source(run.source, run.sourceHeader, run.blockSize);
-  CopyWatcher watcher(run.bar, run.host);
+  CopyWatcher watcher(run.bar, run.host.keyboard);
   const Result<PumpResult> copied = processing
                                         ? ProcessedCopy(run, source, sink, watcher)
                                         : Result<PumpResult>(PlainCopy(run, source, sink, watcher));
@@ -105,7 +105,7 @@ Outcome CopySampleData(ConverterRun& run, FileSink& sink) {
     return ErrorStop(ErrorMessage(result.code, run.destinationName));
   }
   run.aborted = result.end == PumpEnd::kStopped;
-  FinishProgressBar(run.host.console, run.host.clock, run.bar);
+  FinishProgressBar(run.bar);
   return {};
 }
 

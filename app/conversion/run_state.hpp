@@ -42,7 +42,7 @@ struct ConverterRun {
   int32_t converted = 0;  // samples read from the source
   int32_t written = 0;    // samples handed to the destination writer
   bool aborted = false;   // a key was pressed during the copy
-  ProgressBar bar;
+  ProgressBar bar{host.console, host.clock};
 
   // The temporary copy the destination is written into; none for a device or FIFO
   // destination and for an in-place edit. Declared before the files so that it goes after
