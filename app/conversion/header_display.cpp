@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/host.hpp"
+#include "platform/console.hpp"
 #include "formats/format_table.hpp"
 
 namespace kwm {

@@ -7,7 +7,7 @@
 #include "app/conversion/banner.hpp"
 #include "app/screen_box.hpp"
 #include "formats/format_table.hpp"
-#include "platform/host.hpp"
+#include "platform/console.hpp"
 
 namespace kwm {
 namespace {

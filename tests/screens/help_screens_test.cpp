@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/stop_report.hpp"
-#include "platform/host.hpp"
 #include "tests/support/fake_host.hpp"
 
 namespace kwm {
