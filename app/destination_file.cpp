@@ -6,16 +6,17 @@
 
 namespace kwm {
 
-Result<platform::File> OpenDestinationFile(const Text& name, std::shared_ptr<PendingFile>& pending) {
+Result<platform::File> OpenDestinationFile(const Text& name, std::shared_ptr<PendingFile>& pending,
+                                           platform::DiskFault* fault) {
   const bool exists = platform::FileExists(name);
   platform::File file;
   if (exists && !platform::IsRegularFile(name)) {
     // A device or FIFO has no name to rename over: it is written as it is.
-    file = platform::CreateFile(name);
+    file = platform::CreateFile(name, fault);
   } else {
     Text temporaryName;
-    file = TryCreateTemporaryFile(name, temporaryName);
-    if (file.IsOpen()) pending = StartPendingFile(temporaryName.str(), name.str(), exists);
+    file = TryCreateTemporaryFile(name, temporaryName, fault);
+    if (file.IsOpen()) pending = StartPendingFile(temporaryName.str(), name.str(), exists, fault);
   }
   if (!file.IsOpen()) return ErrorStop("Unable to create file " + name.str() + ".");
   return file;

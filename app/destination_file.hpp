@@ -13,8 +13,10 @@ namespace kwm {
 
 // An exclusive temporary file beside a regular or new destination, held by pending so
 // that an unfinished copy goes with it; a device or FIFO destination is opened as it is
-// (pending stays empty). Stops the run with "Unable to create file NAME.".
-Result<platform::File> OpenDestinationFile(const Text& name, std::shared_ptr<PendingFile>& pending);
+// (pending stays empty). Its writes and renames go to the host's disk (fault: see
+// platform::DiskFault). Stops the run with "Unable to create file NAME.".
+Result<platform::File> OpenDestinationFile(const Text& name, std::shared_ptr<PendingFile>& pending,
+                                           platform::DiskFault* fault);
 
 // Gives the finished and closed copy the destination's name (replacing an existing file
 // only with overwrite); gives the fitting message when that fails, empty when the copy

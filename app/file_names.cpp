@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "platform/files.hpp"
-#include "platform/host.hpp"
 
 namespace kwm {
 
@@ -21,7 +20,7 @@ bool TakeOverwriteMark(Text& name) {
   return true;
 }
 
-ExtensionSearch FindSourceExtension(std::string_view stem) {
+ExtensionSearch FindSourceExtension(platform::Console& console, std::string_view stem) {
   const std::vector<std::string> found = platform::FindFilesWithAnyExtension(stem);
   const size_t baseLength = stem.size() - platform::DirectoryPart(stem).size();
   ExtensionSearch search;
@@ -30,7 +29,6 @@ ExtensionSearch FindSourceExtension(std::string_view stem) {
     // Every entry is the base name, a "." and its extension.
     search.extension = UpperCase(std::string_view(entry).substr(baseLength + 1));
     if (found.size() > 1) {
-      auto& console = platform::TheConsole();
       console.Write("Found: " + std::string(stem) + "." + search.extension);
       console.EndLine();
     }

@@ -6,6 +6,7 @@
 
 #include "core/sample_header.hpp"
 #include "core/text.hpp"
+#include "platform/console.hpp"
 
 namespace kwm {
 
@@ -24,6 +25,6 @@ struct ExtensionSearch {
 // Looks for files named stem + "." + anything. With several, writes one line
 // "Found: " + stem + "." + extension for each, in directory order. The extension is all
 // of the name after the stem and its ".", so "a.b.wav" found for A gives A.B.WAV.
-ExtensionSearch FindSourceExtension(std::string_view stem);
+ExtensionSearch FindSourceExtension(platform::Console& console, std::string_view stem);
 
 }  // namespace kwm

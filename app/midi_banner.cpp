@@ -7,16 +7,17 @@ std::string SenderTitleLine() {
   return BoxLine(" KwmSend v1.2       Transmit sample by MIDI");
 }
 
-void WriteSenderBox(std::string_view titleLine, std::string_view purposeLine) {
+void WriteSenderBox(platform::Console& console, std::string_view titleLine,
+                    std::string_view purposeLine) {
   if (purposeLine.empty()) {
-    WriteBox({titleLine});
+    WriteBox(console, {titleLine});
   } else {
-    WriteBox({titleLine, purposeLine});
+    WriteBox(console, {titleLine, purposeLine});
   }
 }
 
-void WriteSenderBanner() {
-  WriteSenderBox(SenderTitleLine(), "");
+void WriteSenderBanner(platform::Console& console) {
+  WriteSenderBox(console, SenderTitleLine(), "");
 }
 
 }  // namespace kwm

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/screen_box.hpp"
+#include "platform/console.hpp"
 
 namespace kwm {
 
@@ -12,8 +13,9 @@ namespace kwm {
 std::string SenderTitleLine();
 // Top border, the title line, the purpose line unless it is empty, bottom border; the
 // box of the MIDI programs' banners and help pages.
-void WriteSenderBox(std::string_view titleLine, std::string_view purposeLine);
+void WriteSenderBox(platform::Console& console, std::string_view titleLine,
+                    std::string_view purposeLine);
 // Top border, title line, bottom border, each ended.
-void WriteSenderBanner();
+void WriteSenderBanner(platform::Console& console);
 
 }  // namespace kwm

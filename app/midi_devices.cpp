@@ -39,9 +39,10 @@ std::string Candidate(const MidiDevice& d) {
 
 }  // namespace
 
-void WriteMidiDeviceList(const std::vector<MidiDevice>& devices, const MidiDeviceRoots& roots) {
+void WriteMidiDeviceList(platform::Console& console, const std::vector<MidiDevice>& devices,
+                         const MidiDeviceRoots& roots) {
   if (devices.empty()) {
-    ReportLine(NoDeviceText(roots));
+    ReportLine(console, NoDeviceText(roots));
     return;
   }
   size_t numberWidth = 3, pathWidth = 6, cardWidth = 4;  // the titles'
@@ -53,8 +54,8 @@ void WriteMidiDeviceList(const std::vector<MidiDevice>& devices, const MidiDevic
   auto line = [&](std::string number, std::string_view path, std::string_view card,
                   std::string_view port) {
     number.insert(0, numberWidth - number.size(), ' ');
-    ReportLine(number + "  " + Padded(path, pathWidth) + "  " + Padded(card, cardWidth) + "  " +
-               std::string(port));
+    ReportLine(console, number + "  " + Padded(path, pathWidth) + "  " + Padded(card, cardWidth) +
+                            "  " + std::string(port));
   };
   line("No.", "Device", "Card", "Port");
   for (const MidiDevice& d : devices) {

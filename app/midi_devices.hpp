@@ -8,12 +8,14 @@
 #include "app/midi_device_options.hpp"
 #include "app/stop.hpp"
 #include "midi/device_list.hpp"
+#include "platform/console.hpp"
 
 namespace kwm {
 
 // One line a device: number, path, card name and port name under a line of titles; one
 // line saying so when there is none.
-void WriteMidiDeviceList(const std::vector<MidiDevice>& devices, const MidiDeviceRoots& roots);
+void WriteMidiDeviceList(platform::Console& console, const std::vector<MidiDevice>& devices,
+                         const MidiDeviceRoots& roots);
 
 // The devices the interface tries in order, the first that opens being used: /DEVICE's,
 // else the environment's path (empty when unset), else every listed device. A /DEVICE

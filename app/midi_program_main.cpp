@@ -6,7 +6,6 @@
 
 #include "midi/mpu401/emulator.hpp"
 #include "midi/mpu401/mpu401_link.hpp"
-#include "platform/host.hpp"
 #include "platform/process.hpp"
 #include "platform/real_host.hpp"
 
@@ -30,22 +29,23 @@ MidiDeviceRoots DeviceRoots() {
 
 // Reads the device options, then lists the devices or runs the program over the link to
 // the one chosen, which lasts until the run has ended.
-int RunOverDevice(const ArgumentList& arguments, MidiDeviceOptionsReader readDeviceOptions,
-                  const OutcomeReport& report, const MidiRun& run) {
+int RunOverDevice(const ArgumentList& arguments, const platform::Host& host,
+                  MidiDeviceOptionsReader readDeviceOptions, const OutcomeReport& report,
+                  const MidiRun& run) {
   const Result<MidiDeviceOptions> options = readDeviceOptions(arguments);
   if (!options.ok()) return report(options.stop());
   const MidiDeviceRoots roots = DeviceRoots();
   const std::vector<MidiDevice> devices = ListMidiDevices(roots);
   if (options->list) {
-    WriteMidiDeviceList(devices, roots);
+    WriteMidiDeviceList(host.console, devices, roots);
     return platform::kExitSuccess;
   }
   Result<std::vector<std::string>> device = SettleMidiDevice(
       *options, EnvironmentText("KWM_MIDI_DEVICE"), devices, roots, arguments.Program());
   if (!device.ok()) return report(device.stop());
   platform::Mpu401Emulator emulator(*device);
-  Mpu401Link link(emulator, platform::TheClock(), platform::TheKeyboard());
-  return run(arguments, link, report);
+  Mpu401Link link(emulator, host.clock, host.keyboard);
+  return run(arguments, host, link, report);
 }
 
 }  // namespace
@@ -53,16 +53,17 @@ int RunOverDevice(const ArgumentList& arguments, MidiDeviceOptionsReader readDev
 int MidiProgramMain(int argc, char** argv, std::string_view defaultName,
                     MidiDeviceOptionsReader readDeviceOptions, HelpPage showHelp,
                     const MidiRun& run) {
-  platform::InstallRealHost();
+  const platform::RealHost realHost;
+  const platform::Host& host = realHost.Services();
   platform::InstallBreakHandling(platform::BreakMode::kEndAtOnce);
   const ArgumentList arguments = ArgumentList::FromMain(argc, argv, defaultName);
   const std::string program(arguments.Program());
-  const OutcomeReport report = [showHelp, &program](const Outcome& outcome) {
+  const OutcomeReport report = [showHelp, &program, &host](const Outcome& outcome) {
     if (outcome.ok()) return platform::kExitSuccess;
-    return ReportStop(outcome.stop(), platform::TheConsole(), showHelp, program);
+    return ReportStop(outcome.stop(), host.console, showHelp, program);
   };
-  const int status = RunOverDevice(arguments, readDeviceOptions, report, run);
-  platform::FinishProgram();
+  const int status = RunOverDevice(arguments, host, readDeviceOptions, report, run);
+  platform::FinishProgram(host.console);
   return status;
 }
 

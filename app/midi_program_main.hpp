@@ -10,6 +10,7 @@
 #include "app/stop.hpp"
 #include "app/stop_report.hpp"
 #include "midi/link.hpp"
+#include "platform/host.hpp"
 
 namespace kwm {
 
@@ -20,14 +21,16 @@ using MidiDeviceOptionsReader = Result<MidiDeviceOptions> (*)(const ArgumentList
 // Gives the exit status of a run's outcome, its stop reported on the host's console.
 using OutcomeReport = std::function<int(const Outcome&)>;
 
-// A program's run over the link: it reports its outcome through `report` (before it ends
-// what the run still holds open, so that the closing comes after the report) and gives
-// report's status.
-using MidiRun = std::function<int(const ArgumentList&, MidiLink&, const OutcomeReport& report)>;
+// A program's run on the host and over the link: it reports its outcome through `report`
+// (before it ends what the run still holds open, so that the closing comes after the
+// report) and gives report's status.
+using MidiRun = std::function<int(const ArgumentList&, const platform::Host& host, MidiLink&,
+                                  const OutcomeReport& report)>;
 
 // Lists the MIDI devices and ends ("-l"), or settles the device (/DEVICE, KWM_MIDI_DEVICE,
-// else the first that opens) and runs run(arguments, link, report) over the link to it,
-// giving the exit status; help stops show showHelp's page.
+// else the first that opens) and runs run(arguments, host, link, report) over the link to
+// it, giving the exit status; help stops show showHelp's page. The real host is made here
+// and lasts the whole program.
 // KWM_MIDI_DEVICE_ROOT, when set, is a folder that stands for "/" where the devices and
 // ALSA's information about them are looked for (dev/snd, proc/asound): a stand-in tree.
 // Until the MIDI interface is open a break ends the program at once; from then on the

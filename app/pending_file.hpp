@@ -13,7 +13,8 @@ namespace kwm {
 
 class PendingFile {
  public:
-  PendingFile(std::string temporary, std::string real, bool existed);
+  PendingFile(std::string temporary, std::string real, bool existed,
+              platform::DiskFault* fault);
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
   // Disposes of the copy unless it was finished. The file written into it must be closed
@@ -32,11 +33,13 @@ class PendingFile {
   // destination that did not exist before (a truncated recording can still be salvaged).
   bool readingSource = false;
   int32_t samplesWritten = 0;
+  platform::DiskFault* diskFault = nullptr;  // the host's, for the renames
 };
 
-// The pending copy of finalName, written under temporaryName.
+// The pending copy of finalName, written under temporaryName on the disk of the host's
+// fault (see platform::DiskFault), which its renames go to as well.
 std::shared_ptr<PendingFile> StartPendingFile(std::string temporaryName, std::string finalName,
-                                              bool finalExisted);
+                                              bool finalExisted, platform::DiskFault* fault);
 
 // Gives the closed, complete copy its real name (replacing an existing file only when
 // replace is set). When the rename failed, the copy is still pending (set finished to

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/host.hpp"
-
 namespace kwm {
 
 void InitProgressBar(ProgressBar& bar, int32_t total, uint8_t firstColumn, uint8_t lastColumn,
                      uint8_t row) {
-  bar = ProgressBar{total, 0, firstColumn, lastColumn, row, 0, bar.attribute};
+  bar.total = total;
+  bar.value = 0;
+  bar.firstColumn = firstColumn;
+  bar.lastColumn = lastColumn;
+  bar.row = row;
+  bar.filled = 0;
 }
 
 void UpdateProgressBar(ProgressBar& bar, int32_t value) {
@@ -23,34 +26,32 @@ void UpdateProgressBar(ProgressBar& bar, int32_t value) {
   // Divide first, then multiply, then round half away from zero: 50 percent of 77 is 39.
   auto cells = static_cast<uint8_t>(std::lround(static_cast<double>(percent) / 100.0 * width));
   if (cells > bar.filled) {
-    platform::TheConsole().SetCellAttributes(bar.row, bar.firstColumn + bar.filled,
-                                             cells - bar.filled, bar.attribute);
+    bar.console.SetCellAttributes(bar.row, bar.firstColumn + bar.filled, cells - bar.filled,
+                                  bar.attribute);
   }
   bar.filled = cells;
 }
 
 void FinishProgressBar(ProgressBar& bar) {
-  auto& console = platform::TheConsole();
+  platform::Console& console = bar.console;
   // Nothing to see on plain output, so the sweep does not pause there.
   bool visible = console.IsInteractive();
   for (int column = bar.firstColumn; column <= bar.lastColumn; ++column) {
     console.SetCellAttributes(bar.row, column, 1, platform::kAttrNormal);
-    if (visible) platform::TheClock().WaitMilliseconds(10);
+    if (visible) bar.clock.WaitMilliseconds(10);
   }
   InitProgressBar(bar, 0, 0, 0, 0);
 }
 
 void StartMidiProgressBar(ProgressBar& bar, int32_t total, uint8_t titleRow) {
-  auto& console = platform::TheConsole();
-  bar.attribute = console.IsMonochrome() ? platform::kAttrBarReverse : platform::kAttrBarRed;
+  bar.attribute = bar.console.IsMonochrome() ? platform::kAttrBarReverse : platform::kAttrBarRed;
   InitProgressBar(bar, total, 2, 78, titleRow);
 }
 
 void ClearProgressBar(ProgressBar& bar) {
   if (bar.lastColumn == 0) return;
-  platform::TheConsole().SetCellAttributes(bar.row, bar.firstColumn,
-                                           bar.lastColumn - bar.firstColumn + 1,
-                                           platform::kAttrNormal);
+  bar.console.SetCellAttributes(bar.row, bar.firstColumn, bar.lastColumn - bar.firstColumn + 1,
+                                platform::kAttrNormal);
   InitProgressBar(bar, 0, 0, 0, 0);
 }
 

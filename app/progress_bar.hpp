@@ -2,11 +2,17 @@
 // A bar drawn by recolouring cells of a screen row that already hold text.
 #include <cstdint>
 
+#include "platform/clock.hpp"
 #include "platform/console.hpp"
 
 namespace kwm {
 
 struct ProgressBar {
+  // Drawn on the screen's console; the closing sweep pauses on the timer's clock.
+  ProgressBar(platform::Console& screen, platform::Clock& timer) : console(screen), clock(timer) {}
+
+  platform::Console& console;
+  platform::Clock& clock;
   int32_t total = 0;
   int32_t value = 0;
   uint8_t firstColumn = 0;

@@ -1,12 +1,10 @@
 #include "app/run_report.hpp"
 
-#include "platform/host.hpp"
 #include "platform/process.hpp"
 
 namespace kwm {
 
-void ReportLine(std::string_view text) {
-  auto& console = platform::TheConsole();
+void ReportLine(platform::Console& console, std::string_view text) {
   console.Write(text);
   console.EndLine();
 }
@@ -23,15 +21,17 @@ std::string SummaryNumber(int64_t value) {
   return digits;
 }
 
-void WriteSummary(const SummaryNumbers& numbers) {
+void WriteSummary(platform::Console& console, const SummaryNumbers& numbers) {
   const std::string indent(10, ' ');
   if (numbers.converted != numbers.written) {
-    ReportLine("Converted " + SummaryNumber(numbers.converted) + " samples");
-    ReportLine("");
+    ReportLine(console, "Converted " + SummaryNumber(numbers.converted) + " samples");
+    ReportLine(console, "");
   }
-  ReportLine("Written   " + SummaryNumber(numbers.written) + " samples");
-  if (numbers.showPackets) ReportLine(indent + SummaryNumber(numbers.packets) + " packets");
-  ReportLine(indent + SummaryNumber(numbers.bytes) + " bytes");
+  ReportLine(console, "Written   " + SummaryNumber(numbers.written) + " samples");
+  if (numbers.showPackets) {
+    ReportLine(console, indent + SummaryNumber(numbers.packets) + " packets");
+  }
+  ReportLine(console, indent + SummaryNumber(numbers.bytes) + " bytes");
 }
 
 }  // namespace kwm

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/stop.hpp"
+#include "platform/console.hpp"
 
 namespace kwm {
 
@@ -18,7 +19,7 @@ struct SummaryNumbers {
 };
 
 // One line of a report on the console.
-void ReportLine(std::string_view text);
+void ReportLine(platform::Console& console, std::string_view text);
 
 // The stop of a run the user broke off: "Aborted." and exit status 1.
 Stop AbortedStop();
@@ -28,6 +29,6 @@ std::string SummaryNumber(int64_t value);
 
 // "Converted ..." and an empty line (only when it differs from written),
 // "Written   ... samples", for SDS data "... packets", and "... bytes".
-void WriteSummary(const SummaryNumbers& numbers);
+void WriteSummary(platform::Console& console, const SummaryNumbers& numbers);
 
 }  // namespace kwm

@@ -92,16 +92,19 @@ Result<dsp::ProcessingSettings> PlanProcessing(const Options& options, const Cop
 ProcessingCopy::ProcessingCopy(BlockSink& destination, const dsp::ProcessingSettings& settings)
     : passage_(destination), chain_(passage_, settings) {}
 
-void ReportProcessing(const dsp::ProcessingSettings& settings, int32_t sourceRate) {
+void ReportProcessing(platform::Console& console, const dsp::ProcessingSettings& settings,
+                      int32_t sourceRate) {
   if (settings.rate != 0 && settings.rate != sourceRate) {
-    ReportLine("Resampled to " + std::to_string(settings.rate) + " Hz");
+    ReportLine(console, "Resampled to " + std::to_string(settings.rate) + " Hz");
   }
   if (settings.gainFactor != 1.0) {
     char text[40];
     std::snprintf(text, sizeof text, "Gain of %+.1f dB", 20.0 * std::log10(settings.gainFactor));
-    ReportLine(text);
+    ReportLine(console, text);
   }
-  if (Dithers(settings)) ReportLine("Dithered to " + std::to_string(settings.keepBits) + " bits");
+  if (Dithers(settings)) {
+    ReportLine(console, "Dithered to " + std::to_string(settings.keepBits) + " bits");
+  }
 }
 
 }  // namespace kwm

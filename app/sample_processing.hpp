@@ -14,6 +14,7 @@
 #include "dsp/processing_chain.hpp"
 #include "formats/block_sink.hpp"
 #include "platform/file.hpp"
+#include "platform/console.hpp"
 
 namespace kwm {
 
@@ -76,6 +77,7 @@ class ProcessingCopy {
 
 // One line for each stage that changed the samples: "Resampled to 32000 Hz",
 // "Gain of -3.5 dB", "Dithered to 12 bits".
-void ReportProcessing(const dsp::ProcessingSettings& settings, int32_t sourceRate);
+void ReportProcessing(platform::Console& console, const dsp::ProcessingSettings& settings,
+                      int32_t sourceRate);
 
 }  // namespace kwm

@@ -32,10 +32,10 @@ std::string BoxLine(std::string_view inside) {
   return line;
 }
 
-void WriteBox(std::initializer_list<std::string_view> lines) {
-  ReportLine(BoxTop());
-  for (std::string_view line : lines) ReportLine(line);
-  ReportLine(BoxBottom());
+void WriteBox(platform::Console& console, std::initializer_list<std::string_view> lines) {
+  ReportLine(console, BoxTop());
+  for (std::string_view line : lines) ReportLine(console, line);
+  ReportLine(console, BoxBottom());
 }
 
 }  // namespace kwm

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console.hpp"
+
 namespace kwm {
 
 // "┌", 77 times "─", "┐".
@@ -14,6 +16,6 @@ std::string BoxBottom();
 // "│", the text cut or padded with blanks to 77 columns, "│".
 std::string BoxLine(std::string_view inside);
 // The top border, the given box lines, the bottom border, each written and ended.
-void WriteBox(std::initializer_list<std::string_view> lines);
+void WriteBox(platform::Console& console, std::initializer_list<std::string_view> lines);
 
 }  // namespace kwm

@@ -30,7 +30,7 @@ int ReportStop(const Stop& stop, platform::Console& console, HelpPage showHelp,
       break;
     }
     case Stop::Kind::kHelp:
-      if (showHelp != nullptr) showHelp(program, stop.text);
+      if (showHelp != nullptr) showHelp(console, program, stop.text);
       break;
     case Stop::Kind::kNotice:
       console.Write(stop.text);

@@ -8,8 +8,10 @@
 
 namespace kwm {
 
-// Shows the help page of an upper-cased key ("?", "?E", ...) for the program of that name.
-using HelpPage = void (*)(std::string_view program, std::string_view key);
+// Shows the help page of an upper-cased key ("?", "?E", ...) for the program of that name
+// on the console.
+using HelpPage = void (*)(platform::Console& console, std::string_view program,
+                          std::string_view key);
 
 // Writes what the stop has to say (a help stop shows its page) and gives the exit status.
 // Runtime errors go to standard error, after the console is flushed.

@@ -11,12 +11,12 @@ namespace {
 enum class Creation { kCreated, kAllTaken, kFailed };
 
 Creation CreateFirstFree(std::string_view besideName, Text& temporaryName, platform::File& file,
-                        std::string& failedName) {
+                        std::string& failedName, platform::DiskFault* fault) {
   const std::string directory = platform::DirectoryPart(besideName);
   for (int number = 0; number <= 999; ++number) {
     const std::string name = directory + "KWM$TEMP." + NumberText(number, 3, '0');
     if (platform::FileExists(name)) continue;
-    file = platform::CreateNewFile(name);
+    file = platform::CreateNewFile(name, fault);
     if (file.IsOpen()) {
       temporaryName.Assign(name);
       return Creation::kCreated;
@@ -31,17 +31,19 @@ Creation CreateFirstFree(std::string_view besideName, Text& temporaryName, platf
 
 }  // namespace
 
-platform::File TryCreateTemporaryFile(std::string_view besideName, Text& temporaryName) {
+platform::File TryCreateTemporaryFile(std::string_view besideName, Text& temporaryName,
+                                     platform::DiskFault* fault) {
   platform::File file;
   std::string failedName;
-  CreateFirstFree(besideName, temporaryName, file, failedName);
+  CreateFirstFree(besideName, temporaryName, file, failedName, fault);
   return file;
 }
 
-Result<platform::File> CreateTemporaryFile(std::string_view editedName, Text& temporaryName) {
+Result<platform::File> CreateTemporaryFile(std::string_view editedName, Text& temporaryName,
+                                           platform::DiskFault* fault) {
   platform::File file;
   std::string failedName;
-  switch (CreateFirstFree(editedName, temporaryName, file, failedName)) {
+  switch (CreateFirstFree(editedName, temporaryName, file, failedName, fault)) {
     case Creation::kCreated:
       return file;
     case Creation::kFailed:

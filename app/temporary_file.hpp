@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/stop.hpp"
+#include "platform/disk_fault.hpp"
 #include "platform/file.hpp"
 #include "core/text.hpp"
 
@@ -13,9 +14,12 @@ namespace kwm {
 // name that another process takes in between is passed over. Stops the run with
 // "Error creating tempotary file." when every name is taken, and with
 // "Unable to edit file (name)." when the free name cannot be created.
-Result<platform::File> CreateTemporaryFile(std::string_view editedName, Text& temporaryName);
+// Its writes go to the host's disk (fault: see platform::DiskFault).
+Result<platform::File> CreateTemporaryFile(std::string_view editedName, Text& temporaryName,
+                                           platform::DiskFault* fault);
 
 // As CreateTemporaryFile, without a stop: a closed File when no name could be created.
-platform::File TryCreateTemporaryFile(std::string_view besideName, Text& temporaryName);
+platform::File TryCreateTemporaryFile(std::string_view besideName, Text& temporaryName,
+                                     platform::DiskFault* fault);
 
 }  // namespace kwm

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/host.hpp"
-
 namespace kwm::platform {
 namespace {
 
@@ -17,10 +15,9 @@ bool IsDiskFull(int error) {
   return error == ENOSPC || error == EFBIG || error == EDQUOT;
 }
 
-// Of a write of n bytes, the ones the disk takes: all of them, unless the host's disk
+// Of a write of n bytes, the ones the disk takes: all of them, unless the file's disk
 // fault cuts this write.
-size_t BytesTheDiskTakes(size_t n) {
-  DiskFault* fault = CurrentHost().diskFault;
+size_t BytesTheDiskTakes(DiskFault* fault, size_t n) {
   if (fault == nullptr || fault->failAt < 0) return n;
   const int64_t room = fault->failAt - fault->written;
   if (static_cast<int64_t>(n) <= room) {
@@ -34,7 +31,8 @@ size_t BytesTheDiskTakes(size_t n) {
 
 }  // namespace
 
-File::File(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
+File::File(int fd, std::string name, DiskFault* fault)
+    : fd_(fd), name_(std::move(name)), fault_(fault) {
   buffer_ = new unsigned char[kBufferSize];
 }
 
@@ -55,6 +53,7 @@ File& File::operator=(File&& other) noexcept {
     delete[] buffer_;
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
+    fault_ = std::exchange(other.fault_, nullptr);
     position_ = other.position_;
     buffer_ = std::exchange(other.buffer_, nullptr);
     readBegin_ = std::exchange(other.readBegin_, 0);
@@ -218,7 +217,7 @@ size_t File::WriteFully(const unsigned char* bytes, size_t n, bool recordOtherFa
   size_t done = 0;
   while (done < n) {
     const size_t wanted = n - done;
-    const size_t taken = BytesTheDiskTakes(wanted);
+    const size_t taken = BytesTheDiskTakes(fault_, wanted);
     ssize_t r = taken > 0 ? ::write(fd_, bytes + done, taken) : 0;
     if (r > 0) {
       done += static_cast<size_t>(r);

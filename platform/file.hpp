@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/disk_fault.hpp"
+
 namespace kwm::platform {
 
 class File {
  public:
   File() = default;
-  File(int fd, std::string name);
+  // fault: the test disk its writes go to; none for a real disk.
+  File(int fd, std::string name, DiskFault* fault = nullptr);
   ~File();
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -83,6 +86,7 @@ class File {
   static constexpr size_t kDirectBytes = kBufferSize / 4;
   int fd_ = -1;
   std::string name_;
+  DiskFault* fault_ = nullptr;
   int64_t position_ = 0;  // logical position of the next byte
   unsigned char* buffer_ = nullptr;
   size_t readBegin_ = 0;  // read-ahead: buffer_[readBegin_, readEnd_)

@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/host.hpp"
-
 namespace kwm::platform {
 namespace {
 
@@ -58,17 +56,16 @@ Renamed FailedRename(int error) {
 }
 
 // A test's disk fault that lets no rename through.
-bool RenameFailsForTheHost() {
-  const DiskFault* fault = CurrentHost().diskFault;
+bool RenameFailsOn(const DiskFault* fault) {
   return fault != nullptr && fault->renameFails;
 }
 
-File OpenWith(std::string_view name, int flags) {
+File OpenWith(std::string_view name, int flags, DiskFault* fault = nullptr) {
   std::string path = ResolvePath(name);
   if (IsDirectory(path)) return {};
   int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return {};
-  return File(fd, std::string(name));
+  return File(fd, std::string(name), fault);
 }
 
 }  // namespace
@@ -129,20 +126,20 @@ File OpenForReading(std::string_view name) {
   return OpenWith(name, O_RDONLY);
 }
 
-File OpenForReadingAndWriting(std::string_view name) {
-  return OpenWith(name, O_RDWR);
+File OpenForReadingAndWriting(std::string_view name, DiskFault* fault) {
+  return OpenWith(name, O_RDWR, fault);
 }
 
-File CreateFile(std::string_view name) {
-  return OpenWith(name, O_RDWR | O_CREAT | O_TRUNC);
+File CreateFile(std::string_view name, DiskFault* fault) {
+  return OpenWith(name, O_RDWR | O_CREAT | O_TRUNC, fault);
 }
 
-File CreateNewFile(std::string_view name) {
+File CreateNewFile(std::string_view name, DiskFault* fault) {
   std::string path = ResolvePath(name);
   if (EntryExists(path)) return {};
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return {};
-  return File(fd, std::string(name));
+  return File(fd, std::string(name), fault);
 }
 
 bool EraseFile(std::string_view name) {
@@ -150,16 +147,17 @@ bool EraseFile(std::string_view name) {
   return ::unlink(path.c_str()) == 0;
 }
 
-Renamed RenameFile(std::string_view from, std::string_view to) {
-  if (RenameFailsForTheHost()) return Renamed::kDiskFull;
+Renamed RenameFile(std::string_view from, std::string_view to, const DiskFault* fault) {
+  if (RenameFailsOn(fault)) return Renamed::kDiskFull;
   std::string source = ResolvePath(from);
   std::string target = ResolvePath(to);
   if (std::rename(source.c_str(), target.c_str()) == 0) return Renamed::kDone;
   return FailedRename(errno);
 }
 
-Renamed RenameWithoutReplacing(std::string_view from, std::string_view to) {
-  if (RenameFailsForTheHost()) return Renamed::kDiskFull;
+Renamed RenameWithoutReplacing(std::string_view from, std::string_view to,
+                               const DiskFault* fault) {
+  if (RenameFailsOn(fault)) return Renamed::kDiskFull;
   std::string source = ResolvePath(from);
   std::string target = ResolvePath(to);
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/disk_fault.hpp"
 #include "platform/file.hpp"
 
 namespace kwm::platform {
@@ -16,9 +17,12 @@ std::string ResolvePath(std::string_view name);
 
 bool FileExists(std::string_view name);                // a regular file (or device) that opens
 File OpenForReading(std::string_view name);            // closed File on failure
-File OpenForReadingAndWriting(std::string_view name);  // no truncation
-File CreateFile(std::string_view name);                // truncates an existing file
-File CreateNewFile(std::string_view name);             // fails when the name exists (O_EXCL)
+// The files opened for writing and the renames take the disk fault of the host they work
+// for (see DiskFault); none on a real disk.
+File OpenForReadingAndWriting(std::string_view name, DiskFault* fault = nullptr);  // no truncation
+File CreateFile(std::string_view name, DiskFault* fault = nullptr);  // truncates an existing file
+// Fails when the name exists (O_EXCL).
+File CreateNewFile(std::string_view name, DiskFault* fault = nullptr);
 bool EraseFile(std::string_view name);
 // True when both names exist and lead to the same file (another spelling, a link).
 bool SameFile(std::string_view a, std::string_view b);
@@ -28,10 +32,11 @@ enum class Renamed : uint8_t {
   kFailed,    // any other reason (for RenameWithoutReplacing, the name may be taken)
 };
 // Atomically replaces `to` with `from`.
-Renamed RenameFile(std::string_view from, std::string_view to);
+Renamed RenameFile(std::string_view from, std::string_view to, const DiskFault* fault = nullptr);
 // Gives `from` the name `to` only when no entry of that name exists (checked and done in
 // one step, so a file that appeared in the meantime is never replaced).
-Renamed RenameWithoutReplacing(std::string_view from, std::string_view to);
+Renamed RenameWithoutReplacing(std::string_view from, std::string_view to,
+                               const DiskFault* fault = nullptr);
 // True when the name leads to a regular file (not a device, FIFO or directory).
 bool IsRegularFile(std::string_view name);
 // True when the name leads to a directory.

@@ -4,7 +4,6 @@
 
 #include <csignal>
 
-#include "platform/host.hpp"
 #include "platform/real_host.hpp"
 
 namespace kwm::platform {
@@ -48,8 +47,8 @@ std::string ProgramNameFromPath(std::string_view path) {
   return name;
 }
 
-void FinishProgram() {
-  if (Console* console = CurrentHost().console) console->Flush();
+void FinishProgram(Console& console) {
+  console.Flush();
   RestoreTerminal();
 }
 

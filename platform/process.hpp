@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console.hpp"
+
 namespace kwm::platform {
 
 // Exit statuses of every program: scripts tell success, a run the user ended and an
@@ -26,6 +28,6 @@ std::string ProgramNameFromPath(std::string_view path);
 
 // What every program does last, whichever way its run ended: the console's text goes
 // out and the terminal is put back as it was.
-void FinishProgram();
+void FinishProgram(Console& console);
 
 }  // namespace kwm::platform

@@ -35,9 +35,9 @@ std::string BackupFileName(uint16_t number, std::string_view name, std::string_v
   return file + '.' + std::string(extension);
 }
 
-void WriteBackupTable(const std::vector<BackupRow>& rows) {
-  ReportLine("");
-  ReportLine("Sample  " + Cut("Name", kNameColumn) + "  Samples  Bits    Rate  File");
+void WriteBackupTable(platform::Console& console, const std::vector<BackupRow>& rows) {
+  ReportLine(console, "");
+  ReportLine(console, "Sample  " + Cut("Name", kNameColumn) + "  Samples  Bits    Rate  File");
   int saved = 0;
   for (const BackupRow& row : rows) {
     char number[16];
@@ -59,9 +59,9 @@ void WriteBackupTable(const std::vector<BackupRow>& rows) {
         line += "cancelled by the sampler";
         break;
     }
-    ReportLine(line);
+    ReportLine(console, line);
   }
-  ReportLine("Saved " + std::to_string(saved) + " of " + std::to_string(rows.size()) +
+  ReportLine(console, "Saved " + std::to_string(saved) + " of " + std::to_string(rows.size()) +
              " samples");
 }
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console.hpp"
+
 namespace kwm {
 
 // "NNN NAME.EXT": the number with three digits at least, the sampler's name when it gave
@@ -29,6 +31,6 @@ struct BackupRow {
 
 // One line a slot: number, name, samples, bits, rate and file, or what became of it; then
 // how many were saved.
-void WriteBackupTable(const std::vector<BackupRow>& rows);
+void WriteBackupTable(platform::Console& console, const std::vector<BackupRow>& rows);
 
 }  // namespace kwm

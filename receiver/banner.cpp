@@ -35,19 +35,19 @@ std::string ReceiverTitleLine() {
   return BoxLine(" KwmRecv v" + std::string(kReceiverVersion) + "       Receive sample by MIDI");
 }
 
-void WriteReceiverBanner() {
-  WriteSenderBox(ReceiverTitleLine(), "");
+void WriteReceiverBanner(platform::Console& console) {
+  WriteSenderBox(console, ReceiverTitleLine(), "");
 }
 
-void ShowReceiverHelp(std::string_view program, std::string_view key) {
-  WriteSenderBox(ReceiverTitleLine(), BoxLine(
+void ShowReceiverHelp(platform::Console& console, std::string_view program, std::string_view key) {
+  WriteSenderBox(console, ReceiverTitleLine(), BoxLine(
       " Receives a sample from a sampler as a MIDI Sample Dump into a file"));
-  ReportLine("");
+  ReportLine(console, "");
   if (key != "?") return;
   const std::string p(program);
-  ReportLine("Usage:  " + p + "  [/options]  file");
-  ReportLine("        " + p + "  /NUMBER list  [/options]  directory");
-  for (std::string_view line : kUsageBody) ReportLine(line);
+  ReportLine(console, "Usage:  " + p + "  [/options]  file");
+  ReportLine(console, "        " + p + "  /NUMBER list  [/options]  directory");
+  for (std::string_view line : kUsageBody) ReportLine(console, line);
 }
 
 }  // namespace kwm

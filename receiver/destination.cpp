@@ -10,7 +10,6 @@
 #include "app/header_edits.hpp"
 #include "app/received_dump.hpp"
 #include "platform/files.hpp"
-#include "platform/host.hpp"
 #include "formats/format_table.hpp"
 #include "formats/formats.hpp"
 
@@ -43,7 +42,8 @@ void DiscardDestination(ReceiverRun& run) {
 }
 
 Outcome OpenTemporaryDestination(ReceiverRun& run) {
-  Result<platform::File> file = OpenDestinationFile(run.destinationName, run.pending);
+  Result<platform::File> file =
+      OpenDestinationFile(run.destinationName, run.pending, run.host.diskFault);
   if (!file.ok()) return file.stop();
   run.file = std::move(*file);
   return {};
@@ -51,7 +51,7 @@ Outcome OpenTemporaryDestination(ReceiverRun& run) {
 
 SampleHeader DestinationHeaderOf(ReceiverRun& run, const SampleHeader& dumpHeader) {
   SampleHeader header = HeaderOfDump(dumpHeader);
-  header.note.Assign("Received by KWM: " + DateText(platform::TheClock().Today()));
+  header.note.Assign("Received by KWM: " + DateText(run.host.clock.Today()));
   if (!run.sampleName.empty()) header.name.Assign(run.sampleName);
   ApplyWidthRules(run.tag, header);
   InitSmpExtras(run.extras, header);

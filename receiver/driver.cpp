@@ -10,7 +10,6 @@
 #include "app/run_report.hpp"
 #include "sds/sds_receiver.hpp"
 #include "platform/files.hpp"
-#include "platform/host.hpp"
 #include "platform/process.hpp"
 #include "receiver/backup_table.hpp"
 #include "receiver/banner.hpp"
@@ -73,7 +72,7 @@ Stop FailedStop(ReceiverRun& run, const LinkResult& result, const SampleHeader& 
   ClearProgressBar(run.bar);
   switch (result.end) {
     case LinkEnd::kAborted:
-      ReportLine("Aborted.");
+      ReportLine(run.host.console, "Aborted.");
       return QuietStop(platform::kExitByUser);
     case LinkEnd::kFailed:
       return ErrorStop(ReceiveFailureMessage(result.failure, dumpHeader));
@@ -120,7 +119,7 @@ Outcome ReceiveOneFile(ReceiverRun& run) {
   summary.resends = receiver.ResendsAsked();
   summary.bytes = run.bytesWritten;
   summary.fileName = run.destinationName;
-  WriteReceiveSummary(summary);
+  WriteReceiveSummary(run.host.console, summary);
   return {};
 }
 
@@ -135,12 +134,12 @@ Result<BackupRow> ReceiveSlot(ReceiverRun& run, const Text& directory, bool over
   row.file = BackupFileName(number, run.sampleName, run.line.backupType);
   run.destinationName.Assign(directory.str() + "/" + row.file);
   if (!overwrite && platform::FileExists(run.destinationName)) {
-    WriteBackupTable(rows);
+    WriteBackupTable(run.host.console, rows);
     return ErrorStop("Destination file exist (" + run.destinationName.str() +
                      "). Use '!' after the directory to overwrite.");
   }
   if (Outcome opened = OpenTemporaryDestination(run); !opened.ok()) {
-    WriteBackupTable(rows);
+    WriteBackupTable(run.host.console, rows);
     return opened.stop();
   }
   SdsReceiver receiver({run.line.channel, number, false});
@@ -163,7 +162,7 @@ Result<BackupRow> ReceiveSlot(ReceiverRun& run, const Text& directory, bool over
     row.outcome = SlotOutcome::kCancelled;
     return row;
   }
-  WriteBackupTable(rows);
+  WriteBackupTable(run.host.console, rows);
   return FailedStop(run, result, receiver.Header(), &sink);
 }
 
@@ -183,7 +182,7 @@ Outcome ReceiveBackup(ReceiverRun& run) {
     if (!row.ok()) return row.stop();
     rows.push_back(*row);
   }
-  WriteBackupTable(rows);
+  WriteBackupTable(run.host.console, rows);
   return {};
 }
 
@@ -198,13 +197,13 @@ bool IsBackup(const ReceiverCommandLine& line) {
 
 Outcome RunReceiver(const ArgumentList& arguments, ReceiverRun& run, MidiLink& link) {
   run.link = &link;
-  run.input.emplace(link, platform::TheClock(), platform::TheKeyboard());
-  auto& console = platform::TheConsole();
+  run.input.emplace(link, run.host.clock, run.host.keyboard);
+  platform::Console& console = run.host.console;
   console.SetAttribute(platform::kAttrNormal);
   Result<ReceiverCommandLine> line = ParseReceiverCommandLine(arguments);
   if (!line.ok()) return line.stop();
   run.line = *line;
-  WriteReceiverBanner();
+  WriteReceiverBanner(console);
   run.titleRow = static_cast<uint8_t>(console.CursorRow() - 2);
   return IsBackup(run.line) ? ReceiveBackup(run) : ReceiveOneFile(run);
 }

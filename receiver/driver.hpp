@@ -8,8 +8,8 @@
 
 namespace kwm {
 
-// One whole run for the arguments after the program name, on the installed host and the
-// link, into the caller's fresh `run`. Gives ok once the file was written, else the stop
+// One whole run for the arguments after the program name, on the link and the host the
+// caller's fresh `run` was made for. Gives ok once the file was written, else the stop
 // to report (a help page: 0; Esc and breaks: 1; errors: 2). The caller reports it before
 // `run` ends: the end of the run erases an unfinished file and resets the interface,
 // which may wait up to a second on an interface that does not answer.

@@ -7,11 +7,11 @@
 int main(int argc, char** argv) {
   using namespace kwm;
   return MidiProgramMain(argc, argv, "kwmrecv", ReceiverDeviceOptions, ShowReceiverHelp,
-                         [](const ArgumentList& arguments, MidiLink& link,
-                            const OutcomeReport& report) {
+                         [](const ArgumentList& arguments, const platform::Host& host,
+                            MidiLink& link, const OutcomeReport& report) {
                            // Ends after the report: the interface is reset once the
                            // outcome has been told.
-                           ReceiverRun run;
+                           ReceiverRun run(host);
                            return report(RunReceiver(arguments, run, link));
                          });
 }

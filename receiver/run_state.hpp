@@ -10,6 +10,7 @@
 #include "midi/link.hpp"
 #include "midi/link_reader.hpp"
 #include "platform/file.hpp"
+#include "platform/host.hpp"
 #include "receiver/command_line.hpp"
 #include "receiver/run_guards.hpp"
 #include "formats/format_table.hpp"
@@ -20,6 +21,11 @@
 namespace kwm {
 
 struct ReceiverRun {
+  explicit ReceiverRun(const platform::Host& services) : host(services) {}
+  ReceiverRun(const ReceiverRun&) = delete;
+  ReceiverRun& operator=(const ReceiverRun&) = delete;
+
+  const platform::Host& host;  // the program's console, keyboard, clock and disk
   ReceiverCommandLine line;
   Text destinationName;  // upper-cased, with its extension, without the "!"
   FormatTag tag;
@@ -31,7 +37,7 @@ struct ReceiverRun {
 
   std::string sampleName;  // as the sampler gave it; empty when it gave none
   SmpExtras extras;  // of an SMP destination, settled with its header
-  ProgressBar bar;
+  ProgressBar bar{host.console, host.clock};
   uint8_t titleRow = 0;  // the banner's title line, where the bar runs
   // The link to the sampler, the program's.
   MidiLink* link = nullptr;

@@ -6,18 +6,18 @@
 
 namespace kwm {
 
-void WriteReceiveSummary(const ReceiveSummary& s) {
+void WriteReceiveSummary(platform::Console& console, const ReceiveSummary& s) {
   const std::string indent(10, ' ');
   std::string sample = "Sample    " + SummaryNumber(s.numberReceived);
   if (!s.listened && s.numberAsked != s.numberReceived) {
     sample += " (asked for " + std::to_string(s.numberAsked) + ")";
   }
-  ReportLine(sample);
-  if (!s.name.empty()) ReportLine("Name      " + s.name);
-  ReportLine("Received  " + SummaryNumber(s.samples) + " samples");
-  ReportLine(indent + SummaryNumber(s.packets) + " packets");
-  ReportLine(indent + SummaryNumber(s.resends) + " resends asked for");
-  ReportLine("Written   " + SummaryNumber(s.bytes) + " bytes (" + s.fileName.str() + ")");
+  ReportLine(console, sample);
+  if (!s.name.empty()) ReportLine(console, "Name      " + s.name);
+  ReportLine(console, "Received  " + SummaryNumber(s.samples) + " samples");
+  ReportLine(console, indent + SummaryNumber(s.packets) + " packets");
+  ReportLine(console, indent + SummaryNumber(s.resends) + " resends asked for");
+  ReportLine(console, "Written   " + SummaryNumber(s.bytes) + " bytes (" + s.fileName.str() + ")");
 }
 
 }  // namespace kwm

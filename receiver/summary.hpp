@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/text.hpp"
+#include "platform/console.hpp"
 
 namespace kwm {
 
@@ -21,6 +22,6 @@ struct ReceiveSummary {
 
 // "Sample    ... (asked for ...)", "Name      ..." when the sampler gave one, "Received  ... samples", "... packets",
 // "... resends asked for", "Written   ... bytes (NAME)".
-void WriteReceiveSummary(const ReceiveSummary& summary);
+void WriteReceiveSummary(platform::Console& console, const ReceiveSummary& summary);
 
 }  // namespace kwm

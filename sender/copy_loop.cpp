@@ -7,7 +7,6 @@
 #include "midi/escape_key.hpp"
 #include "formats/block_pump.hpp"
 #include "formats/file_source.hpp"
-#include "platform/host.hpp"
 #include "sender/transport_guard.hpp"
 
 namespace kwm {
@@ -51,7 +50,7 @@ PumpResult ProcessedSend(SenderRun& run, FileSource& source, MidiSink& sink,
 
 Outcome SendSampleData(SenderRun& run, MidiSink& sink) {
   FileSource source(run.source, run.sourceHeader, run.blockSize);
-  SendWatcher watcher(run.bar, platform::TheKeyboard());
+  SendWatcher watcher(run.bar, run.host.keyboard);
   const PumpResult result = ProcessingGiven(run.options)
                                 ? ProcessedSend(run, source, sink, watcher)
                                 : PlainSend(run, source, sink, watcher);
@@ -64,7 +63,7 @@ Outcome SendSampleData(SenderRun& run, MidiSink& sink) {
     if (Outcome broken = StopOnBreak(); !broken.ok()) return broken;
     // The sampler holds a dump it must not keep: it is called off at the packet awaited.
     run.transport->SendSdsCancel(run.transport->sds.sender.PacketsSent());
-    ReportLine("Position: " + std::to_string(source.FailedPosition()));
+    ReportLine(run.host.console, "Position: " + std::to_string(source.FailedPosition()));
     // The headers were checked whole before the dump: data that end inside a packet now
     // are a file cut under us.
     const ErrorCode code = result.code == kSdsMessageCut ? ErrorCode{kCantRead} : result.code;

@@ -8,7 +8,6 @@
 #include "app/source_steps.hpp"
 #include "midi/sds_transport.hpp"
 #include "platform/files.hpp"
-#include "platform/host.hpp"
 #include "platform/process.hpp"
 #include "formats/file_source.hpp"
 #include "formats/format_table.hpp"
@@ -81,11 +80,11 @@ Outcome OpenTransport(SenderRun& run) {
       run.transport->OpenSdsTransport(run.midiChannel, run.sampleNumbers[0], run.portBase);
   if (code == kMidiAbort) {
     // Esc while the interface did not answer: nothing went out yet.
-    ReportLine("Aborted.");
+    ReportLine(run.host.console, "Aborted.");
     return QuietStop(platform::kExitByUser);
   }
   if (code != kOk) return ErrorStop("Unable to reset MIDI.");
-  run.transportGuard.emplace(*run.transport, run.source);
+  run.transportGuard.emplace(*run.transport, run.source, run.host.console);
   return {};
 }
 
@@ -164,7 +163,7 @@ Outcome CheckEveryFile(SenderRun& run) {
 // Several files: a line before each dump says which one goes out as which sample.
 void AnnounceFile(const SenderRun& run) {
   if (run.sourceNames.size() < 2) return;
-  auto& console = platform::TheConsole();
+  platform::Console& console = run.host.console;
   console.Write("Sample " + std::to_string(run.midiNumber) + ": " + run.sourceName.str());
   console.EndLine();
 }
@@ -192,9 +191,11 @@ Outcome FinishDump(SenderRun& run, MidiSink& sink) {
   summary.showPackets = true;  // the destination is always SDS data
   summary.packets = run.packetWriter.packetsWritten;
   summary.bytes = *bytes;
-  WriteSummary(summary);
-  if (ProcessingGiven(run.options)) ReportProcessing(run.processing, run.sourceHeader.rate);
-  auto& console = platform::TheConsole();
+  platform::Console& console = run.host.console;
+  WriteSummary(console, summary);
+  if (ProcessingGiven(run.options)) {
+    ReportProcessing(console, run.processing, run.sourceHeader.rate);
+  }
   console.Write(TransferReportLine(run.transport->sds.sender.Figures()));
   console.EndLine();
   return {};
@@ -237,12 +238,13 @@ Outcome CloseAll(SenderRun& run) {
 }  // namespace
 
 Outcome RunSender(const ArgumentList& arguments, SenderRun& run, MidiLink& link) {
-  run.transport.emplace(link, platform::TheClock(), platform::TheKeyboard());
-  platform::TheConsole().SetAttribute(platform::kAttrNormal);
+  platform::Console& console = run.host.console;
+  run.transport.emplace(link, run.host.clock, run.host.keyboard);
+  console.SetAttribute(platform::kAttrNormal);
   if (Outcome taken = TakeCommandLine(arguments, run); !taken.ok()) return taken;
-  WriteSenderBanner();
+  WriteSenderBanner(console);
   // Two rows up is the banner's title line, where every dump shows its progress.
-  run.titleRow = static_cast<uint8_t>(platform::TheConsole().CursorRow() - 2);
+  run.titleRow = static_cast<uint8_t>(console.CursorRow() - 2);
   if (Outcome settled = SettleMidiParameter(run); !settled.ok()) return settled;
   if (Outcome checked = CheckEveryFile(run); !checked.ok()) return checked;
   if (Outcome opened = OpenTransport(run); !opened.ok()) return opened;

@@ -8,8 +8,8 @@
 
 namespace kwm {
 
-// One whole run for the arguments after the program name, on the installed host and the
-// link, into the caller's fresh `run`. Gives ok after a complete dump and close, else the
+// One whole run for the arguments after the program name, on the link and the host the
+// caller's fresh `run` was made for. Gives ok after a complete dump and close, else the
 // stop to report (a help page: 0; Esc and breaks: 1; errors: 2). The caller reports it
 // before `run` ends: the end of a run that stopped with the transport open closes it
 // (the sampler gets its CANCEL), and what that closing says follows the report.

@@ -7,10 +7,10 @@
 int main(int argc, char** argv) {
   using namespace kwm;
   return MidiProgramMain(argc, argv, "kwmsend", SenderDeviceOptions, ShowSenderHelp,
-                         [](const ArgumentList& arguments, MidiLink& link,
-                            const OutcomeReport& report) {
+                         [](const ArgumentList& arguments, const platform::Host& host,
+                            MidiLink& link, const OutcomeReport& report) {
                            // Ends after the report: the closing of the transport follows it.
-                           SenderRun run;
+                           SenderRun run(host);
                            return report(RunSender(arguments, run, link));
                          });
 }

@@ -8,6 +8,7 @@
 #include "app/options.hpp"
 #include "midi/sds_transport.hpp"
 #include "platform/file.hpp"
+#include "platform/host.hpp"
 #include "sender/transport_guard.hpp"
 #include "core/codec.hpp"
 #include "app/progress_bar.hpp"
@@ -19,6 +20,11 @@
 namespace kwm {
 
 struct SenderRun {
+  explicit SenderRun(const platform::Host& services) : host(services) {}
+  SenderRun(const SenderRun&) = delete;
+  SenderRun& operator=(const SenderRun&) = delete;
+
+  const platform::Host& host;           // the program's console, keyboard and clock
   std::vector<Text> sourceNames;        // every file of the run, upper-cased
   std::vector<uint16_t> sampleNumbers;  // every file's sample number, in the same order
   uint8_t titleRow = 0;           // console row of the banner's title line: the progress bar
@@ -42,7 +48,7 @@ struct SenderRun {
   uint16_t blockSize = 0;                // samples per read: one packet's worth from an SDS source
   SampleBlock block;
   SdsPacketWriter packetWriter;  // its packetsWritten counts the packets sent
-  ProgressBar bar;
+  ProgressBar bar{host.console, host.clock};
   int32_t converted = 0;  // samples read from the source
   int32_t written = 0;    // samples handed to the transport
   bool aborted = false;   // Esc was pressed during the copy

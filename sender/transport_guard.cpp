@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "platform/host.hpp"
 #include "platform/process.hpp"
 #include "sender/run_state.hpp"
 
@@ -11,12 +10,11 @@ namespace {
 
 // The end of a dump the user broke off: a CANCEL for the last packet sent (packet 0 when
 // none went out yet) and "Aborted.".
-ErrorCode CancelAborted(MidiTransport& transport) {
+ErrorCode CancelAborted(MidiTransport& transport, platform::Console& console) {
   transport.Clock().WaitMilliseconds(10);
   // A break in an open-loop pause can keep the packet the writer counted from going out.
   const uint32_t sent = transport.sds.sender.PacketsSent();
   const ErrorCode code = transport.SendSdsCancel(sent > 0 ? sent - 1 : 0);
-  auto& console = platform::TheConsole();
   console.Write("Aborted.");
   console.EndLine();
   return code;
@@ -24,8 +22,9 @@ ErrorCode CancelAborted(MidiTransport& transport) {
 
 }  // namespace
 
-TransportGuard::TransportGuard(MidiTransport& transport, platform::File& source)
-    : transport_(transport), source_(source) {
+TransportGuard::TransportGuard(MidiTransport& transport, platform::File& source,
+                               platform::Console& console)
+    : transport_(transport), source_(source), console_(console) {
   platform::InstallBreakHandling(platform::BreakMode::kRecord);
 }
 
@@ -38,14 +37,13 @@ TransportGuard::~TransportGuard() {
   // The break that ended the run must not cut the closing messages short.
   platform::ClearBreak();
   // Ctrl-C ends a dump as Esc does.
-  if (broken) CancelAborted(transport_);
+  if (broken) CancelAborted(transport_, console_);
   source_.Close();
   const ErrorCode code = transport_.CloseSdsTransport();
   if (code != kOk) {
     // The run's own stop has been reported by now: this line follows it.
-    auto& console = platform::TheConsole();
-    console.Write("Error: " + ErrorMessage(code, ""));
-    console.EndLine();
+    console_.Write("Error: " + ErrorMessage(code, ""));
+    console_.EndLine();
   }
 }
 
@@ -60,7 +58,7 @@ Stop TransportStop(ErrorCode code, std::string_view fileName) {
 }
 
 Stop AbortDump(SenderRun& run) {
-  const ErrorCode code = CancelAborted(*run.transport);
+  const ErrorCode code = CancelAborted(*run.transport, run.host.console);
   if (code != kOk) return TransportStop(code, "");
   return QuietStop(platform::kExitByUser);
 }

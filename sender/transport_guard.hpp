@@ -7,6 +7,7 @@
 #include "app/stop.hpp"
 #include "core/errors.hpp"
 #include "midi/sds_transport.hpp"
+#include "platform/console.hpp"
 #include "platform/file.hpp"
 
 namespace kwm {
@@ -21,7 +22,8 @@ struct SenderRun;
 // to say comes after that report.
 class TransportGuard {
  public:
-  TransportGuard(MidiTransport& transport, platform::File& source);
+  // What the closing has to say goes to console.
+  TransportGuard(MidiTransport& transport, platform::File& source, platform::Console& console);
   ~TransportGuard();
   TransportGuard(const TransportGuard&) = delete;
   TransportGuard& operator=(const TransportGuard&) = delete;
@@ -32,6 +34,7 @@ class TransportGuard {
  private:
   MidiTransport& transport_;
   platform::File& source_;
+  platform::Console& console_;
   bool armed_ = true;
 };
 

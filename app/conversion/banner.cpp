@@ -9,8 +9,8 @@ std::string BannerTitleLine() {
   return BoxLine(" KWM v1.03     Tessaloom");
 }
 
-void WriteBanner() {
-  WriteBox({BannerTitleLine()});
+void WriteBanner(platform::Console& console) {
+  WriteBox(console, {BannerTitleLine()});
 }
 
 }  // namespace kwm

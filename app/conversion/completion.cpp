@@ -29,8 +29,10 @@ Outcome CompleteCopy(ConverterRun& run, FileSink& sink) {
     Outcome named = NameFinishedDestination(run.pending.get(), run.destinationName, run.overwrite);
     if (!named.ok()) return named;
   }
-  WriteSummary(numbers);
-  if (ProcessingGiven(run.options)) ReportProcessing(run.processing, run.sourceHeader.rate);
+  WriteSummary(run.host.console, numbers);
+  if (ProcessingGiven(run.options)) {
+    ReportProcessing(run.host.console, run.processing, run.sourceHeader.rate);
+  }
 
   // The edited copy replaces the source in one step; should that fail, the source is as
   // it was and the copy stays in the temporary file.

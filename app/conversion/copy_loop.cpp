@@ -5,7 +5,6 @@
 #include "app/file_failure.hpp"
 #include "app/run_report.hpp"
 #include "app/sample_processing.hpp"
-#include "platform/host.hpp"
 #include "formats/block_pump.hpp"
 #include "formats/file_source.hpp"
 
@@ -16,18 +15,19 @@ namespace {
 // stays waiting for whoever reads next.
 class CopyWatcher final : public PumpWatcher {
  public:
-  explicit CopyWatcher(ProgressBar& bar) : bar_(bar) {}
+  CopyWatcher(ProgressBar& bar, platform::Keyboard& keyboard) : bar_(bar), keyboard_(keyboard) {}
   bool Moved(int32_t samplesRead) override {
     UpdateProgressBar(bar_, samplesRead);
-    return platform::TheKeyboard().KeyWaiting();
+    return keyboard_.KeyWaiting();
   }
 
  private:
   ProgressBar& bar_;
+  platform::Keyboard& keyboard_;
 };
 
 void StartProgressBar(ConverterRun& run) {
-  auto& console = platform::TheConsole();
+  platform::Console& console = run.host.console;
   console.EndLine();
   if (console.IsMonochrome()) run.bar.attribute = platform::kAttrBarReverse;
   // Three rows up from the cursor is the banner's title line.
@@ -40,7 +40,7 @@ void StartProgressBar(ConverterRun& run) {
 // when the destination did not exist before.
 Stop FailRead(ConverterRun& run, const FileSource& source, ErrorCode code) {
   if (code == kHardwareFailure) return HardwareStop();
-  ReportLine("Position: " + std::to_string(source.FailedPosition()));
+  ReportLine(run.host.console, "Position: " + std::to_string(source.FailedPosition()));
   if (run.pending) {
     run.pending->readingSource = true;
     run.pending->samplesWritten = run.written;
@@ -90,7 +90,7 @@ Outcome CopySampleData(ConverterRun& run, FileSink& sink) {
   StartProgressBar(run);
 
   FileSource source(run.source, run.sourceHeader, run.blockSize);
-  CopyWatcher watcher(run.bar);
+  CopyWatcher watcher(run.bar, run.host.keyboard);
   const Result<PumpResult> copied = processing
                                         ? ProcessedCopy(run, source, sink, watcher)
                                         : Result<PumpResult>(PlainCopy(run, source, sink, watcher));

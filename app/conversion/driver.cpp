@@ -20,7 +20,6 @@
 #include "app/conversion/run_state.hpp"
 #include "app/temporary_file.hpp"
 #include "platform/files.hpp"
-#include "platform/host.hpp"
 #include "formats/format_table.hpp"
 
 namespace kwm {
@@ -28,10 +27,6 @@ namespace {
 
 // Samples per step between KWM, WAV and SMP files.
 constexpr uint16_t kRawBlockSize = 5000;
-
-void StartUp() {
-  platform::TheConsole().SetAttribute(platform::kAttrNormal);
-}
 
 Outcome TakeCommandLine(const ArgumentList& arguments, ConverterRun& run) {
   if (Outcome flags = TakeConventionalFlags(arguments, "kwm 1.03"); !flags.ok()) return flags;
@@ -62,7 +57,7 @@ Outcome SettleNamesAndTags(ConverterRun& run, std::string_view program) {
   }
 
   if (run.sourceTag.empty()) {
-    const ExtensionSearch search = FindSourceExtension(run.sourceName);
+    const ExtensionSearch search = FindSourceExtension(run.host.console, run.sourceName);
     if (search.matches > 1) {
       return ErrorStop("Must include file extension (" + run.sourceName.str() + ".\?\?\?).");
     }
@@ -90,11 +85,13 @@ Outcome SettleNamesAndTags(ConverterRun& run, std::string_view program) {
 // An edit that rewrites the whole file copies it into a temporary file, which replaces
 // the source at the end.
 Outcome StartEditCopy(ConverterRun& run) {
-  Result<platform::File> temporary = CreateTemporaryFile(run.sourceName, run.destinationName);
+  Result<platform::File> temporary =
+      CreateTemporaryFile(run.sourceName, run.destinationName, run.host.diskFault);
   if (!temporary.ok()) return temporary.stop();
   run.destination = std::move(*temporary);
   run.throughTemporary = true;
-  run.pending = StartPendingFile(run.destinationName.str(), run.sourceName.str(), true);
+  run.pending = StartPendingFile(run.destinationName.str(), run.sourceName.str(), true,
+                                 run.host.diskFault);
   return {};
 }
 
@@ -111,7 +108,8 @@ Outcome OpenFiles(ConverterRun& run) {
     if (!run.overwrite && platform::FileExists(destination)) {
       return ErrorStop("Destination file exist. Use '!' to overwrite.");
     }
-    Result<platform::File> opened = OpenDestinationFile(destination, run.pending);
+    Result<platform::File> opened =
+        OpenDestinationFile(destination, run.pending, run.host.diskFault);
     if (!opened.ok()) return opened.stop();
     run.destination = std::move(*opened);
   }
@@ -121,7 +119,7 @@ Outcome OpenFiles(ConverterRun& run) {
       if (Outcome started = StartEditCopy(run); !started.ok()) return started;
     } else {
       run.destinationName = run.sourceName;
-      run.destination = platform::OpenForReadingAndWriting(run.sourceName);
+      run.destination = platform::OpenForReadingAndWriting(run.sourceName, run.host.diskFault);
       if (!run.destination.IsOpen()) {
         return ErrorStop("Unable to edit file (" + run.destinationName.str() + ").");
       }
@@ -155,8 +153,8 @@ Outcome MoveEditToTemporaryFile(ConverterRun& run) {
 }
 
 Outcome ShowSourceHeader(ConverterRun& run) {
-  if (Outcome shown = ShowHeader(run.sourceHeader, run.extras, run.sourceName, run.sourceTag,
-                                 run.source, run.options);
+  if (Outcome shown = ShowHeader(run.host.console, run.sourceHeader, run.extras, run.sourceName,
+                                 run.sourceTag, run.source, run.options);
       !shown.ok()) {
     return shown;
   }
@@ -175,13 +173,13 @@ Outcome Copy(ConverterRun& run) {
 
 Outcome Convert(const ArgumentList& arguments, ConverterRun& run) {
   if (Outcome taken = TakeCommandLine(arguments, run); !taken.ok()) return taken;
-  WriteBanner();
+  WriteBanner(run.host.console);
   if (Outcome settled = SettleNamesAndTags(run, arguments.Program()); !settled.ok()) return settled;
   if (Outcome opened = OpenFiles(run); !opened.ok()) return opened;
   // A sample from a file without a note gets one that says where it came from.
   const Result<uint16_t> blockSize =
       ReadSourceHeader(run.sourceTag, run.source, run.sourceHeader, run.extras, kRawBlockSize,
-                       run.sourceName, ConvertedNote(platform::TheClock().Today()));
+                       run.sourceName, ConvertedNote(run.host.clock.Today()));
   if (!blockSize.ok()) return blockSize.stop();
   run.blockSize = *blockSize;
 
@@ -203,9 +201,9 @@ Outcome Convert(const ArgumentList& arguments, ConverterRun& run) {
 
 }  // namespace
 
-Outcome RunConverter(const ArgumentList& arguments) {
-  StartUp();
-  ConverterRun run;
+Outcome RunConverter(const ArgumentList& arguments, const platform::Host& host) {
+  host.console.SetAttribute(platform::kAttrNormal);
+  ConverterRun run(host);
   Outcome outcome = Convert(arguments, run);
   // The end of the run, whichever way it came: the files are closed, then an unfinished
   // copy goes (or keeps what a failed read left of a new destination).

@@ -4,12 +4,13 @@
 
 #include "app/arguments.hpp"
 #include "app/stop.hpp"
+#include "platform/host.hpp"
 
 namespace kwm {
 
-// One whole run for the arguments after the program name, on the installed host. Gives
+// One whole run for the arguments after the program name, on the given host. Gives
 // the stop that ended it early, for the program's driver to report (ReportStop); a run
 // that gives a stop leaves no unfinished destination or temporary file behind.
-Outcome RunConverter(const ArgumentList& arguments);
+Outcome RunConverter(const ArgumentList& arguments, const platform::Host& host);
 
 }  // namespace kwm

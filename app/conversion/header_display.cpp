@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/host.hpp"
+#include "platform/console.hpp"
 #include "formats/format_table.hpp"
 
 namespace kwm {
@@ -23,16 +23,16 @@ std::string Label(std::string_view word) {
 
 // Every piece goes through its own Write, so that a name or note from the file, or a
 // number filled with code page 437 middle dots, is judged for display on its own.
-void Line(std::string_view word, std::string_view value, std::string_view unit = {}) {
-  auto& console = platform::TheConsole();
+void Line(platform::Console& console, std::string_view word, std::string_view value,
+          std::string_view unit = {}) {
   console.Write(Label(word));
   console.Write(value);
   if (!unit.empty()) console.Write(unit);
   console.EndLine();
 }
 
-void EmptyLine() {
-  platform::TheConsole().EndLine();
+void EmptyLine(platform::Console& console) {
+  console.EndLine();
 }
 
 std::string Dotted(int32_t value) {
@@ -47,13 +47,13 @@ std::string Dotted64(int64_t value) {
 
 // Playing time in milliseconds, (length / rate) * 1000 rounded half away from zero. A
 // rate of 0 has no playing time; every other result fits 64 bits (at most 2^31 * 1000).
-void TimeLine(const SampleHeader& header) {
+void TimeLine(platform::Console& console, const SampleHeader& header) {
   if (header.rate == 0) {
-    Line("Time", "unknown");
+    Line(console, "Time", "unknown");
     return;
   }
   double ms = static_cast<double>(header.length) / static_cast<double>(header.rate) * 1000.0;
-  Line("Time", Dotted64(static_cast<int64_t>(std::round(ms))), " msec");
+  Line(console, "Time", Dotted64(static_cast<int64_t>(std::round(ms))), " msec");
 }
 
 std::string LoopTypeText(uint8_t type) {
@@ -82,9 +82,8 @@ std::string ChannelsWord(uint8_t channels) {
   }
 }
 
-void FileLine(const SampleHeader& header, std::string_view sourceName, const FormatDisplay& shows,
-              platform::File& file) {
-  auto& console = platform::TheConsole();
+void FileLine(platform::Console& console, const SampleHeader& header, std::string_view sourceName,
+              const FormatDisplay& shows, platform::File& file) {
   console.Write(Label("File"));
   console.Write(sourceName);
   if (shows.version) console.Write("  ver." + std::to_string(header.version));
@@ -92,17 +91,17 @@ void FileLine(const SampleHeader& header, std::string_view sourceName, const For
   console.EndLine();
 }
 
-void SmpExtrasLines(const SmpExtras& extras) {
-  Line("Loop count", Dotted(extras.loopCount));
+void SmpExtrasLines(platform::Console& console, const SmpExtras& extras) {
+  Line(console, "Loop count", Dotted(extras.loopCount));
   int otherLoops = 0;
   for (const SmpLoop& loop : extras.loops) {
     if (loop.start != -1) ++otherLoops;
   }
-  if (otherLoops > 0) Line("Other loops", Dotted(otherLoops));
-  EmptyLine();
-  if (extras.smpteOffset != 0) Line("SMPTE offset", std::to_string(extras.smpteOffset));
-  if (extras.cycleSize != -1) Line("Cycle size", std::to_string(extras.cycleSize));
-  Line("Playback note", NoteName(extras.playbackNote));
+  if (otherLoops > 0) Line(console, "Other loops", Dotted(otherLoops));
+  EmptyLine(console);
+  if (extras.smpteOffset != 0) Line(console, "SMPTE offset", std::to_string(extras.smpteOffset));
+  if (extras.cycleSize != -1) Line(console, "Cycle size", std::to_string(extras.cycleSize));
+  Line(console, "Playback note", NoteName(extras.playbackNote));
 }
 
 }  // namespace
@@ -115,49 +114,50 @@ std::string NoteName(int n) {
   return std::string(kNames[index]) + std::to_string((n - index) / 12);
 }
 
-Outcome ShowHeader(const SampleHeader& header, const SmpExtras& extras, std::string_view sourceName,
-                   const FormatTag& tag, platform::File& file, const Options& options) {
+Outcome ShowHeader(platform::Console& console, const SampleHeader& header, const SmpExtras& extras,
+                   std::string_view sourceName, const FormatTag& tag, platform::File& file,
+                   const Options& options) {
   const FormatDescriptor* format = FindFormat(tag);
   const FormatDisplay shows = format != nullptr ? format->shows : FormatDisplay{};
-  EmptyLine();
-  FileLine(header, sourceName, shows, file);
+  EmptyLine(console);
+  FileLine(console, header, sourceName, shows, file);
   if (options.data) {
-    EmptyLine();
+    EmptyLine(console);
     if (shows.texts) {
-      Line("Sample name", header.name);
-      Line("Note", header.note);
-      EmptyLine();
+      Line(console, "Sample name", header.name);
+      Line(console, "Note", header.note);
+      EmptyLine(console);
     } else if (shows.name && !header.name.empty()) {
-      Line("Sample name", header.name);
-      EmptyLine();
+      Line(console, "Sample name", header.name);
+      EmptyLine(console);
     }
     if (shows.midiFields) {
-      Line("MIDI channel", Dotted(header.channel + 1));
-      Line("Sample number", Dotted(header.number));
-      EmptyLine();
+      Line(console, "MIDI channel", Dotted(header.channel + 1));
+      Line(console, "Sample number", Dotted(header.number));
+      EmptyLine(console);
     }
     // Float data are shown as stored; they become integers of header.bits.
     if (header.stored.isFloat) {
-      Line("Format", Dotted(header.stored.bytes * 8), " bit float");
+      Line(console, "Format", Dotted(header.stored.bytes * 8), " bit float");
     } else {
-      Line("Format", Dotted(header.bits), " bit");
+      Line(console, "Format", Dotted(header.bits), " bit");
     }
-    Line("Rate", Dotted(header.rate), " Hz");
-    Line("Length", Dotted(header.length), " samples");
-    TimeLine(header);
+    Line(console, "Rate", Dotted(header.rate), " Hz");
+    Line(console, "Length", Dotted(header.length), " samples");
+    TimeLine(console, header);
     // Formats whose loop lives in an optional chunk show it when there is one.
     if (shows.loop || (shows.channels && IsLooped(header))) {
-      EmptyLine();
-      Line("Loop start", Dotted(header.loopStart));
-      Line("Loop end", Dotted(header.loopEnd));
-      Line("Loop type", LoopTypeText(header.loopType));
+      EmptyLine(console);
+      Line(console, "Loop start", Dotted(header.loopStart));
+      Line(console, "Loop end", Dotted(header.loopEnd));
+      Line(console, "Loop type", LoopTypeText(header.loopType));
     }
-    if (shows.smpExtras) SmpExtrasLines(extras);
+    if (shows.smpExtras) SmpExtrasLines(console, extras);
     if (shows.channels) {
-      EmptyLine();
+      EmptyLine(console);
       std::string word(" ");  // appended: " " + std::string draws a false -Wrestrict
       word += ChannelsWord(header.channels);
-      Line("Channels", Dotted(header.channels), word);
+      Line(console, "Channels", Dotted(header.channels), word);
     }
   }
   if (options.audio) return ErrorStop("Sorry, not implemented.");

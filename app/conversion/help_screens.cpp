@@ -7,7 +7,7 @@
 #include "app/conversion/banner.hpp"
 #include "app/screen_box.hpp"
 #include "formats/format_table.hpp"
-#include "platform/host.hpp"
+#include "platform/console.hpp"
 
 namespace kwm {
 namespace {
@@ -21,43 +21,43 @@ std::string Repeat(std::string_view piece, size_t times) {
 }
 
 // The box: the banner with a notice line added, every cell of it bright white.
-void ShowBox() {
-  HighlightedLine(BoxTop(), kScreenWidth);
-  HighlightedLine(BannerTitleLine(), kScreenWidth);
-  HighlightedLine(
+void ShowBox(platform::Console& console) {
+  HighlightedLine(console, BoxTop(), kScreenWidth);
+  HighlightedLine(console, BannerTitleLine(), kScreenWidth);
+  HighlightedLine(console, 
       BoxLine(" KWM toolkit: converts SDS, KWM, WAV, AIFF and SMP samples. See README.md."),
       kScreenWidth);
-  HighlightedLine(BoxBottom(), kScreenWidth);
+  HighlightedLine(console, BoxBottom(), kScreenWidth);
 }
 
-void PlainLine(std::string_view text) {
-  auto& console = platform::TheConsole();
+void PlainLine(platform::Console& console, std::string_view text) {
   console.Write(text);
   console.EndLine();
 }
 
-void ShowUsagePage(std::string_view program) {
+void ShowUsagePage(platform::Console& console, std::string_view program) {
   const std::string p(program);
-  HighlightedLine("Usage         " + p + "  [/options]  sourcefile  [destfile]", 5);
-  RuleLine();
-  HighlightedLine("Syntax        convert>     " + p + "  [/edit-options]     sourcefile  destfile",
-                  6);
-  PlainLine("              display>     " + p + "  [/display-options]  file");
-  PlainLine("              edit>        " + p + "   /edit-options      file");
-  RuleLine();
-  HighlightedLine("Edit options  /NAME n, /NOTE n, /CHANNEL c, /NUMBER n, /FORMAT b,", 12);
-  PlainLine("              /LOOPSTART p, /LOOPEND p, /LOOPTYPE t, /MONO ch");
-  PlainLine("              /RATE hz, /GAIN dB, /NORMALIZE [dB], /DITHER");
-  RuleLine();
-  HighlightedLine("Help          " + p + " ?   this page", 4);
-  PlainLine("              " + p + " ?D  display options");
-  PlainLine("              " + p + " ?E  edit options");
-  RuleLine();
-  PlainLine("For more info read the KWM documentation (KWM.DOC, KWM.PRN or KWM.WP4).");
-  RuleLine();
-  PlainLine("Latest version: the KWM toolkit source tree (build it as its README.md says).");
-  PlainLine("Questions and comments: see README.md in the KWM toolkit source tree.");
-  RuleLine();
+  HighlightedLine(console, "Usage         " + p + "  [/options]  sourcefile  [destfile]", 5);
+  RuleLine(console);
+  HighlightedLine(
+      console, "Syntax        convert>     " + p + "  [/edit-options]     sourcefile  destfile", 6);
+  PlainLine(console, "              display>     " + p + "  [/display-options]  file");
+  PlainLine(console, "              edit>        " + p + "   /edit-options      file");
+  RuleLine(console);
+  HighlightedLine(console, "Edit options  /NAME n, /NOTE n, /CHANNEL c, /NUMBER n, /FORMAT b,", 12);
+  PlainLine(console, "              /LOOPSTART p, /LOOPEND p, /LOOPTYPE t, /MONO ch");
+  PlainLine(console, "              /RATE hz, /GAIN dB, /NORMALIZE [dB], /DITHER");
+  RuleLine(console);
+  HighlightedLine(console, "Help          " + p + " ?   this page", 4);
+  PlainLine(console, "              " + p + " ?D  display options");
+  PlainLine(console, "              " + p + " ?E  edit options");
+  RuleLine(console);
+  PlainLine(console, "For more info read the KWM documentation (KWM.DOC, KWM.PRN or KWM.WP4).");
+  RuleLine(console);
+  PlainLine(console,
+            "Latest version: the KWM toolkit source tree (build it as its README.md says).");
+  PlainLine(console, "Questions and comments: see README.md in the KWM toolkit source tree.");
+  RuleLine(console);
 }
 
 // The page's format columns: the first tag of every format with files, in the table's
@@ -95,60 +95,71 @@ std::string AllColumns() {
   return FormatColumns([](const FormatDescriptor&) { return true; });
 }
 
-void ShowEditOptionPage() {
-  PlainLine("─── Edit options ───");
-  PlainLine("");
-  HighlightedLine("   /NAME name      set samplename                        " + TextColumns(), 8);
-  HighlightedLine("   /NOTE note      set note/comment                      " + TextColumns(), 8);
-  PlainLine("");
-  HighlightedLine("   /CHANNEL ch     set midi channel                      " + MidiColumns(), 11);
-  HighlightedLine("   /NUMBER no      set sample number                     " + MidiColumns(), 10);
-  PlainLine("");
-  HighlightedLine("   /FORMAT bits    change number of sigificant bits      " + AllColumns(), 10);
-  PlainLine("");
-  HighlightedLine("   /LOOPSTART pos  set loop start point                  " + LoopColumns(), 13);
-  HighlightedLine("   /LOOPEND pos    set loop end point                    " + LoopColumns(), 11);
-  HighlightedLine("   /LOOPTYPE type  set loop type (FWD,ALT,NO)            " + LoopColumns(), 12);
-  PlainLine("");
-  HighlightedLine("   /MONO ch        convert LEFT, RIGHT, MIX or channel n of several", 9);
-  PlainLine("");
-  HighlightedLine("   /RATE hz        convert the sample rate (1000-192000) SDS KWM SMP WAV AIF", 8);
-  HighlightedLine("   /GAIN dB        change the level, refused if it clips SDS KWM SMP WAV AIF", 8);
-  HighlightedLine("   /NORMALIZE [dB] set the peak level (default 0 dBFS)   SDS KWM SMP WAV AIF", 13);
-  HighlightedLine("   /DITHER         dither where bits are removed         SDS KWM SMP WAV AIF", 10);
-  PlainLine("   Done in this order: /MONO, /RATE, /GAIN or /NORMALIZE, /FORMAT (/DITHER)");
+void ShowEditOptionPage(platform::Console& console) {
+  PlainLine(console, "─── Edit options ───");
+  PlainLine(console, "");
+  HighlightedLine(console,
+                  "   /NAME name      set samplename                        " + TextColumns(), 8);
+  HighlightedLine(console,
+                  "   /NOTE note      set note/comment                      " + TextColumns(), 8);
+  PlainLine(console, "");
+  HighlightedLine(console,
+                  "   /CHANNEL ch     set midi channel                      " + MidiColumns(), 11);
+  HighlightedLine(console,
+                  "   /NUMBER no      set sample number                     " + MidiColumns(), 10);
+  PlainLine(console, "");
+  HighlightedLine(console,
+                  "   /FORMAT bits    change number of sigificant bits      " + AllColumns(), 10);
+  PlainLine(console, "");
+  HighlightedLine(console,
+                  "   /LOOPSTART pos  set loop start point                  " + LoopColumns(), 13);
+  HighlightedLine(console,
+                  "   /LOOPEND pos    set loop end point                    " + LoopColumns(), 11);
+  HighlightedLine(console,
+                  "   /LOOPTYPE type  set loop type (FWD,ALT,NO)            " + LoopColumns(), 12);
+  PlainLine(console, "");
+  HighlightedLine(console, "   /MONO ch        convert LEFT, RIGHT, MIX or channel n of several",
+                  9);
+  PlainLine(console, "");
+  HighlightedLine(
+      console, "   /RATE hz        convert the sample rate (1000-192000) SDS KWM SMP WAV AIF", 8);
+  HighlightedLine(
+      console, "   /GAIN dB        change the level, refused if it clips SDS KWM SMP WAV AIF", 8);
+  HighlightedLine(
+      console, "   /NORMALIZE [dB] set the peak level (default 0 dBFS)   SDS KWM SMP WAV AIF", 13);
+  HighlightedLine(
+      console, "   /DITHER         dither where bits are removed         SDS KWM SMP WAV AIF", 10);
+  PlainLine(console, "   Done in this order: /MONO, /RATE, /GAIN or /NORMALIZE, /FORMAT (/DITHER)");
 }
 
-void ShowDisplayOptionPage() {
-  PlainLine("─── Display options ───");
-  PlainLine("");
-  HighlightedLine("   /DATA           display header-data (default)", 8);
-  HighlightedLine("   /AUDIO          display audio-data (not implemented)", 9);
+void ShowDisplayOptionPage(platform::Console& console) {
+  PlainLine(console, "─── Display options ───");
+  PlainLine(console, "");
+  HighlightedLine(console, "   /DATA           display header-data (default)", 8);
+  HighlightedLine(console, "   /AUDIO          display audio-data (not implemented)", 9);
 }
 
 }  // namespace
 
-void ShowHelp(std::string_view program, std::string_view key) {
-  ShowBox();
-  PlainLine("");
+void ShowHelp(platform::Console& console, std::string_view program, std::string_view key) {
+  ShowBox(console);
+  PlainLine(console, "");
   if (key == "?") {
-    ShowUsagePage(program);
+    ShowUsagePage(console, program);
   } else if (key == "?E") {
-    ShowEditOptionPage();
+    ShowEditOptionPage(console);
   } else if (key == "?D") {
-    ShowDisplayOptionPage();
+    ShowDisplayOptionPage(console);
   }
 }
 
-void HighlightedLine(std::string_view text, int n) {
-  auto& console = platform::TheConsole();
+void HighlightedLine(platform::Console& console, std::string_view text, int n) {
   console.Write(text);
   console.SetCellAttributes(console.CursorRow(), 1, n, platform::kAttrBright);
   console.EndLine();
 }
 
-void RuleLine() {
-  auto& console = platform::TheConsole();
+void RuleLine(platform::Console& console) {
   const uint8_t saved = console.Attribute();
   console.SetAttribute(platform::kAttrDarkGrey);
   console.Write(Repeat("─", 79));

@@ -35,8 +35,8 @@ int64_t DataEnd(const ConverterRun& run, int64_t headerEnd) {
 // A write that failed part-way left some new bytes and some old ones: the old ones go
 // back. They take no new room, lying where they were; should even that fail, nothing is
 // left to try.
-void PutBack(const Text& name, const OverwrittenBytes (&parts)[2]) {
-  platform::File file = platform::OpenForReadingAndWriting(name);
+void PutBack(const Text& name, const OverwrittenBytes (&parts)[2], platform::DiskFault* fault) {
+  platform::File file = platform::OpenForReadingAndWriting(name, fault);
   if (!file.IsOpen()) return;
   for (const OverwrittenBytes& old : parts) {
     if (!old.bytes.empty() && file.Seek(old.at)) file.Write(old.bytes.data(), old.bytes.size());
@@ -80,7 +80,7 @@ Outcome EditInPlace(ConverterRun& run) {
     if (code == kOk && !run.destination.Close()) code = kCantWrite;
     if (code != kOk) {
       run.destination.Close();
-      PutBack(run.destinationName, old);
+      PutBack(run.destinationName, old, run.host.diskFault);
       return ErrorStop(ErrorMessage(code, run.destinationName));
     }
   }

@@ -6,6 +6,7 @@
 #include "app/options.hpp"
 #include "app/pending_file.hpp"
 #include "platform/file.hpp"
+#include "platform/host.hpp"
 #include "core/codec.hpp"
 #include "app/progress_bar.hpp"
 #include "core/sample_header.hpp"
@@ -15,6 +16,11 @@
 namespace kwm {
 
 struct ConverterRun {
+  explicit ConverterRun(const platform::Host& services) : host(services) {}
+  ConverterRun(const ConverterRun&) = delete;
+  ConverterRun& operator=(const ConverterRun&) = delete;
+
+  const platform::Host& host;  // the program's console, keyboard, clock and disk
   Text command;          // "-C", "-D" or "-E"
   Text sourceName;       // upper-cased, with its extension once it is known
   Text destinationName;  // empty, the named destination, the source (in place) or a temporary
@@ -36,7 +42,7 @@ struct ConverterRun {
   int32_t converted = 0;  // samples read from the source
   int32_t written = 0;    // samples handed to the destination writer
   bool aborted = false;   // a key was pressed during the copy
-  ProgressBar bar;
+  ProgressBar bar{host.console, host.clock};
 
   // The temporary copy the destination is written into; none for a device or FIFO
   // destination and for an in-place edit. Declared before the files so that it goes after

@@ -42,13 +42,13 @@ constexpr std::string_view kUsageBody[] = {
 
 }  // namespace
 
-void ShowSenderHelp(std::string_view program, std::string_view key) {
-  WriteSenderBox(SenderTitleLine(), BoxLine(
+void ShowSenderHelp(platform::Console& console, std::string_view program, std::string_view key) {
+  WriteSenderBox(console, SenderTitleLine(), BoxLine(
       " Sends SDS, KWM, WAV, AIFF or SMP files to a sampler as MIDI Sample Dumps"));
-  ReportLine("");
+  ReportLine(console, "");
   if (key != "?") return;
-  ReportLine("Usage:  " + std::string(program) + "  [/options]  file [file ...]");
-  for (std::string_view line : kUsageBody) ReportLine(line);
+  ReportLine(console, "Usage:  " + std::string(program) + "  [/options]  file [file ...]");
+  for (std::string_view line : kUsageBody) ReportLine(console, line);
 }
 
 }  // namespace kwm

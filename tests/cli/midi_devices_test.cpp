@@ -77,7 +77,7 @@ const std::vector<MidiDevice> kDevices = {
 
 TEST(MidiDeviceListing, PrintedOneDeviceALine) {
   FakeHost host;
-  WriteMidiDeviceList(kDevices, MidiDeviceRoots{});
+  WriteMidiDeviceList(host.console, kDevices, MidiDeviceRoots{});
   EXPECT_EQ(host.console.Text(),
             "No.  Device              Card           Port\n"
             "  1  /dev/snd/midiC1D0   MIDISPORT 2x2  MIDISPORT 2x2 Port A\n"
@@ -88,7 +88,7 @@ TEST(MidiDeviceListing, PrintedOneDeviceALine) {
 
 TEST(MidiDeviceListing, PrintedWithoutDevices) {
   FakeHost host;
-  WriteMidiDeviceList({}, MidiDeviceRoots{"/stand/dev/snd", "/stand/proc/asound"});
+  WriteMidiDeviceList(host.console, {}, MidiDeviceRoots{"/stand/dev/snd", "/stand/proc/asound"});
   EXPECT_EQ(host.console.Text(), "No MIDI device found in /stand/dev/snd.\n");
 }
 

@@ -11,9 +11,11 @@ namespace kwm {
 namespace {
 
 std::string shownPage;
+const platform::Console* pageConsole = nullptr;
 
-void RecordPage(std::string_view program, std::string_view key) {
+void RecordPage(platform::Console& console, std::string_view program, std::string_view key) {
   shownPage = std::string(program) + " " + std::string(key);
+  pageConsole = &console;
 }
 
 TEST(StopReport, EachKindHasItsTextAndStatus) {
@@ -34,9 +36,12 @@ TEST(StopReport, EachKindHasItsTextAndStatus) {
   for (const Case& c : cases) {
     test::FakeConsole console;
     shownPage.clear();
+    pageConsole = nullptr;
     EXPECT_EQ(ReportStop(c.stop, console, RecordPage, "kwm"), c.status) << c.console;
     EXPECT_EQ(console.Text(), c.console);
     EXPECT_EQ(shownPage, c.page);
+    // The page goes to the console the stop is reported on.
+    EXPECT_EQ(pageConsole, c.page.empty() ? nullptr : &console);
     // An error line clears what an earlier, longer line left on the screen's row.
     EXPECT_EQ(console.clears, c.stop.kind == Stop::Kind::kError ? 1 : 0);
   }

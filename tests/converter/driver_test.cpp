@@ -34,7 +34,7 @@ class DriverRun {
     char saved[4096];
     EXPECT_NE(::getcwd(saved, sizeof saved), nullptr);
     EXPECT_EQ(::chdir(dir_.path().c_str()), 0);
-    Outcome outcome = RunConverter(arguments.Named("KWM"));
+    Outcome outcome = RunConverter(arguments.Named("KWM"), host.Services());
     EXPECT_EQ(::chdir(saved), 0);
     return outcome;
   }

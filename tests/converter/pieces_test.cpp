@@ -55,7 +55,7 @@ TEST(FileNames, TheExtensionIsEverythingAfterTheStem) {
   FakeHost host;
   TempDir dir;
   WriteBytes(dir / "piano.b.wav", {});
-  ExtensionSearch search = FindSourceExtension(UpperCase(dir / "piano"));
+  ExtensionSearch search = FindSourceExtension(host.console, UpperCase(dir / "piano"));
   EXPECT_EQ(search.matches, 1);
   EXPECT_EQ(search.extension, "B.WAV");
   EXPECT_EQ(host.console.Text(), "");
@@ -156,7 +156,7 @@ TEST(TemporaryFile, FirstFreeNumberInTheEditedFilesDirectory) {
   WriteBytes(dir / "sub/KWM$TEMP.000", {1});
   const std::string edited = dir / "sub/A.KWM";
   Text name;
-  Result<platform::File> file = CreateTemporaryFile(edited, name);
+  Result<platform::File> file = CreateTemporaryFile(edited, name, &host.disk);
   ASSERT_TRUE(file.ok());
   EXPECT_TRUE(file->IsOpen());
   EXPECT_EQ(name.view(), dir / "sub/KWM$TEMP.001");

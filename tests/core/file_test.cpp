@@ -207,7 +207,7 @@ TEST(File, NoRoomInPlaceOnceTheDiskIsFull) {
   TempDir dir;
   test::FakeHost host;
   host.disk.failAt = 1000;
-  File out = CreateFile(dir / "FULL.BIN");
+  File out = CreateFile(dir / "FULL.BIN", &host.disk);
   // Room is given while the buffer takes the bytes; once they must go out, the disk is
   // found full.
   ASSERT_NE(out.WriteInPlace(File::kInPlaceBytes), nullptr);
@@ -225,7 +225,7 @@ TEST(File, ADiskThatFillsDuringALargeWriteGivesAShortCount) {
   TempDir dir;
   test::FakeHost host;
   host.disk.failAt = 100 + 30000;
-  File out = CreateFile(dir / "FULL.BIN");
+  File out = CreateFile(dir / "FULL.BIN", &host.disk);
   std::vector<char> block(65536, 'x');
   EXPECT_EQ(out.Write(block.data(), 100), 100u);  // buffered
   EXPECT_EQ(out.Write(block.data(), block.size()), 30000u);

@@ -48,10 +48,8 @@ class DeviceVariable {
 
 class EmulatedInterface : public ::testing::Test {
  protected:
-  FakeConsole console;
   FakeKeyboard keyboard;
   SteadyClock clock;
-  platform::ScopedHost host{platform::Host{&console, &keyboard, &clock}};
 };
 
 TEST_F(EmulatedInterface, NoDeviceFailsTheOpeningAtOnce) {

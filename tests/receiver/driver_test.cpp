@@ -93,7 +93,6 @@ class ReceiverDriver : public ::testing::Test {
     port.base = base;
     port.vanishAt = vanishAt;
     Mpu401Link link(port, host.clock, keyboard);
-    platform::ScopedHost keys(platform::Host{&host.console, &keyboard, &host.clock, &host.disk});
     start = host.clock.now;
     const int code = RunOver(link, ArgumentList(args).Named("kwmrecv"));
     end = host.clock.now;
@@ -103,7 +102,7 @@ class ReceiverDriver : public ::testing::Test {
   // As the program runs it: the outcome reported, then the run ended (an unfinished file
   // erased, the interface reset), giving the exit status.
   int RunOver(MidiLink& over, const ArgumentList& arguments) {
-    ReceiverRun run;
+    ReceiverRun run(services);
     const Outcome outcome = RunReceiver(arguments, run, over);
     return outcome.ok() ? 0 : ReportStop(outcome.stop(), host.console, nullptr, "kwmrecv");
   }
@@ -112,6 +111,8 @@ class ReceiverDriver : public ::testing::Test {
 
   FakeHost host;
   TimedKeyboard keyboard{host.clock};
+  // The fakes, with keys that come in time.
+  const platform::Host services{host.console, keyboard, host.clock, &host.disk};
   TempDir dir;
   uint16_t base = 0x330;
   double vanishAt = 1e300;
@@ -149,10 +150,9 @@ TEST_F(ReceiverDriver, AStoppedRunLeavesNoFileAndResetsTheInterfaceAtItsEnd) {
   SendingSampler stalling(Plan(16, 300), SendScript::kStallAt);
   SendingSamplerPort port(host.clock, stalling);
   Mpu401Link link(port, host.clock, keyboard);
-  platform::ScopedHost keys(platform::Host{&host.console, &keyboard, &host.clock, &host.disk});
   size_t commandsAtTheStop = 0;
   {
-    ReceiverRun run;
+    ReceiverRun run(services);
     const Outcome outcome = RunReceiver(ArgumentList({dir / "S.WAV"}), run, link);
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.stop().status, 2);
@@ -438,7 +438,6 @@ TEST_F(ReceiverDriver, TheSameRunOverALinkInMemory) {
   sampler.byteSeconds = kMidiByteSeconds;
   MemoryDevice device(host.clock, keyboard);
   device.Attach(sampler);
-  platform::ScopedHost keys(platform::Host{&host.console, &keyboard, &host.clock, &host.disk});
   const std::string path = dir / "M.WAV";
   const int code = RunOver(device.link, ArgumentList({path, "/PORT", "$300"}));
   ASSERT_EQ(code, 0) << Out();

@@ -9,7 +9,6 @@
 
 #include "app/stop_report.hpp"
 #include "platform/files.hpp"
-#include "platform/host.hpp"
 #include "platform/process.hpp"
 #include "platform/terminal_console.hpp"
 #include "tests/support/fake_host.hpp"
@@ -42,7 +41,7 @@ Display Show(const SampleHeader& header, const SmpExtras& extras, const FormatTa
   test::FakeConsole& console = host.console;
   Display shown;
   // A stop is reported as the program's driver reports it, after the lines.
-  const Outcome outcome = ShowHeader(header, extras, "PIANO." + tag, tag, file, options);
+  const Outcome outcome = ShowHeader(console, header, extras, "PIANO." + tag, tag, file, options);
   if (!outcome.ok()) shown.exitCode = ReportStop(outcome.stop(), console, nullptr, "KWM");
   shown.lines = console.FinishedLines();
   shown.writes = console.writes;
@@ -302,11 +301,9 @@ TEST(ShowHeader, ThroughTheRealConsoleDotsShowAsMiddleDots) {
   ASSERT_EQ(pipe(pipeFds), 0);
   {
     platform::TerminalConsole console(pipeFds[1], false, false);
-    test::FakeHost host;
-    platform::ScopedHost scope({&console, &host.keyboard, &host.clock});
     SampleHeader h = PianoHeader();
     h.rate = 8000;
-    EXPECT_TRUE(ShowHeader(h, SmpExtras{}, "A.WAV", kTagWav, file, DataOptions()).ok());
+    EXPECT_TRUE(ShowHeader(console, h, SmpExtras{}, "A.WAV", kTagWav, file, DataOptions()).ok());
   }
   close(pipeFds[1]);
   std::string out;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/stop_report.hpp"
-#include "platform/host.hpp"
 #include "tests/support/fake_host.hpp"
 
 namespace kwm {
@@ -158,7 +157,7 @@ TEST(HighlightedLine, PaintsTheFirstCellsOfItsOwnRow) {
   auto& console = host.console;
   console.Write("before");
   console.EndLine();
-  HighlightedLine("Usage  text", 5);
+  HighlightedLine(console, "Usage  text", 5);
   ASSERT_EQ(console.paints.size(), 1u);
   EXPECT_EQ(console.paints[0].row, 2);
   EXPECT_EQ(console.paints[0].column, 1);

@@ -12,8 +12,8 @@ namespace {
 using Paint = test::FakeConsole::CellPaint;
 
 // The drivers' bar: the inside of the banner box, columns 2 to 78 of row 2.
-ProgressBar DriverBar(int32_t total) {
-  ProgressBar bar;
+ProgressBar DriverBar(test::FakeHost& host, int32_t total) {
+  ProgressBar bar(host.console, host.clock);
   InitProgressBar(bar, total, 2, 78, 2);
   return bar;
 }
@@ -30,7 +30,7 @@ void ExpectPaints(const std::vector<Paint>& paints, const std::vector<Paint>& ex
 
 TEST(ProgressBar, InitStoresAndDrawsNothing) {
   test::FakeHost host;
-  ProgressBar bar;
+  ProgressBar bar(host.console, host.clock);
   bar.filled = 9;
   InitProgressBar(bar, 1000, 2, 78, 5);
   EXPECT_EQ(bar.total, 1000);
@@ -44,7 +44,7 @@ TEST(ProgressBar, InitStoresAndDrawsNothing) {
 
 TEST(ProgressBar, HalfThenAllPaintsOnlyTheNewCells) {
   test::FakeHost host;
-  ProgressBar bar = DriverBar(1000);
+  ProgressBar bar = DriverBar(host, 1000);
   UpdateProgressBar(bar, 500);
   UpdateProgressBar(bar, 1000);
   ExpectPaints(host.console.paints, {{2, 2, 39, 23}, {2, 41, 38, 23}});
@@ -59,7 +59,7 @@ TEST(ProgressBar, CellsForAPercentage) {
   } cases[] = {{0, 0}, {1, 1}, {10, 8}, {50, 39}, {99, 76}, {100, 77}};
   for (const auto& c : cases) {
     test::FakeHost host;
-    ProgressBar bar = DriverBar(100);
+    ProgressBar bar = DriverBar(host, 100);
     UpdateProgressBar(bar, c.percent);
     EXPECT_EQ(bar.filled, c.cells) << c.percent;
     if (c.cells == 0) {
@@ -72,7 +72,7 @@ TEST(ProgressBar, CellsForAPercentage) {
 
 TEST(ProgressBar, SamePercentagePaintsNothing) {
   test::FakeHost host;
-  ProgressBar bar = DriverBar(1000);
+  ProgressBar bar = DriverBar(host, 1000);
   UpdateProgressBar(bar, 500);
   UpdateProgressBar(bar, 505);  // still 50 percent
   UpdateProgressBar(bar, 509);
@@ -82,7 +82,7 @@ TEST(ProgressBar, SamePercentagePaintsNothing) {
 
 TEST(ProgressBar, LowerValueLowersFilledAndALaterUpdateRepaintsFromThere) {
   test::FakeHost host;
-  ProgressBar bar = DriverBar(1000);
+  ProgressBar bar = DriverBar(host, 1000);
   UpdateProgressBar(bar, 1000);
   UpdateProgressBar(bar, 500);
   EXPECT_EQ(bar.filled, 39);
@@ -92,7 +92,7 @@ TEST(ProgressBar, LowerValueLowersFilledAndALaterUpdateRepaintsFromThere) {
 
 TEST(ProgressBar, UsesTheProgramsAttribute) {
   test::FakeHost host;
-  ProgressBar bar;
+  ProgressBar bar(host.console, host.clock);
   EXPECT_EQ(bar.attribute, 23);
   bar.attribute = 112;
   InitProgressBar(bar, 10, 2, 78, 2);
@@ -103,7 +103,7 @@ TEST(ProgressBar, UsesTheProgramsAttribute) {
 TEST(ProgressBar, CountsBeyondThirtyTwoBitPercentagesAndOutOfRangeValues) {
   test::FakeHost host;
   // 30 million samples: value x 100 no longer fits 32 bits.
-  ProgressBar bar = DriverBar(30000000);
+  ProgressBar bar = DriverBar(host, 30000000);
   UpdateProgressBar(bar, 15000000);
   EXPECT_EQ(bar.filled, 39);
   // A count past the total never colours cells outside the bar.
@@ -111,7 +111,7 @@ TEST(ProgressBar, CountsBeyondThirtyTwoBitPercentagesAndOutOfRangeValues) {
   EXPECT_EQ(bar.filled, 77);
   ExpectPaints(host.console.paints, {{2, 2, 39, 23}, {2, 41, 38, 23}});
   // A bar without a total paints nothing and does not divide by zero.
-  ProgressBar empty = DriverBar(0);
+  ProgressBar empty = DriverBar(host, 0);
   UpdateProgressBar(empty, 5);
   EXPECT_EQ(empty.filled, 0);
   EXPECT_EQ(host.console.paints.size(), 2u);
@@ -119,7 +119,7 @@ TEST(ProgressBar, CountsBeyondThirtyTwoBitPercentagesAndOutOfRangeValues) {
 
 TEST(ProgressBar, FinishSweepsEveryCellWithPausesAndClearsTheRecord) {
   test::FakeHost host;
-  ProgressBar bar = DriverBar(1000);  // never updated
+  ProgressBar bar = DriverBar(host, 1000);  // never updated
   FinishProgressBar(bar);
   std::vector<Paint> expected;
   for (int column = 2; column <= 78; ++column) expected.push_back({2, column, 1, 7});
@@ -136,7 +136,7 @@ TEST(ProgressBar, FinishSweepsEveryCellWithPausesAndClearsTheRecord) {
 TEST(ProgressBar, FinishSweepsWithoutPausesOnPlainOutput) {
   test::FakeHost host;
   host.console.interactive = false;
-  ProgressBar bar = DriverBar(1000);
+  ProgressBar bar = DriverBar(host, 1000);
   UpdateProgressBar(bar, 1000);
   FinishProgressBar(bar);
   EXPECT_TRUE(host.clock.waits.empty());
@@ -145,7 +145,7 @@ TEST(ProgressBar, FinishSweepsWithoutPausesOnPlainOutput) {
 
 TEST(ProgressBar, FinishOnAnEmptyRangeDoesNothing) {
   test::FakeHost host;
-  ProgressBar bar;
+  ProgressBar bar(host.console, host.clock);
   InitProgressBar(bar, 10, 40, 39, 2);
   FinishProgressBar(bar);
   EXPECT_TRUE(host.console.paints.empty());

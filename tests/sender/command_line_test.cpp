@@ -269,11 +269,11 @@ TEST_F(SenderParser, ConventionalFlagsComeFirst) {
 // The usage line names the program as it was started.
 TEST(SenderHelp, UsageCarriesTheProgramName) {
   FakeHost host;
-  ShowSenderHelp("send2", "?");
+  ShowSenderHelp(host.console, "send2", "?");
   EXPECT_NE(host.console.Text().find("Usage:  send2  [/options]  file [file ...]\n"),
             std::string::npos);
   FakeHost other;
-  ShowSenderHelp("send2", "?D");
+  ShowSenderHelp(other.console, "send2", "?D");
   EXPECT_EQ(other.console.Text(), HelpBox());
 }
 

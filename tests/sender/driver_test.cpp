@@ -44,7 +44,7 @@ class SenderDriver : public ::testing::Test {
   // As the program runs it: the outcome reported, then the run ended (its transport
   // closed), giving the exit status.
   int RunOver(MidiLink& over, const ArgumentList& arguments) {
-    SenderRun run;
+    SenderRun run(host.Services());
     const Outcome outcome = RunSender(arguments, run, over);
     return outcome.ok() ? 0 : ReportStop(outcome.stop(), host.console, nullptr, "kwmsend");
   }
@@ -78,7 +78,7 @@ TEST_F(SenderDriver, AStoppedRunClosesTheTransportAtItsEnd) {
   const std::string file = Kwm("SHORT.KWM", 30);
   host.keyboard.keys = {27};
   {
-    SenderRun run;
+    SenderRun run(host.Services());
     const Outcome outcome = RunSender(ArgumentList({file}), run, link);
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.stop().status, 1);

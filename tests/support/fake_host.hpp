@@ -95,18 +95,22 @@ inline std::vector<WriteFailure> WriteFailures(int64_t size) {
           {"rename", -1, true}};
 }
 
-// Installs the three fakes, and a disk that fills up when a test sets its fault, for the
-// lifetime of the object.
+// The three fakes, and a disk that fills up when a test sets its fault, as the host a test
+// passes to the code it runs.
 class FakeHost {
  public:
-  FakeHost() : scope_(platform::Host{&console, &keyboard, &clock, &disk}) {}
+  FakeHost() = default;
+  FakeHost(const FakeHost&) = delete;
+  FakeHost& operator=(const FakeHost&) = delete;
+  const platform::Host& Services() const { return services_; }
+
   FakeConsole console;
   FakeKeyboard keyboard;
   FakeClock clock;
   platform::DiskFault disk;
 
  private:
-  platform::ScopedHost scope_;
+  platform::Host services_{console, keyboard, clock, &disk};
 };
 
 }  // namespace kwm::test

@@ -15,7 +15,9 @@ EMSCRIPTEN_KEEPALIVE int kwm_run(const char* argumentLines) {
   // The page's runs all go by kwm's name.
   const kwm::ArgumentList arguments =
       kwm::ArgumentList(kwm::web::SplitLines(argumentLines)).Named("kwm");
-  return kwm::web::RunReported([&] { return kwm::RunConverter(arguments); }, kwm::ShowHelp);
+  return kwm::web::RunReported(
+      [&](const kwm::platform::Host& host) { return kwm::RunConverter(arguments, host); },
+      kwm::ShowHelp);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* kwm_output() {

@@ -109,7 +109,8 @@ extern "C" {
 // Reads the samples of the file (mono: the channel from 1, 0 the mix, -1 the first)
 // into floats. Gives kwm's exit status: 2 with the message in kwm_output().
 EMSCRIPTEN_KEEPALIVE int kwm_load(const char* name, int mono) {
-  return kwm::web::RunReported([&] { return kwm::LoadSamples(name, mono); }, nullptr);
+  return kwm::web::RunReported(
+      [&](const kwm::platform::Host&) { return kwm::LoadSamples(name, mono); }, nullptr);
 }
 
 // The header of the loaded samples as JSON (channel from 1; channels of the source).

@@ -8,7 +8,6 @@
 #include "app/stop_report.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
-#include "platform/host.hpp"
 #include "sds/handshake.hpp"
 #include "core/codec.hpp"
 #include "app/sending/command_line.hpp"
@@ -31,15 +30,16 @@ constexpr int kAbortPauseMs = 10;
 constexpr auto kContinue = static_cast<SendAction>(0);
 
 // A stop as kwmsend reports it, into the run's captured output.
-int ReportOnPage(const Outcome& outcome) {
+int ReportOnPage(const platform::Host& host, const Outcome& outcome) {
   if (outcome.ok()) return platform::kExitSuccess;
-  return ReportStop(outcome.stop(), platform::TheConsole(), ShowSenderHelp, "kwmsend");
+  return ReportStop(outcome.stop(), host.console, ShowSenderHelp, "kwmsend");
 }
 
 }  // namespace
 
 bool SendSession::Prepare(const ArgumentList& arguments) {
-  const int status = RunCaptured([&] { return ReportOnPage(Settle(arguments)); });
+  const int status = RunCaptured(
+      [&](const platform::Host& host) { return ReportOnPage(host, Settle(arguments)); });
   if (status != platform::kExitSuccess) {
     report_ = ErrorLine().empty() ? RunOutput() : ErrorLine() + "\n";
     outcome_ = SendOutcome::kFailed;
@@ -115,12 +115,12 @@ kwm::Outcome SendSession::OpenAndCheck(size_t i) {
 }
 
 void SendSession::StartFile(double now) {
-  const int status = RunCaptured([&] {
+  const int status = RunCaptured([&](const platform::Host& host) {
     const kwm::Outcome checked = OpenAndCheck(file_);
     if (checked.ok() && names_.size() > 1) {
-      ReportLine("Sample " + std::to_string(number_) + ": " + name_.str());
+      ReportLine(host.console, "Sample " + std::to_string(number_) + ": " + name_.str());
     }
-    return ReportOnPage(checked);
+    return ReportOnPage(host, checked);
   });
   report_ += RunOutput();
   if (status != platform::kExitSuccess) {
@@ -331,17 +331,17 @@ SendAction SendSession::SourceFailed(ErrorCode code) {
 }
 
 void SendSession::FinishFile() {
-  RunCaptured([&] {
+  RunCaptured([&](const platform::Host& host) {
     const Result<int64_t> bytes = SampleBytes(destination_, kTagMidi, HeaderKind());
-    if (!bytes.ok()) return ReportOnPage(bytes.stop());
+    if (!bytes.ok()) return ReportOnPage(host, bytes.stop());
     SummaryNumbers summary;
     summary.converted = reader_->SamplesRead();
     summary.written = SamplesSent();
     summary.showPackets = true;
     summary.packets = writer_.packetsWritten;
     summary.bytes = *bytes;
-    WriteSummary(summary);
-    ReportLine(TransferReportLine(sender_.Figures()));
+    WriteSummary(host.console, summary);
+    ReportLine(host.console, TransferReportLine(sender_.Figures()));
     return platform::kExitSuccess;
   });
   report_ += RunOutput();

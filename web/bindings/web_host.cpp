@@ -5,7 +5,6 @@
 #include <ctime>
 
 #include "platform/display_text.hpp"
-#include "platform/host.hpp"
 #include "platform/process.hpp"
 #include "platform/real_host.hpp"
 
@@ -67,31 +66,39 @@ class BrowserClock final : public platform::Clock {
   }
 };
 
-TextConsole& TheTextConsole() {
-  static TextConsole console;
-  return console;
+// The page's services. The page has no main to own them: they last as long as the module,
+// and every run gets them passed in.
+class PageHost {
+ public:
+  TextConsole console;
+  NoKeyboard keyboard;
+  BrowserClock clock;
+  const platform::Host services{console, keyboard, clock};
+};
+
+PageHost& ThePageHost() {
+  static PageHost host;
+  return host;
 }
 
 }  // namespace
 
-int RunCaptured(const std::function<int()>& body) {
-  static NoKeyboard keyboard;
-  static BrowserClock clock;
-  TheTextConsole().Clear();
-  platform::ScopedHost host({&TheTextConsole(), &keyboard, &clock});
-  return body();
+int RunCaptured(const std::function<int(const platform::Host&)>& body) {
+  PageHost& page = ThePageHost();
+  page.console.Clear();
+  return body(page.services);
 }
 
-int RunReported(const std::function<Outcome()>& body, HelpPage showHelp) {
-  return RunCaptured([&] {
-    const Outcome outcome = body();
+int RunReported(const std::function<Outcome(const platform::Host&)>& body, HelpPage showHelp) {
+  return RunCaptured([&](const platform::Host& host) {
+    const Outcome outcome = body(host);
     if (outcome.ok()) return platform::kExitSuccess;
-    return ReportStop(outcome.stop(), TheTextConsole(), showHelp, "kwm");
+    return ReportStop(outcome.stop(), host.console, showHelp, "kwm");
   });
 }
 
 const std::string& RunOutput() {
-  return TheTextConsole().Text();
+  return ThePageHost().console.Text();
 }
 
 std::string ErrorLine() {

@@ -8,17 +8,18 @@
 
 #include "app/stop.hpp"
 #include "app/stop_report.hpp"
+#include "platform/host.hpp"
 
 namespace kwm::web {
 
-// Runs body with the page's host installed and gives the exit status it gives; the text
-// the run wrote is in RunOutput() until the next run.
-int RunCaptured(const std::function<int()>& body);
+// Runs body on the page's host and gives the exit status it gives; the text the run wrote
+// on the host's console is in RunOutput() until the next run.
+int RunCaptured(const std::function<int(const platform::Host&)>& body);
 const std::string& RunOutput();
 
 // As RunCaptured, for a body that gives its stop back: the stop is reported on the page's
 // console as the programs report theirs, and gives the exit code.
-int RunReported(const std::function<Outcome()>& body, HelpPage showHelp);
+int RunReported(const std::function<Outcome(const platform::Host&)>& body, HelpPage showHelp);
 
 // The "Error: ..." or "Runtime error: ..." line of the last run's output, empty without one.
 std::string ErrorLine();
