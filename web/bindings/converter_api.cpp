@@ -5,23 +5,23 @@
 #include "app/arguments.hpp"
 #include "app/conversion/driver.hpp"
 #include "app/conversion/help_screens.hpp"
-#include "web/bindings/web_host.hpp"
+#include "web/bindings/page.hpp"
 
 extern "C" {
 
 // Runs kwm with the arguments given one a line (after the program name), in the
 // module's file system. Gives the exit status; kwm_output() holds what it wrote.
-EMSCRIPTEN_KEEPALIVE int kwm_run(const char* argumentLines) {
+EMSCRIPTEN_KEEPALIVE int kwm_run(kwm::web::Page* page, const char* argumentLines) {
   // The page's runs all go by kwm's name.
   const kwm::ArgumentList arguments =
       kwm::ArgumentList(kwm::web::SplitLines(argumentLines)).Named("kwm");
-  return kwm::web::RunReported(
+  return page->host.RunReported(
       [&](const kwm::platform::Host& host) { return kwm::RunConverter(arguments, host); },
       kwm::ShowHelp);
 }
 
-EMSCRIPTEN_KEEPALIVE const char* kwm_output() {
-  return kwm::web::RunOutput().c_str();
+EMSCRIPTEN_KEEPALIVE const char* kwm_output(kwm::web::Page* page) {
+  return page->host.Output().c_str();
 }
 
 }  // extern "C"

@@ -1,11 +1,7 @@
-// The samples of the opened file for the page's waveform, loop seam and playback: read
-// once through the converter's source steps and the copy pipeline into floats, then
-// summed up per pixel column on demand.
-#include <emscripten.h>
+#include "web/bindings/sample_view.hpp"
 
 #include <algorithm>
-#include <string>
-#include <vector>
+#include <cstdint>
 
 #include "app/options.hpp"
 #include "app/source_steps.hpp"
@@ -14,11 +10,10 @@
 #include "formats/block_pump.hpp"
 #include "web/bindings/web_host.hpp"
 
-namespace kwm {
+namespace kwm::web {
 namespace {
 
 constexpr uint16_t kViewBlockSize = 5000;
-constexpr int kMaxColumns = 8192;
 
 // Left-justified samples of either sign convention as floats from -1 to just below 1.
 class FloatSink final : public BlockSink {
@@ -44,23 +39,11 @@ class NoWatcher final : public PumpWatcher {
   bool Moved(int32_t) override { return false; }
 };
 
-struct View {
-  std::vector<float> samples;
-  std::string headerJson;
-  float columns[2 * kMaxColumns] = {};
-  SampleBlock block;
-};
-
-View& TheView() {
-  static View view;
-  return view;
-}
-
 std::string JsonText(std::string_view raw) {
-  return web::JsonString(platform::ToDisplayText(raw));
+  return JsonString(platform::ToDisplayText(raw));
 }
 
-std::string HeaderJson(const SampleHeader& h, int sourceChannels) {
+std::string HeaderJsonOf(const SampleHeader& h, int sourceChannels) {
   return "{\"name\":" + JsonText(h.name) + ",\"number\":" + std::to_string(h.number) +
          ",\"channel\":" + std::to_string(h.channel + 1) + ",\"bits\":" + std::to_string(h.bits) +
          ",\"rate\":" + std::to_string(h.rate) + ",\"length\":" + std::to_string(h.length) +
@@ -71,8 +54,9 @@ std::string HeaderJson(const SampleHeader& h, int sourceChannels) {
          ",\"channels\":" + std::to_string(sourceChannels) + "}";
 }
 
-Outcome LoadSamples(const char* name, int mono) {
-  View& view = TheView();
+}  // namespace
+
+Outcome SampleView::Load(const char* name, int mono) {
   const Text sourceName(name);
   const FormatTag tag = TagOfName(sourceName);
   platform::File file = platform::OpenForReading(sourceName);
@@ -90,56 +74,28 @@ Outcome LoadSamples(const char* name, int mono) {
     return settled;
   }
 
-  view.samples.clear();
-  view.samples.reserve(static_cast<size_t>(std::max(header.length, int32_t{0})));
-  FloatSink sink(view.samples);
+  samples_.clear();
+  samples_.reserve(static_cast<size_t>(std::max(header.length, int32_t{0})));
+  FloatSink sink(samples_);
   FileSource source(file, header, *step);
   NoWatcher watcher;
   // A source that ends early or fails to read shows what was read; saving says why.
-  PumpBlocks(source, sink, header.length, 0, view.block, watcher);
-  view.headerJson = HeaderJson(header, sourceChannels);
+  PumpBlocks(source, sink, header.length, 0, block_, watcher);
+  headerJson_ = HeaderJsonOf(header, sourceChannels);
   return {};
 }
 
-}  // namespace
-}  // namespace kwm
-
-extern "C" {
-
-// Reads the samples of the file (mono: the channel from 1, 0 the mix, -1 the first)
-// into floats. Gives kwm's exit status: 2 with the message in kwm_output().
-EMSCRIPTEN_KEEPALIVE int kwm_load(const char* name, int mono) {
-  return kwm::web::RunReported(
-      [&](const kwm::platform::Host&) { return kwm::LoadSamples(name, mono); }, nullptr);
-}
-
-// The header of the loaded samples as JSON (channel from 1; channels of the source).
-EMSCRIPTEN_KEEPALIVE const char* kwm_loaded_header() {
-  return kwm::TheView().headerJson.c_str();
-}
-
-EMSCRIPTEN_KEEPALIVE const float* kwm_samples() {
-  return kwm::TheView().samples.data();
-}
-
-EMSCRIPTEN_KEEPALIVE int kwm_sample_count() {
-  return static_cast<int>(kwm::TheView().samples.size());
-}
-
-// Minimum and maximum of each of `columns` equal parts of the samples from `first`, in
-// one pass: pairs in kwm_columns(). A column without samples holds 0, 0.
-EMSCRIPTEN_KEEPALIVE const float* kwm_overview(int first, int count, int columns) {
-  kwm::View& view = kwm::TheView();
-  columns = std::clamp(columns, 1, kwm::kMaxColumns);
-  const int total = static_cast<int>(view.samples.size());
+const float* SampleView::Overview(int first, int count, int columns) {
+  columns = std::clamp(columns, 1, kMaxColumns);
+  const int total = static_cast<int>(samples_.size());
   first = std::clamp(first, 0, total);
   count = std::clamp(count, 0, total - first);
-  std::fill(view.columns, view.columns + 2 * columns, 0.0f);
+  std::fill(columns_, columns_ + 2 * columns, 0.0f);
   int column = -1;
   for (int i = 0; i < count; ++i) {
     const int at = static_cast<int>(int64_t{i} * columns / count);
-    const float value = view.samples[static_cast<size_t>(first + i)];
-    float* pair = view.columns + 2 * at;
+    const float value = samples_[static_cast<size_t>(first + i)];
+    float* pair = columns_ + 2 * at;
     if (at != column) {
       column = at;
       pair[0] = value;
@@ -149,7 +105,7 @@ EMSCRIPTEN_KEEPALIVE const float* kwm_overview(int first, int count, int columns
       pair[1] = std::max(pair[1], value);
     }
   }
-  return view.columns;
+  return columns_;
 }
 
-}  // extern "C"
+}  // namespace kwm::web

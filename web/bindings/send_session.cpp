@@ -38,10 +38,10 @@ int ReportOnPage(const platform::Host& host, const Outcome& outcome) {
 }  // namespace
 
 bool SendSession::Prepare(const ArgumentList& arguments) {
-  const int status = RunCaptured(
+  const int status = host_.RunCaptured(
       [&](const platform::Host& host) { return ReportOnPage(host, Settle(arguments)); });
   if (status != platform::kExitSuccess) {
-    report_ = ErrorLine().empty() ? RunOutput() : ErrorLine() + "\n";
+    report_ = host_.ErrorLine().empty() ? host_.Output() : host_.ErrorLine() + "\n";
     outcome_ = SendOutcome::kFailed;
     stage_ = Stage::kDone;
     return false;
@@ -115,14 +115,14 @@ kwm::Outcome SendSession::OpenAndCheck(size_t i) {
 }
 
 void SendSession::StartFile(double now) {
-  const int status = RunCaptured([&](const platform::Host& host) {
+  const int status = host_.RunCaptured([&](const platform::Host& host) {
     const kwm::Outcome checked = OpenAndCheck(file_);
     if (checked.ok() && names_.size() > 1) {
       ReportLine(host.console, "Sample " + std::to_string(number_) + ": " + name_.str());
     }
     return ReportOnPage(host, checked);
   });
-  report_ += RunOutput();
+  report_ += host_.Output();
   if (status != platform::kExitSuccess) {
     outcome_ = SendOutcome::kFailed;
     stage_ = Stage::kCloseAck;
@@ -331,7 +331,7 @@ SendAction SendSession::SourceFailed(ErrorCode code) {
 }
 
 void SendSession::FinishFile() {
-  RunCaptured([&](const platform::Host& host) {
+  host_.RunCaptured([&](const platform::Host& host) {
     const Result<int64_t> bytes = SampleBytes(destination_, kTagMidi, HeaderKind());
     if (!bytes.ok()) return ReportOnPage(host, bytes.stop());
     SummaryNumbers summary;
@@ -344,7 +344,7 @@ void SendSession::FinishFile() {
     ReportLine(host.console, TransferReportLine(sender_.Figures()));
     return platform::kExitSuccess;
   });
-  report_ += RunOutput();
+  report_ += host_.Output();
   reader_.reset();
   source_.Close();
   if (file_ + 1 < names_.size()) {

@@ -19,6 +19,7 @@
 #include "formats/file_source.hpp"
 #include "formats/format_table.hpp"
 #include "formats/sds_layout.hpp"
+#include "web/bindings/web_host.hpp"
 #include "core/text.hpp"
 
 namespace kwm::web {
@@ -34,6 +35,9 @@ enum class SendOutcome : int { kRunning = 1, kComplete = 2, kFailed = 3, kAborte
 
 class SendSession {
  public:
+  // Every run of the session goes on the page's host.
+  explicit SendSession(PageHost& host) : host_(host) {}
+
   // kwmsend's arguments (options, then the files) in the current folder: every file is
   // checked before anything goes out. False with kwmsend's message in Report().
   bool Prepare(const ArgumentList& arguments);
@@ -79,6 +83,8 @@ class SendSession {
   void Fail(ErrorCode code);
   void Post(std::span<const uint8_t> message, bool paced, bool fromSender);
   void AddLine(std::string_view line);
+
+  PageHost& host_;
 
   // The run as kwmsend's driver settles it.
   std::vector<Text> names_;

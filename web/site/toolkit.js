@@ -8,6 +8,9 @@ const kwm = await createKwmModule({
   printErr: (line) => { errorText += line + '\n'; },
 });
 const FS = kwm.FS;
+// What the module keeps between calls (the last run's output, the opened samples, the
+// transfers) is this page's, made once here and handed to every call.
+const page = kwm._kwm_page_new();
 
 function withText(text, use) {
   const size = kwm.lengthBytesUTF8(text) + 1;
@@ -28,8 +31,8 @@ function errorLine(output) {
 export function runKwm(folder, args) {
   FS.chdir(folder);
   errorText = '';
-  const status = withText(args.join('\n'), (pointer) => kwm._kwm_run(pointer));
-  const output = kwm.UTF8ToString(kwm._kwm_output());
+  const status = withText(args.join('\n'), (pointer) => kwm._kwm_run(page, pointer));
+  const output = kwm.UTF8ToString(kwm._kwm_output(page));
   return { status, output, message: status === 0 ? '' : errorLine(output) };
 }
 
@@ -57,21 +60,21 @@ export function filesIn(path) { return FS.readdir(path).filter((n) => n !== '.' 
 export function loadSamples(folder, name, mono) {
   FS.chdir(folder);
   errorText = '';
-  const status = withText(name, (pointer) => kwm._kwm_load(pointer, mono));
-  if (status !== 0) return { message: errorLine(kwm.UTF8ToString(kwm._kwm_output())) };
-  const header = JSON.parse(kwm.UTF8ToString(kwm._kwm_loaded_header()));
+  const status = withText(name, (pointer) => kwm._kwm_load(page, pointer, mono));
+  if (status !== 0) return { message: errorLine(kwm.UTF8ToString(kwm._kwm_output(page))) };
+  const header = JSON.parse(kwm.UTF8ToString(kwm._kwm_loaded_header(page)));
   return { header, message: '' };
 }
 
 // The samples as floats, a view into the module's memory valid until the next load.
 export function samples() {
-  const count = kwm._kwm_sample_count();
-  return new Float32Array(kwm.HEAPF32.buffer, kwm._kwm_samples(), count);
+  const count = kwm._kwm_sample_count(page);
+  return new Float32Array(kwm.HEAPF32.buffer, kwm._kwm_samples(page), count);
 }
 
 // Minimum and maximum per column of the samples from first, pairs.
 export function overview(first, count, columns) {
-  const pointer = kwm._kwm_overview(first, count, columns);
+  const pointer = kwm._kwm_overview(page, first, count, columns);
   return new Float32Array(kwm.HEAPF32.buffer, pointer, 2 * columns);
 }
 
@@ -90,24 +93,24 @@ function inModule(bytes) {
 }
 
 function outbox() {
-  const size = kwm._kwm_receive_outbox_size();
-  return size === 0 ? null : Uint8Array.from(kwm.HEAPU8.subarray(kwm._kwm_receive_outbox(), kwm._kwm_receive_outbox() + size));
+  const size = kwm._kwm_receive_outbox_size(page);
+  return size === 0 ? null : Uint8Array.from(kwm.HEAPU8.subarray(kwm._kwm_receive_outbox(page), kwm._kwm_receive_outbox(page) + size));
 }
 
 // The receiving side of a dump, in the folder; each call gives the bytes to send (or null).
 export const receiving = {
   start(folder, channel, number, now) {
     FS.chdir(folder);
-    kwm._kwm_receive_start(channel, number, now);
+    kwm._kwm_receive_start(page, channel, number, now);
     return outbox();
   },
   feed(bytes, now) {
-    kwm._kwm_receive_feed(inModule(bytes), bytes.length, now);
+    kwm._kwm_receive_feed(page, inModule(bytes), bytes.length, now);
     return outbox();
   },
-  tick(now) { kwm._kwm_receive_tick(now); return outbox(); },
-  cancel() { kwm._kwm_receive_cancel(); return outbox(); },
-  status() { return JSON.parse(kwm.UTF8ToString(kwm._kwm_receive_status())); },
+  tick(now) { kwm._kwm_receive_tick(page, now); return outbox(); },
+  cancel() { kwm._kwm_receive_cancel(page); return outbox(); },
+  status() { return JSON.parse(kwm.UTF8ToString(kwm._kwm_receive_status(page))); },
 };
 
 // What the sending side asks the page to do next.
@@ -118,18 +121,18 @@ export const SEND = { MESSAGE: 1, PAUSE: 2, AWAIT: 3, DONE: 4 };
 export const sending = {
   prepare(folder, args) {
     FS.chdir(folder);
-    return withText(args.join('\n'), (pointer) => kwm._kwm_send_prepare(pointer)) === 1;
+    return withText(args.join('\n'), (pointer) => kwm._kwm_send_prepare(page, pointer)) === 1;
   },
-  next(now) { return kwm._kwm_send_next(now); },
+  next(now) { return kwm._kwm_send_next(page, now); },
   outbox() {
-    const at = kwm._kwm_send_outbox();
-    return Uint8Array.from(kwm.HEAPU8.subarray(at, at + kwm._kwm_send_outbox_size()));
+    const at = kwm._kwm_send_outbox(page);
+    return Uint8Array.from(kwm.HEAPU8.subarray(at, at + kwm._kwm_send_outbox_size(page)));
   },
-  paced() { return kwm._kwm_send_paced() === 1; },
-  pauseMs() { return kwm._kwm_send_pause_ms(); },
-  deadline() { return kwm._kwm_send_deadline(); },
-  sent(now) { kwm._kwm_send_sent(now); },
-  feed(bytes) { kwm._kwm_send_feed(inModule(bytes), bytes.length); },
-  cancel() { kwm._kwm_send_cancel(); },
-  status() { return JSON.parse(kwm.UTF8ToString(kwm._kwm_send_status())); },
+  paced() { return kwm._kwm_send_paced(page) === 1; },
+  pauseMs() { return kwm._kwm_send_pause_ms(page); },
+  deadline() { return kwm._kwm_send_deadline(page); },
+  sent(now) { kwm._kwm_send_sent(page, now); },
+  feed(bytes) { kwm._kwm_send_feed(page, inModule(bytes), bytes.length); },
+  cancel() { kwm._kwm_send_cancel(page); },
+  status() { return JSON.parse(kwm.UTF8ToString(kwm._kwm_send_status(page))); },
 };
