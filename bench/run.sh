@@ -168,9 +168,12 @@ bench_converter() {
     done
     echo "bench: $name input, ${#lines[@]} commands, $rounds rounds after a warm-up round" >&2
     rm -f "$results/$name".*.json
+    # sync before every timed command: each one starts with no writes of the commands
+    # before it still pending, which the kernel's writeback would otherwise charge to
+    # whichever tool runs next (SoX leaves 100 MB of them at the larger size).
     for ((round = 0; round <= rounds; round++)); do
-      hyperfine -N --runs 1 --style none --export-json "$results/$name.$round.json" "${args[@]}" \
-        >/dev/null
+      hyperfine -N --runs 1 --style none --prepare sync \
+        --export-json "$results/$name.$round.json" "${args[@]}" >/dev/null
     done
     rm -f "$results/$name.0.json"  # the warm-up round: caches, first writes of the outputs
   done
