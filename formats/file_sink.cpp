@@ -1,5 +1,7 @@
 #include "formats/file_sink.hpp"
 
+#include "formats/block_codec.hpp"
+
 namespace kwm {
 
 FileSink::FileSink(platform::File& file, const FormatDescriptor& format, const SmpExtras& extras,
@@ -8,7 +10,9 @@ FileSink::FileSink(platform::File& file, const FormatDescriptor& format, const S
 
 ErrorCode FileSink::Begin(const SampleHeader& header) {
   header_ = header;
-  twosComplement_ = format_.layout(header).twosComplement;
+  layout_ = format_.layout(header);
+  rawLayout_ = format_.openWriter == OpenRawWriter;
+  twosComplement_ = layout_.twosComplement;
   written_ = 0;
   writer_ = format_.openWriter(WriterTarget{file_, format_, header_, extras_, sdsEnd_});
   return writer_->Begin();

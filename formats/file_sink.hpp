@@ -25,6 +25,11 @@ class FileSink final : public BlockSink {
 
   bool WritesPackets() const { return format_.packets; }
   int32_t SamplesWritten() const { return written_; }
+  // Samples whose bytes were copied past the writer, already as this format stores them.
+  void CountCopied(int32_t samples) { written_ += samples; }
+  // The layout of the samples the writer writes (Begin settled it), or nothing when they
+  // are not raw frames (SDS packets, FLAC frames).
+  const DataLayout* RawLayout() const { return rawLayout_ ? &layout_ : nullptr; }
   uint32_t PacketsWritten() const { return writer_ ? writer_->PacketsWritten() : 0; }
 
  private:
@@ -35,6 +40,8 @@ class FileSink final : public BlockSink {
   // Settled by Begin, so that no block pays for a lookup.
   SampleHeader header_;
   bool twosComplement_ = false;
+  DataLayout layout_;
+  bool rawLayout_ = false;
   std::unique_ptr<BlockWriter> writer_;
   int32_t written_ = 0;
 };

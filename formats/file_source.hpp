@@ -38,6 +38,9 @@ class FileSource {
   // The next n samples (n at most StepSamples()). 0 or the read's code.
   ErrorCode Read(SampleBlock& block, uint16_t n);
   int32_t SamplesRead() const { return samplesRead_; }
+  // Samples whose bytes were copied past the reader (a kernel copy of data stored alike
+  // in both files) count as read.
+  void CountCopied(int32_t samples) { samplesRead_ += samples; }
   // Where the last read failed (see FailedReadPosition).
   int64_t FailedPosition() const { return reader_->FailedPosition(samplesRead_); }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -235,6 +236,36 @@ size_t File::WriteFully(const unsigned char* bytes, size_t n, bool recordOtherFa
     break;
   }
   return done;
+}
+
+size_t File::CopyInKernel(File& source, size_t n) {
+  if (fd_ < 0 || source.fd_ < 0 || writeFailed_ || Failed() || source.Failed()) return 0;
+  // An armed disk fault counts the bytes written one by one: ordinary writes only.
+  if ((fault_ != nullptr && fault_->failAt >= 0) || source.writeCount_ > 0) return 0;
+  DropReadAhead();
+  // The source's read-ahead first: its descriptor stands after those bytes.
+  size_t copied = 0;
+  const size_t ahead = std::min(source.readEnd_ - source.readBegin_, n);
+  if (ahead > 0) {
+    copied = Write(source.buffer_ + source.readBegin_, ahead);
+    source.readBegin_ += copied;
+    source.position_ += static_cast<int64_t>(copied);
+    if (copied < ahead) return copied;
+  }
+  if (copied == n || !Flush()) return copied;
+  while (copied < n) {
+    const ssize_t r = ::copy_file_range(source.fd_, nullptr, fd_, nullptr, n - copied, 0);
+    if (r > 0) {
+      copied += static_cast<size_t>(r);
+      source.position_ += r;
+      position_ += r;
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && IsDiskFull(errno)) writeFailed_ = true;
+    break;  // the source's end, or what ordinary reads and writes are to meet
+  }
+  return copied;
 }
 
 bool File::Seek(int64_t position) {

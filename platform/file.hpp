@@ -45,6 +45,14 @@ class File {
   // more) gives a short count, here or at a later Write, Flush or Close; once a write
   // has failed every later one gives 0. Other failures are recorded (see Failed).
   size_t Write(const void* source, size_t n);
+  // Copies up to n bytes from the source's position to this file's position inside the
+  // kernel (copy_file_range: no copy through the program), after the bytes the source has
+  // read ahead and those this file holds back. Gives the number copied, fewer when the
+  // source ends. Gives fewer, or 0, also where the kernel cannot copy between the two
+  // files, under an armed disk fault (tests), or on a failure other than a full disk: the
+  // caller moves the rest by ordinary reads and writes, which meet and report it. A full
+  // disk marks this file as a short Write does.
+  size_t CopyInKernel(File& source, size_t n);
   // Moves to an absolute position; false when the system refuses.
   bool Seek(int64_t position);
   int64_t Position() const { return position_; }

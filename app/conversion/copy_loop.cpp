@@ -7,6 +7,7 @@
 #include "app/sample_processing.hpp"
 #include "formats/block_pump.hpp"
 #include "formats/file_source.hpp"
+#include "formats/stored_copy.hpp"
 
 namespace kwm {
 namespace {
@@ -56,7 +57,15 @@ PumpResult PlainCopy(ConverterRun& run, FileSource& source, FileSink& sink,
       run.options.formatGiven && run.sourceHeader.bits > run.options.values.bits
           ? run.options.values.bits
           : 0;
-  return PumpBlocks(source, sink, run.destinationHeader.length, keepBits, run.block, watcher);
+  int32_t length = run.destinationHeader.length;
+  const DataLayout* written = sink.RawLayout();
+  if (keepBits == 0 && written != nullptr && StoredAlike(run.sourceHeader.stored, *written)) {
+    const StoredCopy copied = CopyStoredAlike(run.source, source, run.destination, sink,
+                                              written->bytes, length, watcher);
+    if (copied.result.end != PumpEnd::kDone) return copied.result;
+    length -= copied.samples;
+  }
+  return PumpBlocks(source, sink, length, keepBits, run.block, watcher);
 }
 
 // Through the stages; the bits stage narrows the samples instead of the pump.

@@ -51,6 +51,39 @@ class DriverRun {
   const TempDir& dir_;
 };
 
+// Samples stored alike in both files go by the kernel's copy. The file it writes is the
+// one the ordinary copy writes, byte for byte (a disk fault armed far beyond the file makes
+// the run copy the ordinary way), both into the destination format and back.
+TEST(Driver, TheKernelsCopyWritesTheSameFileAsTheOrdinaryCopy) {
+  const int32_t samples = (1 << 20) + 4321;  // more than one step of the kernel's copy
+  const struct {
+    int bits;
+    const char* destination;
+  } cases[] = {{16, "B.KWM"}, {16, "B.SMP"}, {16, "B.WAV"}, {24, "B.KWM"},
+               {32, "B.KWM"}, {8, "B.KWM"},  {16, "B.AIFF"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits into " + c.destination);
+    TempDir dir;
+    Bytes data(static_cast<size_t>(samples) * static_cast<size_t>(c.bits / 8));
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 131 + i / 511);
+    WriteBytes(dir / "A.WAV", WavFile(c.bits, 1, 44100, data));
+    DriverRun driver(dir);
+    const std::string back = std::string("C.WAV");
+    std::vector<Bytes> files[2];
+    for (const int64_t failAt : {int64_t{-1}, int64_t{1} << 40}) {
+      driver.host.disk = platform::DiskFault{failAt, false};
+      ASSERT_EQ(driver.Run({"A.WAV", std::string(c.destination) + "!"}), 0);
+      ASSERT_EQ(driver.Run({c.destination, back + "!"}), 0);
+      files[failAt < 0 ? 0 : 1] = {ReadBytes(dir / c.destination), ReadBytes(dir / back)};
+    }
+    EXPECT_TRUE(files[0] == files[1]);
+    // The way back gives the samples that went out.
+    const Bytes& returned = files[0][1];
+    ASSERT_GE(returned.size(), data.size());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), returned.end() - static_cast<long>(data.size())));
+  }
+}
+
 TEST(Driver, AnyKeyAbortsAndErasesTheDestinationLeavingTheKey) {
   for (int samples : {12000, 41}) {  // after the first of three blocks; during the only one
     TempDir dir;

@@ -236,6 +236,62 @@ TEST(File, ADiskThatFillsDuringALargeWriteGivesAShortCount) {
   EXPECT_EQ(test::ReadBytes(dir / "FULL.BIN").size(), 30100u);
 }
 
+// The kernel's copy between two files takes the source's read-ahead and the destination's
+// held-back bytes into account: the stream is the same as by reads and writes.
+TEST(File, KernelCopyKeepsBothStreams) {
+  TempDir dir;
+  std::vector<unsigned char> bytes(900000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 13 + i / 257);
+  test::WriteBytes(dir / "SOURCE.BIN", bytes);
+  const unsigned char head[] = {'h', 'e', 'a', 'd'};
+  const unsigned char tail[] = {'t', 'a', 'i', 'l'};
+  File in = OpenForReading(dir / "SOURCE.BIN");
+  std::vector<unsigned char> skipped(44);
+  ASSERT_EQ(in.Read(skipped.data(), skipped.size()), skipped.size());  // reads ahead
+  {
+    File out = CreateFile(dir / "COPY.BIN");
+    ASSERT_EQ(out.Write(head, sizeof head), sizeof head);  // held back
+    ASSERT_EQ(out.CopyInKernel(in, 500000), 500000u);
+    EXPECT_EQ(in.Position(), 44 + 500000);
+    EXPECT_EQ(out.Position(), 4 + 500000);
+    ASSERT_EQ(out.Write(tail, sizeof tail), sizeof tail);
+    // Past the source's end: what there is.
+    EXPECT_EQ(out.CopyInKernel(in, 500000), bytes.size() - 44 - 500000);
+    EXPECT_EQ(out.CopyInKernel(in, 10), 0u);
+    ASSERT_TRUE(out.Close());
+  }
+  std::vector<unsigned char> expected(head, head + 4);
+  expected.insert(expected.end(), bytes.begin() + 44, bytes.begin() + 44 + 500000);
+  expected.insert(expected.end(), tail, tail + 4);
+  expected.insert(expected.end(), bytes.begin() + 44 + 500000, bytes.end());
+  EXPECT_EQ(test::ReadBytes(dir / "COPY.BIN"), expected);
+}
+
+// Where the kernel cannot copy, nothing moves and the ordinary reads go on where they
+// were: from a pipe, and into a file under an armed disk fault, whose bytes are counted
+// one write at a time.
+TEST(File, KernelCopyLeavesWhatItCannotCopyToReadsAndWrites) {
+  TempDir dir;
+  test::WriteBytes(dir / "SOURCE.BIN", std::vector<unsigned char>(1000, 'x'));
+  test::FakeHost host;
+  host.disk.failAt = 1 << 30;
+  File in = OpenForReading(dir / "SOURCE.BIN");
+  File faulty = CreateFile(dir / "FAULTY.BIN", &host.disk);
+  EXPECT_EQ(faulty.CopyInKernel(in, 1000), 0u);
+  EXPECT_EQ(in.Position(), 0);
+
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "abcdef", 6), 6);
+  ::close(fds[1]);
+  File pipeIn(fds[0], "PIPE");
+  File out = CreateFile(dir / "OUT.BIN");
+  EXPECT_EQ(out.CopyInKernel(pipeIn, 6), 0u);
+  unsigned char got[6];
+  EXPECT_EQ(pipeIn.Read(got, 6), 6u);
+  EXPECT_EQ(std::memcmp(got, "abcdef", 6), 0);
+}
+
 TEST(Files, NamesAreFoundWithoutRegardToCase) {
   TempDir dir;
   test::WriteBytes(dir / "piano.wav", {1, 2, 3});
