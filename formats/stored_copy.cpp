@@ -7,7 +7,7 @@ namespace kwm {
 namespace {
 
 // Samples a step: the progress bar and the keyboard are looked at between two.
-constexpr int32_t kStepSamples = int32_t{1} << 20;
+constexpr int32_t kStepSamples = int32_t{1} << 23;
 
 }  // namespace
 

@@ -55,7 +55,7 @@ class DriverRun {
 // one the ordinary copy writes, byte for byte (a disk fault armed far beyond the file makes
 // the run copy the ordinary way), both into the destination format and back.
 TEST(Driver, TheKernelsCopyWritesTheSameFileAsTheOrdinaryCopy) {
-  const int32_t samples = (1 << 20) + 4321;  // more than one step of the kernel's copy
+  const int32_t samples = (1 << 23) + 4321;  // more than one step of the kernel's copy
   const struct {
     int bits;
     const char* destination;
