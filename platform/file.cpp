@@ -239,6 +239,12 @@ size_t File::WriteFully(const unsigned char* bytes, size_t n, bool recordOtherFa
 }
 
 size_t File::CopyInKernel(File& source, size_t n) {
+#if !defined(__linux__) || defined(__EMSCRIPTEN__)
+  // No such call for the page's in-memory files: the ordinary copy moves everything.
+  (void)source;
+  (void)n;
+  return 0;
+#endif
   if (fd_ < 0 || source.fd_ < 0 || writeFailed_ || Failed() || source.Failed()) return 0;
   // An armed disk fault counts the bytes written one by one: ordinary writes only.
   if ((fault_ != nullptr && fault_->failAt >= 0) || source.writeCount_ > 0) return 0;
