@@ -8,7 +8,6 @@
 
 #include "app/option_check.hpp"
 #include "app/option_rules.hpp"
-#include "platform/process.hpp"
 #include "tests/support/fake_host.hpp"
 #include "tests/support/stop_match.hpp"
 

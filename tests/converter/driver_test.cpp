@@ -9,7 +9,6 @@
 
 #include "app/conversion/help_screens.hpp"
 #include "app/stop_report.hpp"
-#include "platform/process.hpp"
 #include "core/errors.hpp"
 #include "app/progress_bar.hpp"
 #include "tests/converter/fixtures.hpp"

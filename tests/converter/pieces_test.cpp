@@ -10,7 +10,6 @@
 #include "app/file_names.hpp"
 #include "app/header_edits.hpp"
 #include "app/temporary_file.hpp"
-#include "platform/process.hpp"
 #include "tests/converter/fixtures.hpp"
 #include "tests/support/fake_host.hpp"
 #include "tests/support/temp_dir.hpp"

@@ -9,7 +9,6 @@
 
 #include "app/stop_report.hpp"
 #include "platform/files.hpp"
-#include "platform/process.hpp"
 #include "platform/terminal_console.hpp"
 #include "tests/support/fake_host.hpp"
 #include "tests/support/temp_dir.hpp"

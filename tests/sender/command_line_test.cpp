@@ -8,7 +8,6 @@
 
 #include "app/sending/help_page.hpp"
 #include "midi/mpu401/port_driver.hpp"
-#include "platform/process.hpp"
 #include "tests/support/fake_host.hpp"
 #include "tests/support/program_process.hpp"
 #include "tests/support/simulated_sampler.hpp"
