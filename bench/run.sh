@@ -42,7 +42,7 @@ big=50000000
 
 # The timer, the peers measured against and the memory meter, installed when missing.
 . scripts/packages.sh
-ensure_packages hyperfine python3 time sox sndfile-programs flac
+ensure_packages g++ make cmake pkg-config libsoxr-dev libflac-dev libgtest-dev libgmock-dev hyperfine python3 time sox sndfile-programs flac
 for tool in hyperfine python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is needed" >&2; exit 1; }
 done

@@ -1,5 +1,6 @@
 #include "app/conversion/copy_loop.hpp"
 
+#include <optional>
 #include <string>
 
 #include "app/file_failure.hpp"
@@ -8,6 +9,7 @@
 #include "formats/block_pump.hpp"
 #include "formats/file_source.hpp"
 #include "formats/stored_copy.hpp"
+#include "formats/stored_recode.hpp"
 
 namespace kwm {
 namespace {
@@ -59,9 +61,15 @@ PumpResult PlainCopy(ConverterRun& run, FileSource& source, FileSink& sink,
           : 0;
   int32_t length = run.destinationHeader.length;
   const DataLayout* written = sink.RawLayout();
-  if (keepBits == 0 && written != nullptr && StoredAlike(run.sourceHeader.stored, *written)) {
-    const StoredCopy copied = CopyStoredAlike(run.source, source, run.destination, sink,
-                                              written->bytes, length, watcher);
+  if (keepBits == 0 && written != nullptr) {
+    const DataLayout& stored = run.sourceHeader.stored;
+    StoredCopy copied;
+    if (StoredAlike(stored, *written)) {
+      copied = CopyStoredAlike(run.source, source, run.destination, sink, written->bytes, length,
+                               watcher);
+    } else if (const std::optional<StoredRecode> recode = PlanStoredRecode(stored, *written)) {
+      copied = RecodeStored(run.source, source, run.destination, sink, *recode, length, watcher);
+    }
     if (copied.result.end != PumpEnd::kDone) return copied.result;
     length -= copied.samples;
   }
