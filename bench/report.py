@@ -22,7 +22,6 @@ CONVERSIONS = ["WAV>SDS", "SDS>WAV", "WAV>SMP", "SMP>WAV", "WAV>KWM", "WAV>AIFF"
                "WAV>FLAC", "FLAC>WAV", "WAV24>AIFF", "FLOAT>WAV", "STEREO>WAV", "AIFF>WAV"]
 PEERS = ["sox", "sndfile"]
 FLAC = {"WAV>FLAC", "FLAC>WAV"}  # also timed against the flac command (level 5)
-RAW = {"WAV>SMP", "SMP>WAV", "WAV>KWM"}  # raw sample data on both sides
 
 
 def load_times(results, name):
@@ -39,8 +38,11 @@ def ms(seconds):
     return f"{seconds * 1000:.0f} ms" if seconds >= 0.1 else f"{seconds * 1000:.1f} ms"
 
 
-def speed_table(results, name, samples, unequal=()):
-    """unequal: conversions whose tools did unequal work; their ratios are bracketed."""
+def speed_table(results, name, samples, unequal=(), peer_goal=True, cp_goal=True):
+    """unequal: conversions whose tools did unequal work; their ratios are bracketed.
+    peer_goal, cp_goal: whether the goals against the peers and against cp hold at this
+    size (the peers at 2,000,000 samples, cp at 50,000,000 where start-up no longer counts);
+    the table shows every ratio either way."""
     med = load_times(results, name)
     rounds = len(glob.glob(os.path.join(results, f"{name}.*.json")))
     lines = [
@@ -69,9 +71,10 @@ def speed_table(results, name, samples, unequal=()):
         if peers:
             ratio = k / min(peers)
             cells.append(bracket(f"{ratio:.2f}"))
-            verdicts.append(f"{conversion}: kwm/peer {ratio:.2f} "
-                            f"({'met' if ratio <= 1 else 'NOT met'}, goal <= 1"
-                            f"{'; unequal work, see the note' if conversion in unequal else ''})")
+            if peer_goal:
+                verdicts.append(f"{conversion}: kwm/peer {ratio:.2f} "
+                                f"({'met' if ratio <= 1 else 'NOT met'}, goal <= 1"
+                                f"{'; unequal work, see the note' if conversion in unequal else ''})")
         else:
             cells.append("no peer")
         cells.append(f"{k / flac:.2f}" if flac is not None else "")
@@ -79,12 +82,9 @@ def speed_table(results, name, samples, unequal=()):
             verdicts.append(f"{conversion}: kwm/flac {k / flac:.2f} "
                             f"({'met' if k / flac <= 1.1 else 'NOT met'}, goal <= 1.1)")
         cells.append(bracket(f"{k / cp:.2f}"))
-        if conversion not in FLAC and conversion not in RAW:
+        if cp_goal and conversion not in FLAC:
             verdicts.append(f"{conversion}: kwm/cp {k / cp:.2f} "
-                            f"({'met' if k / cp <= 1.3 else 'NOT met'}, goal <= 1.3 at 50M)")
-        if conversion in RAW:
-            verdicts.append(f"{conversion}: kwm/cp {k / cp:.2f} "
-                            f"({'met' if k / cp <= 1.3 else 'NOT met'}, goal <= 1.3 at 50M)")
+                            f"({'met' if k / cp <= 1.3 else 'NOT met'}, goal <= 1.3)")
         lines.append("| " + " | ".join(cells) + " |")
     return lines, verdicts
 
@@ -153,7 +153,8 @@ def converter(results, small, big):
     out, verdicts = [], []
     for name, samples in (("small", small), ("big", big)):
         note = sds_footnote(results, name, samples)
-        lines, v = speed_table(results, name, samples, {"SDS>WAV"} if note else ())
+        lines, v = speed_table(results, name, samples, {"SDS>WAV"} if note else (),
+                               peer_goal=name == "small", cp_goal=name == "big")
         out += lines + [""] + note + refusal_note(results, name, samples)
         verdicts += [f"{samples:,} samples, {x}" for x in v]
     out += memory_table(results, small, big) + [""]

@@ -161,18 +161,28 @@ bench_converter() {
   for name in small big; do
     rounds=$([[ $name == small ]] && echo "$rounds_small" || echo "$rounds_big")
     mapfile -t lines < <(commands_for $name)
-    local args=()
+    local args=() prepares=() out
     for line in "${lines[@]}"; do
       IFS='|' read -r conversion tool cmd <<<"$line"
       args+=(-n "$name|$conversion|$tool" "$cmd")
+      # The file the command writes (kwm writes its names in upper case, without the "!").
+      out=$(grep -o -- "$name-out-[^ ]*" <<<"$cmd")
+      [[ $tool == kwm ]] && out=${out%!} && out=${out^^}
+      prepares+=(--prepare "sh -c 'sync; rm -f $out'")
     done
     echo "bench: $name input, ${#lines[@]} commands, $rounds rounds after a warm-up round" >&2
     rm -f "$results/$name".*.json
-    # sync before every timed command: each one starts with no writes of the commands
+    # Before every timed command: sync, so that it starts with no writes of the commands
     # before it still pending, which the kernel's writeback would otherwise charge to
-    # whichever tool runs next (SoX leaves 100 MB of them at the larger size).
+    # whichever tool runs next (SoX leaves 100 MB of them at the larger size); and its
+    # output of the round before removed, so that every tool writes a new file. Overwriting
+    # differs between the tools: cp truncates the old file and rewrites its freed memory at
+    # once, kwm writes a new file beside the old one (which a failed run keeps) and renames
+    # it over it. On a virtual machine that hands freed memory back to its host (as this
+    # one's balloon driver does), memory taken anew is first touched through the host, at
+    # about 3 ns a byte, which cost kwm 100 to 350 ms more on the 100 MB outputs, at random.
     for ((round = 0; round <= rounds; round++)); do
-      hyperfine -N --runs 1 --style none --prepare sync \
+      hyperfine -N --runs 1 --style none "${prepares[@]}" \
         --export-json "$results/$name.$round.json" "${args[@]}" >/dev/null
     done
     rm -f "$results/$name.0.json"  # the warm-up round: caches, first writes of the outputs
