@@ -48,8 +48,8 @@ def speed_table(results, name, samples, unequal=(), peer_goal=True, cp_goal=True
     lines = [
         f"**{samples:,} samples** (16-bit mono; the last four rows from SoX's 24-bit, float, stereo and AIFF copies of that input; median of {rounds} interleaved rounds)",
         "",
-        "| Conversion | kwm | SoX | sndfile-convert | flac | cp (floor) | kwm / faster peer | kwm / flac | kwm / cp |",
-        "|---|---:|---:|---:|---:|---:|---:|---:|---:|",
+        "| Conversion | kwm | SoX | sndfile-convert | flac | cp (floor) | dd (read, write) | kwm / faster peer | kwm / flac | kwm / cp | kwm / dd |",
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
     ]
     verdicts = []
     for conversion in CONVERSIONS:
@@ -67,6 +67,8 @@ def speed_table(results, name, samples, unequal=(), peer_goal=True, cp_goal=True
         flac = med.get((conversion, "flac"))
         cells.append(ms(flac) if flac is not None else "")
         cells.append(ms(cp))
+        dd = med.get((conversion, "dd"))
+        cells.append(ms(dd) if dd is not None else "")
         bracket = (lambda text: f"({text})") if conversion in unequal else (lambda text: text)
         if peers:
             ratio = k / min(peers)
@@ -82,6 +84,7 @@ def speed_table(results, name, samples, unequal=(), peer_goal=True, cp_goal=True
             verdicts.append(f"{conversion}: kwm/flac {k / flac:.2f} "
                             f"({'met' if k / flac <= 1.1 else 'NOT met'}, goal <= 1.1)")
         cells.append(bracket(f"{k / cp:.2f}"))
+        cells.append(bracket(f"{k / dd:.2f}") if dd is not None else "")
         if cp_goal and conversion not in FLAC:
             verdicts.append(f"{conversion}: kwm/cp {k / cp:.2f} "
                             f"({'met' if k / cp <= 1.3 else 'NOT met'}, goal <= 1.3)")

@@ -4,7 +4,9 @@
 # Converter: times kwm against SoX and libsndfile's sndfile-convert on the same
 # conversions of a 2,000,000-sample and a 50,000,000-sample 16-bit mono WAV file (and of
 # the SDS and SMP files kwm makes from them), with cp of the source bytes as the floor no
-# converter can beat, and measures kwm's peak memory on both sizes.
+# converter can beat (on Linux it copies inside the kernel), and dd of them through a
+# 256 KB buffer as the least a program that reads the bytes and writes them pays; and
+# measures kwm's peak memory on both sizes.
 # Sender: kwmsend sends a file to the simulated sampler over a link paced at MIDI's
 # 31,250 baud, with handshake and in open loop. Receiver: kwmrecv takes a dump from the
 # sending sampler over the same link. Both run the program on a pseudo-terminal with the
@@ -65,53 +67,65 @@ commands_for() {
     [[ -n $have_sox ]] && echo "WAV>SDS|sox|sox -V1 $n.wav $o-ws-sox.sds"
     [[ -n $have_sf ]] && echo "WAV>SDS|sndfile|sndfile-convert $n.wav $o-ws-sf.sds"
     echo "WAV>SDS|cp|cp $n.wav $o-wav-cp"
+    echo "WAV>SDS|dd|dd if=$n.wav of=$o-wav-dd bs=256K status=none"
     echo "SDS>WAV|kwm|$kwm $N.SDS $o-sw-kwm.wav!"
     [[ -n $have_sox ]] && echo "SDS>WAV|sox|sox -V1 $N.SDS $o-sw-sox.wav"
     [[ -n $have_sf ]] && echo "SDS>WAV|sndfile|sndfile-convert $N.SDS $o-sw-sf.wav"
     echo "SDS>WAV|cp|cp $N.SDS $o-sds-cp"
+    echo "SDS>WAV|dd|dd if=$N.SDS of=$o-sds-dd bs=256K status=none"
   fi
   echo "WAV>SMP|kwm|$kwm $n.wav $o-wm-kwm.smp!"
   [[ -n $have_sox ]] && echo "WAV>SMP|sox|sox -V1 $n.wav $o-wm-sox.smp"
   echo "WAV>SMP|cp|cp $n.wav $o-wav-cp"
+  echo "WAV>SMP|dd|dd if=$n.wav of=$o-wav-dd bs=256K status=none"
   if [[ -s $N.SMP ]]; then
     echo "SMP>WAV|kwm|$kwm $N.SMP $o-mw-kwm.wav!"
     [[ -n $have_sox ]] && echo "SMP>WAV|sox|sox -V1 $N.SMP $o-mw-sox.wav"
     echo "SMP>WAV|cp|cp $N.SMP $o-smp-cp"
+    echo "SMP>WAV|dd|dd if=$N.SMP of=$o-smp-dd bs=256K status=none"
   fi
   echo "WAV>KWM|kwm|$kwm $n.wav $o-wk-kwm.kwm!"
   echo "WAV>KWM|cp|cp $n.wav $o-wav-cp"
+  echo "WAV>KWM|dd|dd if=$n.wav of=$o-wav-dd bs=256K status=none"
   echo "WAV>AIFF|kwm|$kwm $n.wav $o-wa-kwm.aiff!"
   [[ -n $have_sox ]] && echo "WAV>AIFF|sox|sox -V1 $n.wav $o-wa-sox.aiff"
   [[ -n $have_sf ]] && echo "WAV>AIFF|sndfile|sndfile-convert $n.wav $o-wa-sf.aiff"
   echo "WAV>AIFF|cp|cp $n.wav $o-wav-cp"
+  echo "WAV>AIFF|dd|dd if=$n.wav of=$o-wav-dd bs=256K status=none"
   # FLAC at the flac command's default level (5), which kwm writes too.
   echo "WAV>FLAC|kwm|$kwm $n.wav $o-wf-kwm.flac!"
   [[ -n $have_flac ]] && echo "WAV>FLAC|flac|flac -s -f -5 $n.wav -o $o-wf-flac.flac"
   [[ -n $have_sox ]] && echo "WAV>FLAC|sox|sox -V1 $n.wav -C 5 $o-wf-sox.flac"
   [[ -n $have_sf ]] && echo "WAV>FLAC|sndfile|sndfile-convert $n.wav $o-wf-sf.flac"
   echo "WAV>FLAC|cp|cp $n.wav $o-wav-cp"
+  echo "WAV>FLAC|dd|dd if=$n.wav of=$o-wav-dd bs=256K status=none"
   echo "FLAC>WAV|kwm|$kwm $N.FLAC $o-fw-kwm.wav!"
   [[ -n $have_flac ]] && echo "FLAC>WAV|flac|flac -s -f -d $N.FLAC -o $o-fw-flac.wav"
   [[ -n $have_sox ]] && echo "FLAC>WAV|sox|sox -V1 $N.FLAC $o-fw-sox.wav"
   [[ -n $have_sf ]] && echo "FLAC>WAV|sndfile|sndfile-convert $N.FLAC $o-fw-sf.wav"
   echo "FLAC>WAV|cp|cp $N.FLAC $o-flac-cp"
+  echo "FLAC>WAV|dd|dd if=$N.FLAC of=$o-flac-dd bs=256K status=none"
   # What today's tools write, made from the 16-bit input by SoX.
   if [[ -s $n-24.wav ]]; then
     echo "WAV24>AIFF|kwm|$kwm $n-24.wav $o-24a-kwm.aiff!"
     echo "WAV24>AIFF|sox|sox -V1 -D $n-24.wav $o-24a-sox.aiff"
     [[ -n $have_sf ]] && echo "WAV24>AIFF|sndfile|sndfile-convert $n-24.wav $o-24a-sf.aiff"
     echo "WAV24>AIFF|cp|cp $n-24.wav $o-24-cp"
+    echo "WAV24>AIFF|dd|dd if=$n-24.wav of=$o-24-dd bs=256K status=none"
     echo "FLOAT>WAV|kwm|$kwm $n-f.wav $o-fw-kwm.wav!"
     echo "FLOAT>WAV|sox|sox -V1 -D $n-f.wav -b 24 $o-fw-sox.wav"
     [[ -n $have_sf ]] && echo "FLOAT>WAV|sndfile|sndfile-convert -pcm24 $n-f.wav $o-fw-sf.wav"
     echo "FLOAT>WAV|cp|cp $n-f.wav $o-f-cp"
+    echo "FLOAT>WAV|dd|dd if=$n-f.wav of=$o-f-dd bs=256K status=none"
     echo "STEREO>WAV|kwm|$kwm $n-st.wav $o-stw-kwm.wav! /MONO LEFT"
     echo "STEREO>WAV|sox|sox -V1 -D $n-st.wav $o-stw-sox.wav remix 1"
     echo "STEREO>WAV|cp|cp $n-st.wav $o-st-cp"
+    echo "STEREO>WAV|dd|dd if=$n-st.wav of=$o-st-dd bs=256K status=none"
     echo "AIFF>WAV|kwm|$kwm $n.aiff $o-aw-kwm.wav!"
     echo "AIFF>WAV|sox|sox -V1 -D $n.aiff $o-aw-sox.wav"
     [[ -n $have_sf ]] && echo "AIFF>WAV|sndfile|sndfile-convert $n.aiff $o-aw-sf.wav"
     echo "AIFF>WAV|cp|cp $n.aiff $o-aiff-cp"
+    echo "AIFF>WAV|dd|dd if=$n.aiff of=$o-aiff-dd bs=256K status=none"
   fi
 }
 

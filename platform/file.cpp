@@ -171,7 +171,7 @@ unsigned char* File::WriteInPlace(size_t n) {
   if (writeFailed_ || Failed() || n > kBufferSize) return nullptr;
   DropReadAhead();
   if (Failed()) return nullptr;
-  if (kBufferSize - writeCount_ < n && !Flush()) return nullptr;
+  if (kBufferSize - writeCount_ < n && !WriteOutWholePages()) return nullptr;
   unsigned char* room = buffer_ + writeCount_;
   writeCount_ += n;
   position_ += static_cast<int64_t>(n);
@@ -193,7 +193,7 @@ size_t File::Write(const void* source, size_t n) {
   }
   size_t accepted = 0;
   while (accepted < n) {
-    if (writeCount_ == kBufferSize && !Flush()) break;
+    if (writeCount_ == kBufferSize && !WriteOutWholePages()) break;
     size_t take = std::min(kBufferSize - writeCount_, n - accepted);
     std::memcpy(buffer_ + writeCount_, in + accepted, take);
     writeCount_ += take;
@@ -212,6 +212,20 @@ bool File::WriteOut(bool recordOtherFailures) {
   WriteFully(buffer_, writeCount_, recordOtherFailures);
   writeCount_ = 0;
   return !writeFailed_;
+}
+
+bool File::WriteOutWholePages() {
+  const int64_t start = position_ - static_cast<int64_t>(writeCount_);
+  const int64_t pageEnd = position_ - position_ % static_cast<int64_t>(kPageBytes);
+  if (pageEnd <= start) return WriteOut(true);
+  const auto whole = static_cast<size_t>(pageEnd - start);
+  if (WriteFully(buffer_, whole, true) < whole) {
+    writeCount_ = 0;
+    return false;
+  }
+  std::memmove(buffer_, buffer_ + whole, writeCount_ - whole);
+  writeCount_ -= whole;
+  return true;
 }
 
 size_t File::WriteFully(const unsigned char* bytes, size_t n, bool recordOtherFailures) {

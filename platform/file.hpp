@@ -79,6 +79,11 @@ class File {
   // Writes out the buffer. With recordOtherFailures a failure other than a full disk is
   // recorded as the file's failure; without, it only sets writeFailed_.
   bool WriteOut(bool recordOtherFailures);
+  // Writes out the buffered bytes up to the file's last page boundary among them and keeps
+  // the rest (less than a page) at the buffer's start: the file system then takes whole
+  // pages, where a write that ends inside a page has it fill that page twice (a quarter
+  // of a 24-bit conversion's time in memory).
+  bool WriteOutWholePages();
   // Writes n bytes to the descriptor; gives the number written (short once a write fails,
   // which sets writeFailed_ and, as above, records other failures).
   size_t WriteFully(const unsigned char* bytes, size_t n, bool recordOtherFailures);
@@ -89,6 +94,8 @@ class File {
   // Four times the largest in-place step: a conversion makes a quarter as many system
   // calls as with a buffer of one step, which shows at tens of megabytes.
   static constexpr size_t kBufferSize = 4 * kInPlaceBytes;
+  // The page size of the usual file systems, which buffered writes end on.
+  static constexpr size_t kPageBytes = 4096;
   // Reads and writes of at least this many bytes go straight between the caller's memory
   // and the system once the buffered bytes before them are taken or written.
   static constexpr size_t kDirectBytes = kBufferSize / 4;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/files.hpp"
@@ -201,6 +202,27 @@ TEST(File, BytesTakenAndGivenInPlaceKeepTheStream) {
   EXPECT_EQ(in.ReadInPlace(100, place), 0u);
   EXPECT_TRUE(in.AtEnd());
   EXPECT_EQ(got, bytes);
+}
+
+// A buffer that runs full goes out up to a page boundary of the file, whatever the sizes
+// given in place and the header before them: the file system never fills a page twice.
+TEST(File, AFullBufferGoesOutInWholePages) {
+  TempDir dir;
+  std::vector<unsigned char> bytes(54 + 12 * 65535);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 5 + i / 77);
+  {
+    File out = CreateFile(dir / "PAGES.BIN");
+    ASSERT_EQ(out.Write(bytes.data(), 54), 54u);
+    for (size_t at = 54; at < bytes.size(); at += 65535) {
+      unsigned char* room = out.WriteInPlace(65535);
+      ASSERT_NE(room, nullptr);
+      std::memcpy(room, &bytes[at], 65535);
+      EXPECT_EQ(std::filesystem::file_size(dir / "PAGES.BIN") % 4096, 0u) << at;
+    }
+    EXPECT_GT(std::filesystem::file_size(dir / "PAGES.BIN"), 0u);
+    ASSERT_TRUE(out.Close());
+  }
+  EXPECT_EQ(test::ReadBytes(dir / "PAGES.BIN"), bytes);
 }
 
 TEST(File, NoRoomInPlaceOnceTheDiskIsFull) {
