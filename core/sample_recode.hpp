@@ -9,7 +9,8 @@
 
 namespace kwm::kernels {
 
-struct RecodeSpec {
+// The layout samples come in and the one they go out in.
+struct RecodeLayouts {
   uint8_t inBytes = 2;     // 1 to 4 (integers) or 4 (floats)
   uint8_t inStride = 2;    // bytes from one sample of the kept channel to the next
   bool inBigEndian = false;
@@ -21,10 +22,10 @@ struct RecodeSpec {
 };
 
 // True when Recode has a single pass for this pair here.
-bool RecodeSupported(const RecodeSpec& spec);
+bool RecodeSupported(const RecodeLayouts& layouts);
 
 // n samples, one every inStride bytes from raw, into n * outBytes bytes at out. Only for
-// a spec RecodeSupported accepts.
-void Recode(const uint8_t* raw, const RecodeSpec& spec, size_t n, uint8_t* out);
+// a pair RecodeSupported accepts.
+void Recode(const uint8_t* raw, const RecodeLayouts& layouts, size_t n, uint8_t* out);
 
 }  // namespace kwm::kernels

@@ -11,29 +11,30 @@ std::optional<StoredRecode> PlanStoredRecode(const DataLayout& from, const DataL
   const bool rawMono = to.format == nullptr && to.channels == 1 && !to.isFloat &&
                        to.bytes >= 1 && to.bytes <= 4;
   if (!rawFrames || !rawMono) return std::nullopt;
-  kernels::RecodeSpec spec;
-  spec.inBytes = from.bytes;
-  spec.inStride = static_cast<uint8_t>(from.bytes * from.channels);
-  spec.inBigEndian = from.bigEndian;
-  spec.inFloat = from.isFloat;
-  spec.floatBits = from.bits == 0 || from.bits > 32 ? 32 : from.bits;
-  spec.outBytes = to.bytes;
-  spec.outBigEndian = to.bigEndian;
+  kernels::RecodeLayouts layouts;
+  layouts.inBytes = from.bytes;
+  layouts.inStride = static_cast<uint8_t>(from.bytes * from.channels);
+  layouts.inBigEndian = from.bigEndian;
+  layouts.inFloat = from.isFloat;
+  layouts.floatBits = from.bits == 0 || from.bits > 32 ? 32 : from.bits;
+  layouts.outBytes = to.bytes;
+  layouts.outBigEndian = to.bigEndian;
   // Floats become two's complement integers; integers keep their file's convention.
-  spec.flipSign = from.isFloat ? !to.twosComplement : from.twosComplement != to.twosComplement;
-  if (!kernels::RecodeSupported(spec)) return std::nullopt;
-  return StoredRecode{spec, static_cast<uint8_t>((from.take - 1) * from.bytes)};
+  layouts.flipSign = from.isFloat ? !to.twosComplement : from.twosComplement != to.twosComplement;
+  if (!kernels::RecodeSupported(layouts)) return std::nullopt;
+  return StoredRecode{layouts, static_cast<uint8_t>((from.take - 1) * from.bytes)};
 }
 
 StoredCopy RecodeStored(platform::File& from, FileSource& source, platform::File& to,
                         FileSink& sink, const StoredRecode& recode, int32_t length,
                         PumpWatcher& watcher) {
-  const kernels::RecodeSpec& spec = recode.spec;
-  const size_t frameBytes = spec.inStride;
+  const kernels::RecodeLayouts& layouts = recode.layouts;
+  const size_t frameBytes = layouts.inStride;
   StoredCopy copy;
-  if (from.Size() - from.Position() < int64_t{length} * spec.inStride) return copy;
+  const int64_t stated = int64_t{length} * static_cast<int64_t>(frameBytes);
+  if (from.Size() - from.Position() < stated) return copy;
   const auto step = static_cast<int32_t>(platform::File::kInPlaceBytes /
-                                         std::max(frameBytes, size_t{spec.outBytes}));
+                                         std::max(frameBytes, size_t{layouts.outBytes}));
   while (copy.samples < length) {
     const int32_t n = std::min(step, length - copy.samples);
     const unsigned char* frames = nullptr;
@@ -42,12 +43,12 @@ StoredCopy RecodeStored(platform::File& from, FileSource& source, platform::File
       copy.result = {PumpEnd::kSourceFailed, kCantRead};
       break;
     }
-    unsigned char* room = to.WriteInPlace(static_cast<size_t>(n) * spec.outBytes);
+    unsigned char* room = to.WriteInPlace(static_cast<size_t>(n) * layouts.outBytes);
     if (room == nullptr) {
       copy.result = {PumpEnd::kSinkFailed, kCantWrite};
       break;
     }
-    kernels::Recode(frames + recode.channelOffset, spec, static_cast<size_t>(n), room);
+    kernels::Recode(frames + recode.channelOffset, layouts, static_cast<size_t>(n), room);
     copy.samples += n;
     source.CountCopied(n);
     sink.CountCopied(n);

@@ -18,7 +18,7 @@ namespace kwm {
 // The single pass from raw frames into raw mono samples, and where in each frame the kept
 // channel lies.
 struct StoredRecode {
-  kernels::RecodeSpec spec;
+  kernels::RecodeLayouts layouts;
   uint8_t channelOffset = 0;
 };
 

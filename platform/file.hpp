@@ -81,8 +81,7 @@ class File {
   bool WriteOut(bool recordOtherFailures);
   // Writes out the buffered bytes up to the file's last page boundary among them and keeps
   // the rest (less than a page) at the buffer's start: the file system then takes whole
-  // pages, where a write that ends inside a page has it fill that page twice (a quarter
-  // of a 24-bit conversion's time in memory).
+  // pages, where a write that ends inside a page has it fill that page twice.
   bool WriteOutWholePages();
   // Writes n bytes to the descriptor; gives the number written (short once a write fails,
   // which sets writeFailed_ and, as above, records other failures).

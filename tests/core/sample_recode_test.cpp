@@ -20,21 +20,21 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // What the block's way makes of the same samples: split, sign turned, packed.
-Bytes ThroughTheBlock(const uint8_t* raw, const RecodeSpec& spec, size_t n) {
+Bytes ThroughTheBlock(const uint8_t* raw, const RecodeLayouts& layouts, size_t n) {
   std::vector<uint16_t> words(n + 1), lows(n + 1);
-  if (spec.inFloat) {
-    SplitFloats(raw, spec.inStride, spec.inBytes, spec.inBigEndian, spec.floatBits, n,
+  if (layouts.inFloat) {
+    SplitFloats(raw, layouts.inStride, layouts.inBytes, layouts.inBigEndian, layouts.floatBits, n,
                 words.data(), lows.data());
   } else {
-    SplitIntegers(raw, spec.inStride, spec.inBytes, spec.inBigEndian, n, words.data(),
+    SplitIntegers(raw, layouts.inStride, layouts.inBytes, layouts.inBigEndian, n, words.data(),
                   lows.data());
   }
-  if (spec.flipSign) FlipWords(words.data(), n, 0x8000);
-  Bytes out(n * spec.outBytes + 1);
-  const bool wide = spec.inFloat || spec.inBytes > 2;
-  PackIntegers(words.data(), wide ? lows.data() : nullptr, spec.outBytes, spec.outBigEndian, n,
-               out.data());
-  out.resize(n * spec.outBytes);
+  if (layouts.flipSign) FlipWords(words.data(), n, 0x8000);
+  Bytes out(n * layouts.outBytes + 1);
+  const bool wide = layouts.inFloat || layouts.inBytes > 2;
+  PackIntegers(words.data(), wide ? lows.data() : nullptr, layouts.outBytes,
+               layouts.outBigEndian, n, out.data());
+  out.resize(n * layouts.outBytes);
   return out;
 }
 
@@ -61,7 +61,7 @@ std::vector<float> EdgeFloats(size_t n, unsigned seed) {
 }
 
 struct Case {
-  RecodeSpec spec;
+  RecodeLayouts layouts;
   uint8_t channelOffset;
 };
 
@@ -73,9 +73,10 @@ std::vector<Case> Cases() {
         for (uint8_t outBytes = 1; outBytes <= 4; ++outBytes) {
           for (bool outBig : {false, true}) {
             for (bool flip : {false, true}) {
-              RecodeSpec spec{inBytes, static_cast<uint8_t>(inBytes * channels), inBig, false, 24,
-                              outBytes, outBig, flip};
-              cases.push_back({spec, static_cast<uint8_t>((channels - 1) * inBytes)});
+              const auto stride = static_cast<uint8_t>(inBytes * channels);
+              const RecodeLayouts layouts{inBytes,  stride, inBig, false, 24,
+                                          outBytes, outBig, flip};
+              cases.push_back({layouts, static_cast<uint8_t>((channels - 1) * inBytes)});
             }
           }
         }
@@ -86,7 +87,7 @@ std::vector<Case> Cases() {
     for (uint8_t outBytes = 1; outBytes <= 4; ++outBytes) {
       for (bool outBig : {false, true}) {
         for (bool flip : {false, true}) {
-          cases.push_back({RecodeSpec{4, 4, false, true, bits, outBytes, outBig, flip}, 0});
+          cases.push_back({RecodeLayouts{4, 4, false, true, bits, outBytes, outBig, flip}, 0});
         }
       }
     }
@@ -94,7 +95,7 @@ std::vector<Case> Cases() {
   return cases;
 }
 
-std::string Describe(const RecodeSpec& s) {
+std::string Describe(const RecodeLayouts& s) {
   return std::string(s.inFloat ? "float" : "int") + std::to_string(s.inBytes) +
          (s.inBigEndian ? "be" : "le") + " every " + std::to_string(s.inStride) + " to " +
          std::to_string(s.outBytes) + (s.outBigEndian ? "be" : "le") +
@@ -103,26 +104,26 @@ std::string Describe(const RecodeSpec& s) {
 
 TEST(SampleRecode, EveryPairGivesTheBlocksBytes) {
   for (const Case& c : Cases()) {
-    if (!RecodeSupported(c.spec)) continue;
+    if (!RecodeSupported(c.layouts)) continue;
     for (size_t n : {size_t{1}, size_t{4}, size_t{7}, size_t{17}, size_t{100}, size_t{4099}}) {
-      SCOPED_TRACE(Describe(c.spec) + ", " + std::to_string(n) + " samples");
+      SCOPED_TRACE(Describe(c.layouts) + ", " + std::to_string(n) + " samples");
       // The frames end exactly where an allocation ends, so that a load past the last
       // sample's bytes meets the sanitizer; the output has guard bytes after it.
-      const size_t frameBytes = c.spec.inStride;
-      const size_t inBytes = (n - 1) * frameBytes + c.spec.inBytes;
+      const size_t frameBytes = c.layouts.inStride;
+      const size_t inBytes = (n - 1) * frameBytes + c.layouts.inBytes;
       auto frames = std::make_unique<uint8_t[]>(c.channelOffset + inBytes);
       std::mt19937 random(static_cast<unsigned>(n * 31 + frameBytes));
       for (size_t i = 0; i < c.channelOffset + inBytes; ++i) {
         frames[i] = static_cast<uint8_t>(random());
       }
-      if (c.spec.inFloat) {
+      if (c.layouts.inFloat) {
         const std::vector<float> values = EdgeFloats(n, static_cast<unsigned>(n));
         std::memcpy(frames.get(), values.data(), n * 4);
       }
       const uint8_t* raw = frames.get() + c.channelOffset;
-      Bytes out(n * c.spec.outBytes + 16, 0xA5);
-      Recode(raw, c.spec, n, out.data());
-      const Bytes expected = ThroughTheBlock(raw, c.spec, n);
+      Bytes out(n * c.layouts.outBytes + 16, 0xA5);
+      Recode(raw, c.layouts, n, out.data());
+      const Bytes expected = ThroughTheBlock(raw, c.layouts, n);
       EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
       EXPECT_TRUE(std::all_of(out.begin() + static_cast<long>(expected.size()), out.end(),
                               [](uint8_t b) { return b == 0xA5; }));
@@ -131,10 +132,10 @@ TEST(SampleRecode, EveryPairGivesTheBlocksBytes) {
 #if defined(__x86_64__)
   // Where the instructions are there, the common pairs take the pass, or it is never used.
   if (__builtin_cpu_supports("ssse3")) {
-    EXPECT_TRUE(RecodeSupported(RecodeSpec{3, 3, false, false, 24, 3, true, false}));
+    EXPECT_TRUE(RecodeSupported(RecodeLayouts{3, 3, false, false, 24, 3, true, false}));
   }
   if (__builtin_cpu_supports("avx2")) {
-    EXPECT_TRUE(RecodeSupported(RecodeSpec{4, 4, false, true, 24, 3, false, false}));
+    EXPECT_TRUE(RecodeSupported(RecodeLayouts{4, 4, false, true, 24, 3, false, false}));
   }
 #endif
 }
