@@ -1,7 +1,7 @@
 // The kwm program: converts, displays and edits sample files.
 #include "app/arguments.hpp"
-#include "app/conversion/driver.hpp"
-#include "app/conversion/help_screens.hpp"
+#include "converter/driver.hpp"
+#include "converter/help_screens.hpp"
 #include "app/stop_report.hpp"
 #include "platform/process.hpp"
 #include "platform/real_host.hpp"

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Fails when a layer reaches above itself: a file of a lower layer including a header of a
 # higher one, a layer's library linking a higher layer's, or a program folder including or
-# linking another program's. The layers, lowest first; the programs share the top, and the
-# browser page (web/) stands beside them: it may use every layer, never a program.
+# linking another program's. The layers, lowest first; the programs share the layer above
+# them, and the browser page (web/) stands on top: it links every layer and the programs'
+# libraries, so that it runs their steps rather than copies of them.
 #   scripts/check_layers.sh [source directory]
 set -u
 cd "${1:-$(dirname "$0")/..}" || exit 2
 
 layers=(platform core formats dsp sds midi app)
-programs=(converter sender receiver web)
+programs=(converter sender receiver)
 declare -A rank target
 for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
 for p in "${programs[@]}"; do rank[$p]=${#layers[@]}; done
 for l in "${layers[@]}"; do target[kwm_$l]=$l; done
 for p in "${programs[@]}"; do target[kwm_$p]=$p; done
+rank[web]=$((${#layers[@]} + 1))
+target[kwm_web]=web
 target[kwm]=converter target[kwmsend]=sender target[kwmrecv]=receiver
 
 failures=0
@@ -27,7 +30,7 @@ allowed() {
   local from=$1 to=$2
   [[ $from == "$to" ]] && return 0
   [[ ${rank[$to]} -gt ${rank[$from]} ]] && return 1
-  [[ ${rank[$to]} -eq ${#layers[@]} ]] && return 1  # another program
+  [[ ${rank[$to]} -eq ${#layers[@]} && ${rank[$from]} -eq ${#layers[@]} ]] && return 1  # another program
   return 0
 }
 
@@ -44,7 +47,7 @@ cmake_words() {
   grep -oE "\\bkwm[a-z_]*\\b|\\$\\{($roots)\\}/[a-z0-9_]+|\\.\\./[a-z0-9_]+" <<<"$text"
 }
 
-for folder in "${layers[@]}" "${programs[@]}"; do
+for folder in "${layers[@]}" "${programs[@]}" web; do
   while IFS= read -r -d '' file; do
     while IFS= read -r line; do
       included=${line#*\"}
@@ -72,4 +75,4 @@ if ((failures > 0)); then
   echo "Layers reached upward: $failures"
   exit 1
 fi
-echo "Layers in order: ${layers[*]} -> ${programs[*]}"
+echo "Layers in order: ${layers[*]} -> ${programs[*]} -> web"

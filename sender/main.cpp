@@ -1,7 +1,7 @@
 // The kwmsend program: sends one sample file to a sampler over MIDI.
 #include "app/midi_program_main.hpp"
-#include "app/sending/command_line.hpp"
-#include "app/sending/help_page.hpp"
+#include "sender/command_line.hpp"
+#include "sender/help_page.hpp"
 #include "sender/driver.hpp"
 
 int main(int argc, char** argv) {

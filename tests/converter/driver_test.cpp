@@ -1,13 +1,13 @@
 // The driver run on fakes: keys, screen attributes and the clock, in a temporary
 // directory.
-#include "app/conversion/driver.hpp"
+#include "converter/driver.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "app/conversion/help_screens.hpp"
+#include "converter/help_screens.hpp"
 #include "app/stop_report.hpp"
 #include "core/errors.hpp"
 #include "app/progress_bar.hpp"

@@ -5,7 +5,7 @@
 #include "app/run_report.hpp"
 #include "app/source_steps.hpp"
 #include "formats/file_source.hpp"
-#include "app/conversion/copy_loop.hpp"
+#include "converter/copy_loop.hpp"
 #include "app/date_text.hpp"
 #include "app/file_names.hpp"
 #include "app/header_edits.hpp"

@@ -1,4 +1,4 @@
-#include "app/conversion/header_display.hpp"
+#include "converter/header_display.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

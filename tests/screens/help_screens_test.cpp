@@ -1,4 +1,4 @@
-#include "app/conversion/help_screens.hpp"
+#include "converter/help_screens.hpp"
 
 #include <gtest/gtest.h>
 

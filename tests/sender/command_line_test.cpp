@@ -1,12 +1,12 @@
 // The sender's command line: help pages, the file argument, options and /PORT.
-#include "app/sending/command_line.hpp"
+#include "sender/command_line.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/sending/help_page.hpp"
+#include "sender/help_page.hpp"
 #include "midi/mpu401/port_driver.hpp"
 #include "tests/support/fake_host.hpp"
 #include "tests/support/program_process.hpp"

@@ -8,7 +8,7 @@
 
 #include "app/file_names.hpp"
 #include "app/stop_report.hpp"
-#include "app/sending/dump_limits.hpp"
+#include "sender/dump_limits.hpp"
 #include "tests/support/fake_host.hpp"
 
 namespace kwm::test {

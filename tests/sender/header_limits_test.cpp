@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/stop_report.hpp"
-#include "app/sending/dump_limits.hpp"
-#include "app/sending/sample_bytes.hpp"
+#include "sender/dump_limits.hpp"
+#include "sender/sample_bytes.hpp"
 #include "tests/support/fake_host.hpp"
 
 namespace kwm::test {

@@ -1,5 +1,5 @@
 // The transfer report line after the summary.
-#include "app/sending/transfer_report.hpp"
+#include "sender/transfer_report.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The destination's format, and its header written by that format's writer.
-#include "app/conversion/run_state.hpp"
+#include "converter/run_state.hpp"
 #include "app/stop.hpp"
 #include "formats/format_table.hpp"
 

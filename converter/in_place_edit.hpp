@@ -1,6 +1,6 @@
 #pragma once
 // The light edit: only the header at the start of the source file is rewritten.
-#include "app/conversion/run_state.hpp"
+#include "converter/run_state.hpp"
 #include "app/stop.hpp"
 
 namespace kwm {

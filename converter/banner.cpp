@@ -1,4 +1,4 @@
-#include "app/conversion/banner.hpp"
+#include "converter/banner.hpp"
 
 #include "app/screen_box.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/sending/help_page.hpp"
+#include "sender/help_page.hpp"
 
 #include <string>
 

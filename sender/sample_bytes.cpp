@@ -1,4 +1,4 @@
-#include "app/sending/sample_bytes.hpp"
+#include "sender/sample_bytes.hpp"
 
 #include <string>
 

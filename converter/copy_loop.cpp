@@ -1,4 +1,4 @@
-#include "app/conversion/copy_loop.hpp"
+#include "converter/copy_loop.hpp"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/conversion/completion.hpp"
+#include "converter/completion.hpp"
 
 #include "app/file_failure.hpp"
 #include "app/run_report.hpp"

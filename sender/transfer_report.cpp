@@ -1,4 +1,4 @@
-#include "app/sending/transfer_report.hpp"
+#include "sender/transfer_report.hpp"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "app/sending/command_line.hpp"
+#include "sender/command_line.hpp"
 
 #include <string>
 

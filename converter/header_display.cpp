@@ -1,6 +1,6 @@
 // The display command: a column of labelled header values, the lines chosen by the
 // fields the file kind carries.
-#include "app/conversion/header_display.hpp"
+#include "converter/header_display.hpp"
 
 #include <cmath>
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/sending/dump_limits.hpp"
+#include "sender/dump_limits.hpp"
 
 #include <algorithm>
 #include <string>

@@ -1,9 +1,9 @@
-#include "app/conversion/in_place_edit.hpp"
+#include "converter/in_place_edit.hpp"
 
 #include <vector>
 
 #include "app/file_failure.hpp"
-#include "app/conversion/destination_header.hpp"
+#include "converter/destination_header.hpp"
 #include "app/header_edits.hpp"
 #include "platform/files.hpp"
 #include "formats/format_table.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 // The end of a copy: abort, last packet or trailer, summary, and the replacement of the
 // edited file by its temporary copy.
-#include "app/conversion/run_state.hpp"
+#include "converter/run_state.hpp"
 #include "app/stop.hpp"
 #include "formats/file_sink.hpp"
 

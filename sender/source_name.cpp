@@ -1,4 +1,4 @@
-#include "app/sending/source_name.hpp"
+#include "sender/source_name.hpp"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "app/conversion/destination_header.hpp"
+#include "converter/destination_header.hpp"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Moving the sample data from the source file into the destination file, block by block.
-#include "app/conversion/run_state.hpp"
+#include "converter/run_state.hpp"
 #include "app/stop.hpp"
 #include "formats/file_sink.hpp"
 

@@ -1,10 +1,10 @@
 // The converter's help pages: a boxed title, then the usage, edit-option or display-option
 // page, with key words in bright white and rule lines in dark grey.
-#include "app/conversion/help_screens.hpp"
+#include "converter/help_screens.hpp"
 
 #include <string>
 
-#include "app/conversion/banner.hpp"
+#include "converter/banner.hpp"
 #include "app/screen_box.hpp"
 #include "formats/format_table.hpp"
 #include "platform/console.hpp"
