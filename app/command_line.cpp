@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/file_names.hpp"
 #include "app/option_rules.hpp"
 
 namespace kwm {
@@ -39,7 +40,7 @@ Outcome SecondPass(const ArgumentList& arguments, const CommandLineRules& rules,
     if (rules.maxNames > 0 && parsed.names.size() == static_cast<size_t>(rules.maxNames)) {
       return ErrorStop("Illegal parameter: " + NumberText(k, 0, ' ') + ".");
     }
-    parsed.names.emplace_back().Assign(UpperCase(argument));
+    parsed.names.push_back(FileArgument(argument));
   }
   return {};
 }

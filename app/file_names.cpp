@@ -6,6 +6,9 @@
 
 namespace kwm {
 
+Text FileArgument(std::string_view argument) { return Text(UpperCase(argument)); }
+
+
 std::string_view FileStem(std::string_view path) {
   const size_t slash = path.rfind('/');
   if (slash != std::string_view::npos) path.remove_prefix(slash + 1);

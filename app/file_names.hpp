@@ -10,6 +10,10 @@
 
 namespace kwm {
 
+// A file name as the programs take it from their command line: ASCII letters upper-cased
+// (the file is then found without regard to case), everything else as given.
+Text FileArgument(std::string_view argument);
+
 // The file's own name without directory and extension: "BACKUP/007 PIANO.WAV" gives
 // "007 PIANO". A name that is all extension (".WAV") is kept whole.
 std::string_view FileStem(std::string_view path);

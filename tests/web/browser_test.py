@@ -207,6 +207,46 @@ def test_open_and_save(driver, kwm, folder, fixtures):
             check(ours == theirs, f'{name} saved as {fmt} is what kwm writes')
 
 
+# Names as users' files have them; the page opens each as kwm opens it, by picker and by
+# drop, and saves under the user's name with the new extension.
+REAL_NAMES = [('take.wav', 'take.sds'), ('Pad Take 1.wav', 'Pad Take 1.sds'),
+              ('\u00dcn\u00efcode.aif', '\u00dcn\u00efcode.sds'), ('UPPER.WAV', 'UPPER.SDS'),
+              ('a.b.c.kwm', 'a.b.c.sds')]
+
+
+def drop_file(driver, path):
+    """Drops the file on the page as a file manager does; gives the page's message."""
+    with open(path, 'rb') as f:
+        encoded = base64.b64encode(f.read()).decode()
+    before = driver.execute_script('return window.kwmPage.opened')
+    driver.execute_script(
+        "document.getElementById('message').textContent = 'waiting';"
+        "const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));"
+        "const files = new DataTransfer(); files.items.add(new File([bytes], arguments[1]));"
+        "document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));",
+        encoded, os.path.basename(path))
+    wait_for(driver, "return window.kwmPage.opened > %d || document.getElementById('message')"
+             ".textContent !== 'waiting'" % before, 'the file to open')
+    return text_of(driver, 'message')
+
+
+def test_real_names(driver, kwm, folder):
+    with open(os.path.join(folder, 'LOOPED.WAV'), 'rb') as f:
+        looped = f.read()
+    for name, saved_as in REAL_NAMES:
+        with open(os.path.join(folder, name), 'wb') as f:
+            f.write(looped if name.lower().endswith('.wav') else open(os.path.join(
+                folder, 'LOOPED.' + ('AIF' if name.lower().endswith('.aif') else 'KWM')), 'rb').read())
+        shown = display_fields(kwm_run(kwm, folder, ['-D', name]).stdout)
+        for how, opener in [('picker', open_file), ('drop', drop_file)]:
+            message = opener(driver, os.path.join(folder, name))
+            check(message == '' and page_fields(driver) == shown, f'{name} opens by {how} as kwm -D shows it: {message}')
+        ours = save(driver, 'SDS')
+        saved = driver.execute_script('return window.kwmPage.saved && window.kwmPage.saved.name')
+        check(ours == native_save(kwm, folder, name, 'SDS') and saved == saved_as,
+              f'{name} saves kwm\'s bytes as {saved_as} ({saved})')
+
+
 # Edits as the page takes them and the options kwm takes for them; one refused.
 EDIT_CASES = [
     ('SDS', {'edit-number': '77', 'edit-channel': '5', 'edit-loopstart': '100',
@@ -422,6 +462,7 @@ def main():
             driver.get(url)
             wait_for(driver, 'return document.body.dataset.ready', 'the page')
             test_open_and_save(driver, args.kwm, folder, fixtures)
+            test_real_names(driver, args.kwm, folder)
             test_edits(driver, args.kwm, folder)
             test_refused(driver, args.kwm, folder)
             test_receive(driver, args.kwm, folder)

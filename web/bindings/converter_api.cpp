@@ -3,8 +3,8 @@
 #include <emscripten.h>
 
 #include "app/arguments.hpp"
-#include "app/conversion/driver.hpp"
-#include "app/conversion/help_screens.hpp"
+#include "converter/driver.hpp"
+#include "converter/help_screens.hpp"
 #include "web/bindings/page.hpp"
 
 extern "C" {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/file_names.hpp"
 #include "app/options.hpp"
 #include "app/source_steps.hpp"
 #include "platform/display_text.hpp"
@@ -57,7 +58,7 @@ std::string HeaderJsonOf(const SampleHeader& h, int sourceChannels) {
 }  // namespace
 
 Outcome SampleView::Load(const char* name, int mono) {
-  const Text sourceName(name);
+  const Text sourceName = FileArgument(name);
   const FormatTag tag = TagOfName(sourceName);
   platform::File file = platform::OpenForReading(sourceName);
   SampleHeader header;

@@ -10,12 +10,12 @@
 #include "platform/process.hpp"
 #include "sds/handshake.hpp"
 #include "core/codec.hpp"
-#include "app/sending/command_line.hpp"
-#include "app/sending/help_page.hpp"
-#include "app/sending/dump_limits.hpp"
-#include "app/sending/sample_bytes.hpp"
-#include "app/sending/source_name.hpp"
-#include "app/sending/transfer_report.hpp"
+#include "sender/command_line.hpp"
+#include "sender/help_page.hpp"
+#include "sender/dump_limits.hpp"
+#include "sender/sample_bytes.hpp"
+#include "sender/source_name.hpp"
+#include "sender/transfer_report.hpp"
 #include "web/bindings/web_host.hpp"
 
 namespace kwm::web {

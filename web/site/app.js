@@ -170,6 +170,17 @@ function sendPlan() {
   return { files: current.queue, options };
 }
 
+// The name a saved file downloads as: the user's own name with the new extension, in
+// lower case unless the user's extension is all capitals (take.wav gives take.sds,
+// Pad Take 1.wav gives Pad Take 1.sds, UPPER.WAV gives UPPER.SDS).
+function downloadName(sourceName, format) {
+  const dot = sourceName.lastIndexOf('.');
+  const base = dot > 0 ? sourceName.slice(0, dot) : sourceName;
+  const extension = dot > 0 ? sourceName.slice(dot + 1) : '';
+  const capitals = extension !== '' && extension === extension.toUpperCase();
+  return `${base}.${capitals ? format.toUpperCase() : format.toLowerCase()}`;
+}
+
 // kwm's conversion of the open file with the edits into the chosen format, in the folder.
 function convert(folder) {
   const base = current.name.replace(/\.[^.]*$/, '');
@@ -179,7 +190,7 @@ function convert(folder) {
   message(run.message);
   if (run.status !== 0) return null;
   const [name] = filesIn(folder);
-  return { name, bytes: readFile(`${folder}/${name}`) };
+  return { name: downloadName(current.name, format), bytes: readFile(`${folder}/${name}`) };
 }
 
 function checkEdits() {
