@@ -170,7 +170,7 @@ def save(driver, fmt, edits=None):
         "for (let i = 0; i < s.bytes.length; i += 8192) t += String.fromCharCode(...s.bytes.subarray(i, i + 8192));"
         "return btoa(t);")
     if encoded is None:
-        return text_of(driver, 'message')
+        return text_of(driver, 'save-message')
     return base64.b64decode(encoded)
 
 
@@ -265,6 +265,9 @@ def test_edits(driver, kwm, folder):
         open_file(driver, os.path.join(folder, 'LOOPED.SDS'))
         ours = save(driver, fmt, edits)
         theirs = native_save(kwm, folder, 'LOOPED.SDS', fmt, options)
+        if isinstance(theirs, str):
+            # kwm's message, in the page's terms: no command-line help page to point at
+            theirs = re.sub(r"\s*'kwm \?E'\s*for help\.", '', theirs)
         check(ours == theirs, f'edits {" ".join(options)} into {fmt} as kwm does: {ours if isinstance(ours, str) else "bytes"}')
 
 
@@ -314,6 +317,12 @@ def handshake(sub_id, number):
 CLOSING = [handshake(0x7F, 0), handshake(0x7D, 0)]
 
 
+def name_message(number, name):
+    """The sample name kwmsend sends after a whole dump."""
+    text = list(name.encode('ascii'))
+    return [0xF0, 0x7E, CHANNEL - 1, 0x05, 0x03, number & 0x7F, number >> 7, 0, len(text)] + text + [0xF7]
+
+
 def kwmsend_dump(kwm, folder, name, number, options):
     """The dump kwmsend sends for the file: the messages of kwm's SDS file of it on the
     same channel and number, less the empty closing packet kwm's files end with when the
@@ -353,6 +362,13 @@ SEND_CASES = [
 ]
 
 
+def set_fields(driver, values):
+    driver.execute_script(
+        "for (const [id, value] of Object.entries(arguments[0])) {"
+        "  const e = document.getElementById(id); e.value = value; e.dispatchEvent(new Event('change')); }",
+        values)
+
+
 def start_send(driver, script):
     driver.execute_script(
         "testSampler.dump = []; testSampler.received = []; testSampler.times = [];"
@@ -376,7 +392,9 @@ def test_send(driver, kwm, kwmsend, folder):
         start_send(driver, script)
         sent, times = finished_send(driver)
         report = text_of(driver, 'report')
-        check(sent == wire(dump) + CLOSING, f'{what}: the wire holds what kwmsend sends')
+        whole = report.split('\n')[-1].startswith('Transfer:')
+        named = [name_message(NUMBER, 'SHORT')] if whole else []
+        check(sent == wire(dump) + named + CLOSING, f'{what}: the wire holds what kwmsend sends')
         check(re.fullmatch(last_line, report.split('\n')[-1]) is not None, f'{what}: {report!r}')
         if script.get('header') == 'SILENT':
             gaps = [b - a for a, b in zip(times[1:], times[2:])]
@@ -390,16 +408,27 @@ def test_send(driver, kwm, kwmsend, folder):
     start_send(driver, {})
     sent, _ = finished_send(driver)
     edited = kwmsend_dump(kwm, folder, 'SHORT.WAV', NUMBER, ['/LOOPSTART', '10', '/LOOPEND', '150', '/FORMAT', '12'])
-    check(sent == edited + CLOSING, 'the edits go out as kwmsend sends them with the same options')
+    check(sent == edited + [name_message(NUMBER, 'SHORT')] + CLOSING,
+          'the edits go out as kwmsend sends them with the same options')
 
-    # Two files queued go out as two numbers in one session.
+    # Two files queued, each with its own loop, go out as two numbers in one session,
+    # each with its own loop and name, as kwmsend sends each with its own options.
     open_file(driver, os.path.join(folder, 'SHORT.WAV') + '\n' + os.path.join(folder, 'SHORT2.WAV'))
+    set_fields(driver, {'edit-loopstart': '20', 'edit-loopend': '120'})
+    driver.find_element(By.CSS_SELECTOR, '#queue li[data-file="SHORT2.WAV"]').click()
+    set_fields(driver, {'edit-loopstart': '5', 'edit-loopend': '99', 'edit-looptype': 'FWD'})
+    driver.find_element(By.CSS_SELECTOR, '#queue li[data-file="SHORT.WAV"]').click()
+    kept = driver.execute_script("return [document.getElementById('edit-loopstart').value, document.getElementById('edit-loopend').value]")
+    check(kept == ['20', '120'], f'selecting a queued file shows its own edits: {kept}')
     start_send(driver, {})
     sent, _ = finished_send(driver)
-    both = dump + kwmsend_dump(kwm, folder, 'SHORT2.WAV', NUMBER + 1, []) + CLOSING
+    both = (kwmsend_dump(kwm, folder, 'SHORT.WAV', NUMBER, ['/LOOPSTART', '20', '/LOOPEND', '120'])
+            + [name_message(NUMBER, 'SHORT')]
+            + kwmsend_dump(kwm, folder, 'SHORT2.WAV', NUMBER + 1, ['/LOOPSTART', '5', '/LOOPEND', '99', '/LOOPTYPE', 'FWD'])
+            + [name_message(NUMBER + 1, 'SHORT2')] + CLOSING)
     report = text_of(driver, 'report')
     check(sent == both and f'Sample {NUMBER}: SHORT.WAV' in report and f'Sample {NUMBER + 1}: SHORT2.WAV' in report,
-          f'two files queued go out as samples {NUMBER} and {NUMBER + 1}: {report!r}')
+          f'two files queued go out as samples {NUMBER} and {NUMBER + 1}, each with its own loop and name: {report!r}')
 
     # A queue kwmsend refuses: its own message, and nothing on the wire.
     driver.execute_script("testSampler.received = []; document.getElementById('number').value = '16383';"

@@ -119,9 +119,11 @@ export const SEND = { MESSAGE: 1, PAUSE: 2, AWAIT: 3, DONE: 4 };
 // The sending side: kwmsend's arguments (options, then the files in the folder), then
 // the actions one by one; see web/bindings/send_session.hpp.
 export const sending = {
-  prepare(folder, args) {
+  // The arguments one a line, in groups parted by an empty line: the shared options, then
+  // each file's own options and its name.
+  prepare(folder, lines) {
     FS.chdir(folder);
-    return withText(args.join('\n'), (pointer) => kwm._kwm_send_prepare(page, pointer)) === 1;
+    return withText(lines, (pointer) => kwm._kwm_send_prepare(page, pointer)) === 1;
   },
   next(now) { return kwm._kwm_send_next(page, now); },
   outbox() {
