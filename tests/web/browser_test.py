@@ -411,6 +411,18 @@ def test_send(driver, kwm, kwmsend, folder):
     check(sent == edited + [name_message(NUMBER, 'SHORT')] + CLOSING,
           'the edits go out as kwmsend sends them with the same options')
 
+    # Processing goes out as kwmsend's stages make it: the level, then the bits with dither.
+    set_fields(driver, {'edit-loopstart': '0', 'edit-loopend': '199', 'edit-bits': '12', 'edit-level': '/NORMALIZE', 'edit-db': '-3'})
+    driver.execute_script("const d = document.getElementById('edit-dither'); d.checked = true; d.dispatchEvent(new Event('change'));")
+    start_send(driver, {})
+    sent, _ = finished_send(driver)
+    processed = kwmsend_dump(kwm, folder, 'SHORT.WAV', NUMBER, ['/LOOPSTART', '0', '/LOOPEND', '199', '/FORMAT', '12', '/NORMALIZE', '-3', '/DITHER'])
+    report = text_of(driver, 'report')
+    check(sent == processed + [name_message(NUMBER, 'SHORT')] + CLOSING and 'Dithered to 12 bits' in report,
+          f'normalized and dithered, the dump is what kwmsend sends: {report!r}')
+    driver.execute_script("const d = document.getElementById('edit-dither'); d.checked = false; d.dispatchEvent(new Event('change'));")
+    set_fields(driver, {'edit-level': ''})
+
     # Two files queued, each with its own loop, go out as two numbers in one session,
     # each with its own loop and name, as kwmsend sends each with its own options.
     open_file(driver, os.path.join(folder, 'SHORT.WAV') + '\n' + os.path.join(folder, 'SHORT2.WAV'))
