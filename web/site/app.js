@@ -98,7 +98,7 @@ function openInFolder(folder, name, queue) {
   showQueue();
   showHeader(displayLines(shown.output));
   fillEdits(loaded.header);
-  view.show(loaded.header.length, loopOf(loaded.header));
+  view.show(loaded.header.length, loopOf(loaded.header), loaded.header.rate);
   $('save').disabled = false;
   page.opened += 1;
 }
@@ -207,7 +207,7 @@ function changeMono() {
   const choice = $('edit-mono').value;
   const loaded = loadSamples(current.folder, current.name, choice === 'MIX' ? 0 : Number(choice));
   if (loaded.message) { message(loaded.message); return; }
-  view.show(loaded.header.length, view.loop);
+  view.show(loaded.header.length, view.loop, loaded.header.rate);
   checkEdits();
 }
 
