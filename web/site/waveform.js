@@ -73,7 +73,16 @@ export class WaveView {
     scroll.addEventListener('input', () => { this.first = Number(scroll.value); this.draw(); });
     new ResizeObserver(() => this.resize()).observe(canvas);
     window.addEventListener('resize', () => this.resize());
+    this.watchPixelRatio();
     this.resize();
+  }
+
+  // A new device pixel ratio (another screen, the browser's zoom) redraws at the new one.
+  watchPixelRatio() {
+    matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', () => {
+      this.watchPixelRatio();
+      this.resize();
+    }, { once: true });
   }
 
   show(length, loop, rate = this.rate) {
