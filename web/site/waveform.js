@@ -35,6 +35,11 @@ function timeLabel(seconds, step) {
   return `${(seconds * 1000).toFixed(decimalsFor(step * 1000))} ms`;
 }
 
+// A rising zero crossing: the sample before the boundary below zero, the one after not.
+function rising(data, boundary) {
+  return boundary > 0 && boundary < data.length && data[boundary - 1] < 0 && data[boundary] >= 0;
+}
+
 export class WaveView {
   constructor(canvas, seam, scroll, onLoopMoved) {
     this.canvas = canvas;
@@ -54,7 +59,7 @@ export class WaveView {
     this.width = 1;    // the canvas's displayed size in CSS px
     this.height = 1;
     this.pointerX = null;  // CSS px from the canvas's left edge, while over the waveform
-    this.dragging = null;  // { which, offset } while a marker is dragged
+    this.dragging = null;  // { which, offset, moved } while a marker is dragged
     this.nudged = false;   // a marker moved by keys, not yet reported as done
 
     this.box.addEventListener('wheel', (e) => this.wheel(e), { passive: false });
@@ -151,16 +156,11 @@ export class WaveView {
     }
   }
 
-  // A rising zero crossing: the sample before the boundary below zero, the one after not.
-  rising(data, boundary) {
-    return boundary > 0 && boundary < data.length && data[boundary - 1] < 0 && data[boundary] >= 0;
-  }
-
   // The next rising zero crossing from the boundary in the direction (1 or -1), or null.
   crossingFrom(boundary, direction) {
     const data = samples();
     for (let b = boundary + direction; b > 0 && b < data.length; b += direction) {
-      if (this.rising(data, b)) return b;
+      if (rising(data, b)) return b;
     }
     return null;
   }
@@ -168,8 +168,8 @@ export class WaveView {
   nearestCrossing(boundary) {
     const data = samples();
     for (let d = 0; boundary - d > 0 || boundary + d < data.length; d++) {
-      if (this.rising(data, boundary - d)) return boundary - d;
-      if (this.rising(data, boundary + d)) return boundary + d;
+      if (rising(data, boundary - d)) return boundary - d;
+      if (rising(data, boundary + d)) return boundary + d;
     }
     return null;
   }
