@@ -3,8 +3,9 @@
 `kwm -D` shows, saving gives the bytes kwm writes, a refused file shows kwm's message,
 a dump from a stand-in sampler over Web MIDI arrives exactly, and Cancel and Esc send the
 CANCEL; sending to a stand-in sampler puts on the wire the messages of kwm's SDS file
-(what kwmsend sends) whatever the sampler answers. Saves a screenshot of a looped sample
-to docs/web-page.png.
+(what kwmsend sends) whatever the sampler answers; the waveform zooms at the pointer and
+its loop markers move by pointer and keys. Saves screenshots of a looped sample at
+1280x800 and at 500 px wide to docs/web-page.png and docs/web-page-narrow.png.
 
     tests/web/browser_test.py [--site build-web/site] [--kwm build/kwm] [--kwmsend build/kwmsend]
 """
@@ -25,6 +26,9 @@ import time
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
 from selenium.webdriver.common.keys import Keys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -56,8 +60,13 @@ def wav_bytes(frames, channels, rate, loop=None):
     return b'RIFF' + struct.pack('<I', 4 + len(chunks)) + b'WAVE' + chunks
 
 
+def looped_tone():
+    """LOOPED.WAV's samples: 3000 at 22050 Hz, looped from 700 to 2499."""
+    return [(round(12000 * math.sin(i / 9.0) + 3000 * math.sin(i / 2.3)),) for i in range(3000)]
+
+
 def make_fixtures(kwm, folder):
-    tone = [(round(12000 * math.sin(i / 9.0) + 3000 * math.sin(i / 2.3)),) for i in range(3000)]
+    tone = looped_tone()
     with open(os.path.join(folder, 'LOOPED.WAV'), 'wb') as f:
         f.write(wav_bytes(tone, 1, 22050, loop=(700, 2499)))
     stereo = [(round(9000 * math.sin(i / 7.0)), round(-5000 * math.sin(i / 3.0))) for i in range(1200)]
@@ -479,10 +488,171 @@ def test_without_midi(driver, kwm, folder, url):
               f'without MIDI ({mode}) the page still opens and saves what kwm writes')
 
 
-def screenshot(driver, folder, path):
+def rising_crossings(values):
+    """The boundaries where the samples rise through zero: the one before below, the one after not."""
+    return [b for b in range(1, len(values)) if values[b - 1] < 0 <= values[b]]
+
+
+def viewport(driver, width, height, scale=1):
+    driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                           {'width': width, 'height': height, 'deviceScaleFactor': scale, 'mobile': False})
+
+
+def wave_state(driver):
+    """The waveform's place in the viewport, the view (first sample, scroll range), the
+    page's scroll, the pointer's position and the loop fields."""
+    return driver.execute_script(
+        "const $ = (id) => document.getElementById(id), c = $('waveform'), r = c.getBoundingClientRect();"
+        "return {left: r.left, top: r.top, width: r.width, height: r.height, drawn: c.width,"
+        " first: Number($('scroll').value), max: Number($('scroll').max), page: window.scrollY,"
+        " position: $('pointer-position').textContent, start: Number($('edit-loopstart').value),"
+        " end: Number($('edit-loopend').value), grab: $('marker-start').getBoundingClientRect().width,"
+        " message: $('message').textContent};")
+
+
+def pointer_to(driver, x, y):
+    actions = ActionBuilder(driver)
+    actions.pointer_action.move_to_location(int(x), int(y))
+    actions.perform()
+
+
+def drag(driver, x, y, to_x):
+    actions = ActionBuilder(driver)
+    actions.pointer_action.move_to_location(int(x), int(y)).pointer_down()
+    actions.pointer_action.move_to_location(int((x + to_x) / 2), int(y)).move_to_location(int(to_x), int(y))
+    actions.pointer_action.pointer_up()
+    actions.perform()
+
+
+def wheel(driver, x, y, delta, modifier=None):
+    actions = ActionChains(driver)
+    if modifier:
+        actions.key_down(modifier)
+    actions.scroll_from_origin(ScrollOrigin.from_viewport(int(x), int(y)), 0, delta)
+    if modifier:
+        actions.key_up(modifier)
+    actions.perform()
+    # The page scrolls smoothly: wait until it stands still.
+    still, last = 0, None
+    for _ in range(60):
+        time.sleep(0.05)
+        now = driver.execute_script('return window.scrollY')
+        still = still + 1 if now == last else 0
+        last = now
+        if still == 4:
+            break
+
+
+def show_waveform(driver, folder):
+    open_file(driver, os.path.join(folder, 'LOOPED.WAV'))
+    driver.execute_script("document.activeElement.blur();"
+                          "document.getElementById('waveform').scrollIntoView({block: 'center'})")
+
+
+def sample_of(position):
+    return int(re.match(r'Sample (\d+) · ([\d.]+) ms$', position).group(1))
+
+
+def test_waveform(driver, folder, screenshot):
+    """The waveform across the window: the wheel zooms at the pointer with Ctrl or focus
+    and otherwise scrolls the page, arrows and Shift+arrows move a focused marker, snapping
+    to rising zero crossings, a wide grab zone at 500 px; screenshots at both widths."""
+    crossings = rising_crossings([v for (v,) in looped_tone()])
+    drawn = []
+    for width, scale in [(1000, 2), (1280, 1)]:
+        viewport(driver, width, 800, scale)
+        show_waveform(driver, folder)
+        s = wave_state(driver)
+        drawn.append((s['width'], s['drawn'], scale))
+    check(s['width'] > 1150 and all(pixels == round(width * scale) for width, pixels, scale in drawn),
+          f'the waveform takes the window\'s width, drawn at its size times the pixel ratio: {drawn}')
+    driver.find_element(By.ID, 'zoom-in').click()
+    check(wave_state(driver)['first'] == 750, 'the zoom button zooms around the middle')
+    driver.find_element(By.ID, 'zoom-all').click()
+
+    # Ctrl and the wheel zoom in keeping the sample under the pointer where it is.
+    x, y = s['left'] + 0.3 * s['width'] + 0.4, s['top'] + s['height'] / 2
+    pointer_to(driver, x, y)
+    before = wave_state(driver)['position']
+    wheel(driver, x, y, -200, Keys.CONTROL)
+    after = wave_state(driver)
+    check(after['max'] > 0 and after['position'] == before and after['page'] == s['page'],
+          f'Ctrl and the wheel zoom in around the pointer: {before} stays under it ({after["position"]})')
+    sample = sample_of(before)
+    check(before.endswith(f'{sample * 1000 / 22050:.2f} ms'), f'the pointer\'s position in samples and ms: {before}')
+
+    # Without a modifier the wheel scrolls the page and leaves the view; focused, it zooms.
+    wheel(driver, x, y, 150)
+    scrolled = wave_state(driver)
+    check(scrolled['page'] > after['page'] and (scrolled['first'], scrolled['max']) == (after['first'], after['max']),
+          'the wheel alone scrolls the page and leaves the view as it was')
+    y = scrolled['top'] + scrolled['height'] / 2
+    driver.execute_script("document.getElementById('waveform').focus()")
+    wheel(driver, x, y, -100)
+    focused = wave_state(driver)
+    check(focused['page'] == scrolled['page'] and focused['max'] > scrolled['max'],
+          'the wheel over the focused waveform zooms')
+    driver.find_element(By.ID, 'zoom-all').click()
+
+    # Arrows move the focused marker a sample, Shift and arrows to the next or previous
+    # rising zero crossing; the loop fields follow.
+    presses = [('Right', False), ('Left', False), ('Left', False), ('Right', True), ('Left', True), ('Left', True)]
+    for marker, field, past in [('marker-start', 'start', 0), ('marker-end', 'end', 1)]:
+        driver.execute_script('document.getElementById(arguments[0]).focus()', marker)
+        wrong = []
+        for key, shift in presses:
+            boundary = wave_state(driver)[field] + past
+            right = key == 'Right'
+            if shift:
+                expected = min(c for c in crossings if c > boundary) if right else max(c for c in crossings if c < boundary)
+            else:
+                expected = boundary + (1 if right else -1)
+            arrow = Keys.ARROW_RIGHT if right else Keys.ARROW_LEFT
+            keys = ActionChains(driver)
+            (keys.key_down(Keys.SHIFT).send_keys(arrow).key_up(Keys.SHIFT) if shift else keys.send_keys(arrow)).perform()
+            moved = wave_state(driver)
+            now = driver.execute_script('return document.getElementById(arguments[0]).getAttribute("aria-valuenow")', marker)
+            if moved[field] + past != expected or now != str(moved[field]) or moved['message']:
+                wrong.append((key, shift, expected - past, moved[field], now, moved['message']))
+        check(not wrong, f'arrows move the {field} marker by a sample or to a rising zero crossing: {wrong}')
+
+    # With snapping on, a dragged marker lands on the rising zero crossing nearest the pointer.
+    show_waveform(driver, folder)
+    driver.find_element(By.ID, 'snap-zero').click()
+    s = wave_state(driver)
+    y = s['top'] + s['height'] / 2
+    for field, past, at, to in [('start', 0, 700, 1000.4), ('end', 1, 2500, 2000.4)]:
+        drag(driver, s['left'] + at / 3000 * s['width'], y, s['left'] + to / 3000 * s['width'])
+        boundary = wave_state(driver)[field] + past
+        nearest = min(abs(c - to) for c in crossings)
+        check(boundary in crossings and abs(boundary - to) <= nearest + 3000 / s['width'],
+              f'snapping puts the dragged {field} marker on the nearest rising zero crossing ({boundary} for {to})')
+    driver.find_element(By.ID, 'snap-zero').click()
+
     open_file(driver, os.path.join(folder, 'LOOPED.WAV'))
     driver.execute_script('window.scrollTo(0, 0)')
-    driver.save_screenshot(path)
+    s = wave_state(driver)
+    pointer_to(driver, s['left'] + 0.62 * s['width'], s['top'] + s['height'] / 2)
+    driver.save_screenshot(screenshot)
+
+    # At 500 px wide a marker is grabbed from 10 px beside it and moves with the pointer.
+    viewport(driver, 500, 900)
+    show_waveform(driver, folder)
+    s = wave_state(driver)
+    y = s['top'] + s['height'] / 2
+    per_pixel = 3000 / s['width']
+    for field, past, at, beside, by in [('start', 0, 700, 10, 30), ('end', 1, 2500, -10, -30)]:
+        x = s['left'] + at / 3000 * s['width'] + beside
+        drag(driver, x, y, x + by)
+        moved = wave_state(driver)[field] + past
+        check(s['grab'] >= 24 and abs(moved - (at + by * per_pixel)) <= 2 * per_pixel,
+              f'at 500 px the {field} marker is grabbed 10 px beside it (zone {s["grab"]} px): {at} to {moved}')
+    open_file(driver, os.path.join(folder, 'LOOPED.WAV'))
+    driver.execute_script('window.scrollTo(0, 0)')
+    s = wave_state(driver)
+    pointer_to(driver, s['left'] + 0.62 * s['width'], s['top'] + s['height'] / 2)
+    driver.save_screenshot(screenshot.replace('.png', '-narrow.png'))
+    driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
 
 
 def main():
@@ -508,7 +678,7 @@ def main():
             test_refused(driver, args.kwm, folder)
             test_receive(driver, args.kwm, folder)
             test_send(driver, args.kwm, args.kwmsend, folder)
-            screenshot(driver, folder, args.screenshot)
+            test_waveform(driver, folder, args.screenshot)
             test_without_midi(driver, args.kwm, folder, url)
             errors = [e for e in driver.get_log('browser') if e['level'] == 'SEVERE']
             check(not errors, 'no errors in the page\'s console: %s' % errors)

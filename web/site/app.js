@@ -139,7 +139,7 @@ function show(file) {
   fillEdits(loaded.header);
   if (file.edits) fillForm(file.edits);
   file.edits = formEdits();
-  view.show(loaded.header.length, loopOf(loaded.header));
+  view.show(loaded.header.length, loopOf(loaded.header), loaded.header.rate);
   if (file.edits['edit-mono'] && file.edits['edit-mono'] !== '1') changeMono();
   $('save').disabled = false;
   showQueue();
@@ -291,9 +291,15 @@ function save() {
 
 function changeMono() {
   const choice = $('edit-mono').value;
+<<<<<<< HEAD
   const loaded = loadSamples(current.folder, current.name, choice === 'MIX' ? 0 : Number(choice || 1));
   if (loaded.message) { message(loaded.message, 'edit-message'); return; }
   view.show(loaded.header.length, view.loop);
+=======
+  const loaded = loadSamples(current.folder, current.name, choice === 'MIX' ? 0 : Number(choice));
+  if (loaded.message) { message(loaded.message); return; }
+  view.show(loaded.header.length, view.loop, loaded.header.rate);
+>>>>>>> wave
   checkEdits();
 }
 
