@@ -291,15 +291,9 @@ function save() {
 
 function changeMono() {
   const choice = $('edit-mono').value;
-<<<<<<< HEAD
   const loaded = loadSamples(current.folder, current.name, choice === 'MIX' ? 0 : Number(choice || 1));
   if (loaded.message) { message(loaded.message, 'edit-message'); return; }
-  view.show(loaded.header.length, view.loop);
-=======
-  const loaded = loadSamples(current.folder, current.name, choice === 'MIX' ? 0 : Number(choice));
-  if (loaded.message) { message(loaded.message); return; }
   view.show(loaded.header.length, view.loop, loaded.header.rate);
->>>>>>> wave
   checkEdits();
 }
 
