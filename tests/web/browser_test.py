@@ -159,10 +159,15 @@ def text_of(driver, id):
     return driver.execute_script('return document.getElementById(arguments[0]).textContent', id)
 
 
-def page_fields(driver):
+def page_fields(driver, panel='header'):
     return driver.execute_script(
-        "const f = {}; document.querySelectorAll('[data-field]').forEach("
-        "(e) => { f[e.dataset.field] = e.textContent; }); return f;")
+        "const f = {}; document.querySelectorAll('#' + arguments[0] + ' [data-field]').forEach("
+        "(e) => { f[e.dataset.field] = e.textContent; }); return f;", panel)
+
+
+def settled(driver):
+    """Waits until the page's conversions are done."""
+    wait_for(driver, 'return window.kwmPage.busy === 0', 'the conversions', 30)
 
 
 def save(driver, fmt, edits=None):
@@ -174,6 +179,9 @@ def save(driver, fmt, edits=None):
         "  if (e.type === 'checkbox') e.checked = value; else e.value = value;"
         "  e.dispatchEvent(new Event('change')); }"
         "document.getElementById('save').click();", dict(edits or {}, **{'save-format': fmt}))
+    wait_for(driver, "return window.kwmPage.saved || document.getElementById('save-message').textContent",
+             'the save', 30)
+    settled(driver)
     encoded = driver.execute_script(
         "const s = window.kwmPage.saved; if (!s) return null; let t = '';"
         "for (let i = 0; i < s.bytes.length; i += 8192) t += String.fromCharCode(...s.bytes.subarray(i, i + 8192));"
@@ -278,6 +286,47 @@ def test_edits(driver, kwm, folder):
             # kwm's message, in the page's terms: no command-line help page to point at
             theirs = re.sub(r"\s*'kwm \?E'\s*for help\.", '', theirs)
         check(ours == theirs, f'edits {" ".join(options)} into {fmt} as kwm does: {ours if isinstance(ours, str) else "bytes"}')
+        if isinstance(theirs, bytes):
+            check_result_panel(driver, kwm, folder, fmt, theirs)
+
+
+def check_result_panel(driver, kwm, folder, fmt, saved):
+    """The result panel shows what kwm -D shows of the saved file, and its size; Play
+    plays the result."""
+    out = tempfile.mkdtemp(dir=folder)
+    with open(os.path.join(out, 'RESULT.' + fmt), 'wb') as f:
+        f.write(saved)
+    shown = display_fields(kwm_run(kwm, out, ['-D', 'RESULT.' + fmt]).stdout)
+    shown['size'] = f'{len(saved)} bytes ({fmt})'
+    fields = page_fields(driver, 'result')
+    check(fields == shown, f'the result panel shows the {fmt} file as kwm -D does: {fields} {shown}')
+    driver.execute_script("window.kwmPage.played = null; document.getElementById('play').click();"
+                          "document.getElementById('stop').click();")
+    played = driver.execute_script('return window.kwmPage.played')
+    length = int(re.sub(r'\D', '', shown['length'].split('samples')[0]))
+    check(played and played['length'] == length, f'Play plays the result ({played}, {length} samples)')
+
+
+def test_never_frozen(driver, folder):
+    """Edits of a 2,000,000-sample file leave the main thread free: no task over 50 ms."""
+    path = os.path.join(folder, 'LONG TAKE.wav')
+    with open(path, 'wb') as f:
+        f.write(wav_bytes([(round(8000 * math.sin(i / 11.0)),) for i in range(2000000)], 1, 44100))
+    open_file(driver, path)
+    settled(driver)
+    driver.execute_script(
+        "window.longTasks = [];"
+        "window.longTaskObserver = new PerformanceObserver((list) => {"
+        "  for (const e of list.getEntries()) window.longTasks.push(Math.round(e.duration)); });"
+        "window.longTaskObserver.observe({ type: 'longtask' });")
+    for edits in [{'edit-loopstart': '1000'}, {'edit-loopend': '900000'}, {'edit-bits': '12'},
+                  {'edit-level': '/GAIN', 'edit-db': '-3'}, {'edit-looptype': 'ALT'}, {'edit-name': 'Long take'}]:
+        set_fields(driver, edits)
+        time.sleep(0.05)
+    settled(driver)
+    time.sleep(0.3)
+    tasks = driver.execute_script('window.longTaskObserver.disconnect(); return window.longTasks')
+    check(not tasks, f'editing a 2,000,000-sample file: no main-thread task over 50 ms ({tasks})')
 
 
 def test_refused(driver, kwm, folder):
@@ -676,6 +725,7 @@ def main():
             test_real_names(driver, args.kwm, folder)
             test_edits(driver, args.kwm, folder)
             test_refused(driver, args.kwm, folder)
+            test_never_frozen(driver, folder)
             test_receive(driver, args.kwm, folder)
             test_send(driver, args.kwm, args.kwmsend, folder)
             test_waveform(driver, folder, args.screenshot)

@@ -1,9 +1,10 @@
 // The page: open a sample, see its header as `kwm -D` shows it with its waveform and
 // loop, edit it with kwm's own options and save it through kwm's own conversion.
 import {
-  filesIn, freshFolder, loadSamples, readFile, removeFolder, runKwm, samples, writeFile,
+  freshFolder, loadSamples, readFile, removeFolder, runKwm, samples, writeFile,
 } from './toolkit.js';
 import { WaveView } from './waveform.js';
+import { workerConvert, workerRemove, workerWrite } from './converter.js';
 import { startMidi } from './midi.js';
 
 const $ = (id) => document.getElementById(id);
@@ -26,7 +27,8 @@ let current = null;  // the selected file
 let player = null;
 let audio = null;
 
-const page = { saved: null, opened: 0 };
+// What the tests watch: the last file saved, files opened, conversions under way.
+const page = { saved: null, opened: 0, busy: 0, played: null };
 window.kwmPage = page;
 
 // A message in the page's own terms, next to the control that caused it ('message' by
@@ -158,15 +160,16 @@ function openBytes(list) {
   const added = list.map(({ name, bytes }) => {
     const folder = freshFolder(`/work/open${++opened}`);
     writeFile(`${folder}/${name}`, bytes);
+    workerWrite(`${folder}/${name}`, bytes);
     return { name, folder, header: null, edits: null };
   });
   const refused = show(added[0]);
   if (refused) {
     message(refused);
-    for (const file of added) removeFolder(file.folder);
+    for (const file of added) { removeFolder(file.folder); workerRemove(file.folder); }
     return;
   }
-  for (const file of files) removeFolder(file.folder);
+  for (const file of files) { removeFolder(file.folder); workerRemove(file.folder); }
   files = added;
   message('');
   showQueue();
@@ -251,35 +254,76 @@ function downloadName(sourceName, format) {
   return `${base}.${capitals ? format.toUpperCase() : format.toLowerCase()}`;
 }
 
-// kwm's conversion of the open file with the edits into the chosen format, in the folder.
-function convert(folder, where) {
-  const base = current.name.replace(/\.[^.]*$/, '');
-  const format = $('save-format').value;
-  freshFolder(folder);
+// kwm's conversion of the open file with the edits into the chosen format, run by the
+// worker in the folder out: the result ({ name, bytes, display }) or null, its message
+// shown by the control named by where. Only the latest of several conversions under
+// way into the same folder counts: an earlier one gives null.
+const conversions = {};
+async function convert(out, where) {
   if (channelUnchosen(current)) {
     message(CHOOSE_CHANNEL, where);
     return null;
   }
-  const run = runKwm(current.folder, [...optionArguments(), current.name, `${folder}/${base}.${format}`]);
-  message(run.message, where);
-  if (run.status !== 0) return null;
-  const [name] = filesIn(folder);
-  return { name: downloadName(current.name, format), bytes: readFile(`${folder}/${name}`) };
+  const file = current;
+  const format = $('save-format').value;
+  const destination = `${file.name.replace(/\.[^.]*$/, '')}.${format}`;
+  const generation = (conversions[out] || 0) + 1;
+  conversions[out] = generation;
+  page.busy += 1;
+  try {
+    const run = await workerConvert({ folder: file.folder, name: file.name, options: optionArguments(), out, destination });
+    if (generation !== conversions[out] || file !== current) return null;
+    message(run.message, where);
+    if (run.status !== 0) return null;
+    return { name: downloadName(file.name, format), bytes: run.bytes, display: run.display, format };
+  } finally {
+    page.busy -= 1;
+  }
 }
 
-function checkEdits() {
+// The result panel: the sample as it will be saved or sent, as kwm -D shows the saved
+// file, and the bytes it takes.
+function showResult(result) {
+  const lines = result ? displayLines(result.display) : [];
+  if (result) lines.push(['Size', `${result.bytes.length} bytes (${result.format})`]);
+  const list = $('result');
+  list.replaceChildren();
+  for (const [label, value] of lines) {
+    const term = document.createElement('dt');
+    term.textContent = label;
+    const detail = document.createElement('dd');
+    detail.textContent = value;
+    const field = label === 'Size' ? 'size' : FIELD_OF_LABEL[label];
+    if (field) detail.dataset.field = field;
+    list.append(term, detail);
+  }
+}
+
+let result = null;  // the latest check's result, which Play plays
+
+async function checkEdits() {
   if (!current) return;
   current.edits = formEdits();
-  if (!channelUnchosen(current)) convert('/work/check', 'edit-message');
   const start = Number($('edit-loopstart').value);
   const end = Number($('edit-loopend').value);
   const looped = $('edit-looptype').value !== 'NO';
   view.setLoop(looped && Number.isInteger(start) && Number.isInteger(end) ? { start, end } : null);
+  if (channelUnchosen(current)) {
+    result = null;
+    showResult(null);
+    message(CHOOSE_CHANNEL, 'edit-message');
+    return;
+  }
+  const checked = await convert('/work/check', 'edit-message');
+  if (checked || $('edit-message').textContent !== '') {
+    result = checked;
+    showResult(checked);
+  }
 }
 
-function save() {
+async function save() {
   if (!current) return;
-  const saved = convert('/work/saved', 'save-message');
+  const saved = await convert('/work/saved', 'save-message');
   if (!saved) return;
   page.saved = saved;
   const link = document.createElement('a');
@@ -302,11 +346,25 @@ function stop() {
   player = null;
 }
 
+// The samples Play plays: the result's as it will be saved or sent, read from its bytes;
+// the waveform keeps showing the source's.
+function resultSamples() {
+  if (!result) return { data: Float32Array.from(samples()), rate: current.header.rate };
+  const folder = freshFolder('/work/play');
+  writeFile(`${folder}/${result.name}`, result.bytes);
+  const loaded = loadSamples(folder, result.name, -1);
+  const data = loaded.message ? new Float32Array(0) : Float32Array.from(samples());
+  const choice = $('edit-mono').value;
+  loadSamples(current.folder, current.name, choice === 'MIX' ? 0 : Number(choice || 1));
+  removeFolder(folder);
+  return { data, rate: loaded.message ? current.header.rate : loaded.header.rate, loop: loaded.header && loopOf(loaded.header) };
+}
+
 function play(looped) {
   if (!current) return;
   stop();
-  const rate = current.header.rate;
-  const data = samples();
+  const { data, rate, loop } = resultSamples();
+  page.played = { length: data.length, rate };
   if (data.length === 0) return;
   audio = audio || new AudioContext();
   // Web Audio buffers hold 3,000 to 768,000 frames a second: other rates play through
@@ -317,10 +375,11 @@ function play(looped) {
   player = audio.createBufferSource();
   player.buffer = buffer;
   player.playbackRate.value = (rate || bufferRate) / bufferRate;
-  if (looped && view.loop) {
+  const playedLoop = result ? loop : view.loop;
+  if (looped && playedLoop) {
     player.loop = true;
-    player.loopStart = view.loop.start / bufferRate;
-    player.loopEnd = (view.loop.end + 1) / bufferRate;
+    player.loopStart = playedLoop.start / bufferRate;
+    player.loopEnd = (playedLoop.end + 1) / bufferRate;
   }
   player.connect(audio.destination);
   player.start();
