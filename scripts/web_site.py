@@ -77,9 +77,11 @@ def stamp(site, version):
     for path in [page_path, worker_path]:
         if not os.path.isfile(path):
             raise SiteError(f'no {os.path.basename(path)} in {site}')
-    page = read(page_path).decode('utf-8')
+    page, worker = read(page_path).decode('utf-8'), read(worker_path).decode('utf-8')
     if not VERSION_ELEMENT.search(page):
         raise SiteError('index.html has no element with id "version"')
+    if not WORKER_LINE.search(worker):
+        raise SiteError(f'{WORKER} has no line "const SITE = ...;"')
     write(page_path, VERSION_ELEMENT.sub(lambda m: m.group(1) + version, page, count=1).encode('utf-8'))
 
     # The cache is named by the version and a digest of every file it keeps: any change
@@ -91,9 +93,6 @@ def stamp(site, version):
     line = 'const SITE = { version: %s, build: %s, files: [%s] };' % (
         quote(version), quote(version + '-' + digest.hexdigest()[:12]),
         ', '.join(quote(f) for f in ['./'] + files))
-    worker = read(worker_path).decode('utf-8')
-    if not WORKER_LINE.search(worker):
-        raise SiteError(f'{WORKER} has no line "const SITE = ...;"')
     write(worker_path, WORKER_LINE.sub(lambda _: line, worker, count=1).encode('utf-8'))
 
 

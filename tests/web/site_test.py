@@ -16,6 +16,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.request
 
 from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
@@ -84,7 +85,14 @@ def test_offline(driver, kwm, folder, site, server, version):
     caches = offline_caches(driver)
     check(list(caches.values()) == [kept_files(site)] and all(version in name for name in caches),
           f'after one visit one cache named by the version keeps every file of the site: {caches}')
+    url = 'http://127.0.0.1:%d/' % server.server_address[1]
     stop(server)
+    try:
+        urllib.request.urlopen(url, timeout=5)
+        gone = False
+    except OSError:
+        gone = True
+    check(gone, 'the server is gone')
     driver.refresh()
     wait_for(driver, 'return document.body.dataset.ready', 'the page offline')
     check(bt.text_of(driver, 'version') == version, 'offline, the page opens and shows its version')
