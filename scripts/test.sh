@@ -22,8 +22,13 @@ cmake --build build-sanitize -j"$jobs"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs")
 ./fuzz/run.sh 10  # a short pass of every libFuzzer harness
 
-# The browser page: its WebAssembly build, then the page in headless Chromium against the
-# kwm built above.
+# The browser page: its WebAssembly build packaged as the site to publish, then that
+# package, unpacked, in headless Chromium against the kwm built above; then offline and
+# an update to a new version.
 ensure_packages chromium chromium-driver python3-selenium
-./scripts/web.sh --build
-/usr/bin/python3 tests/web/browser_test.py --kwm build/kwm
+./scripts/web.sh --package
+page=$(mktemp -d)
+trap 'rm -rf "$page"' EXIT
+python3 -m zipfile -e "build-web/kwm-page-$(python3 scripts/web_site.py version).zip" "$page"
+/usr/bin/python3 tests/web/browser_test.py --kwm build/kwm --site "$page"
+/usr/bin/python3 tests/web/site_test.py --kwm build/kwm --site "$page"
