@@ -300,9 +300,9 @@ def check_result_panel(driver, kwm, folder, fmt, saved):
     shown['size'] = f'{len(saved)} bytes ({fmt})'
     fields = page_fields(driver, 'result')
     check(fields == shown, f'the result panel shows the {fmt} file as kwm -D does: {fields} {shown}')
-    driver.execute_script("window.kwmPage.played = null; document.getElementById('play').click();"
-                          "document.getElementById('stop').click();")
-    played = driver.execute_script('return window.kwmPage.played')
+    driver.execute_script("window.kwmPage.played = null; document.getElementById('play').click();")
+    played = wait_for(driver, 'return window.kwmPage.played', 'Play')
+    driver.execute_script("document.getElementById('stop').click();")
     length = int(re.sub(r'\D', '', shown['length'].split('samples')[0]))
     check(played and played['length'] == length, f'Play plays the result ({played}, {length} samples)')
 

@@ -4,7 +4,7 @@ import {
   freshFolder, loadSamples, readFile, removeFolder, runKwm, samples, writeFile,
 } from './toolkit.js';
 import { WaveView } from './waveform.js';
-import { workerConvert, workerRemove, workerWrite } from './converter.js';
+import { workerConvert, workerRead, workerRemove, workerWrite } from './converter.js';
 import { startMidi } from './midi.js';
 
 const $ = (id) => document.getElementById(id);
@@ -271,11 +271,13 @@ async function convert(out, where) {
   conversions[out] = generation;
   page.busy += 1;
   try {
-    const run = await workerConvert({ folder: file.folder, name: file.name, options: optionArguments(), out, destination });
+    const run = await workerConvert({
+      folder: file.folder, name: file.name, options: optionArguments(), out, destination, withBytes: out !== CHECK_FOLDER,
+    });
     if (generation !== conversions[out] || file !== current) return null;
     message(run.message, where);
     if (run.status !== 0) return null;
-    return { name: downloadName(file.name, format), bytes: run.bytes, display: run.display, format };
+    return { name: downloadName(file.name, format), bytes: run.bytes, size: run.size, path: run.path, display: run.display, format };
   } finally {
     page.busy -= 1;
   }
@@ -285,7 +287,7 @@ async function convert(out, where) {
 // file, and the bytes it takes.
 function showResult(result) {
   const lines = result ? displayLines(result.display) : [];
-  if (result) lines.push(['Size', `${result.bytes.length} bytes (${result.format})`]);
+  if (result) lines.push(['Size', `${result.size} bytes (${result.format})`]);
   const list = $('result');
   list.replaceChildren();
   for (const [label, value] of lines) {
@@ -300,6 +302,7 @@ function showResult(result) {
 }
 
 let result = null;  // the latest check's result, which Play plays
+const CHECK_FOLDER = '/work/check';
 
 async function checkEdits() {
   if (!current) return;
@@ -314,7 +317,7 @@ async function checkEdits() {
     message(CHOOSE_CHANNEL, 'edit-message');
     return;
   }
-  const checked = await convert('/work/check', 'edit-message');
+  const checked = await convert(CHECK_FOLDER, 'edit-message');
   if (checked || $('edit-message').textContent !== '') {
     result = checked;
     showResult(checked);
@@ -348,10 +351,11 @@ function stop() {
 
 // The samples Play plays: the result's as it will be saved or sent, read from its bytes;
 // the waveform keeps showing the source's.
-function resultSamples() {
-  if (!result) return { data: Float32Array.from(samples()), rate: current.header.rate };
+async function resultSamples() {
+  const bytes = result && await workerRead(result.path);
+  if (!bytes) return { data: Float32Array.from(samples()), rate: current.header.rate };
   const folder = freshFolder('/work/play');
-  writeFile(`${folder}/${result.name}`, result.bytes);
+  writeFile(`${folder}/${result.name}`, bytes);
   const loaded = loadSamples(folder, result.name, -1);
   const data = loaded.message ? new Float32Array(0) : Float32Array.from(samples());
   const choice = $('edit-mono').value;
@@ -360,10 +364,11 @@ function resultSamples() {
   return { data, rate: loaded.message ? current.header.rate : loaded.header.rate, loop: loaded.header && loopOf(loaded.header) };
 }
 
-function play(looped) {
+async function play(looped) {
   if (!current) return;
   stop();
-  const { data, rate, loop } = resultSamples();
+  page.busy += 1;
+  const { data, rate, loop } = await resultSamples().finally(() => { page.busy -= 1; });
   page.played = { length: data.length, rate };
   if (data.length === 0) return;
   audio = audio || new AudioContext();

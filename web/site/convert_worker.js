@@ -49,15 +49,18 @@ function freshFolder(path) {
 const filesIn = (path) => FS.readdir(path).filter((n) => n !== '.' && n !== '..');
 
 // Converts the source with kwm's options into the folder out, then shows the result as
-// kwm -D shows it: { status, message, name, bytes, display }.
-function convert({ folder, name, options, out, destination }) {
+// kwm -D shows it: { status, message, name, size, display }, and its bytes when asked
+// (a check of the edits keeps them here: Play asks for them with read).
+function convert({ folder, name, options, out, destination, withBytes }) {
   freshFolder(out);
   const converted = run(folder, [...options, name, `${out}/${destination}`]);
   if (converted.status !== 0) return { status: converted.status, message: converted.message };
   const [written] = filesIn(out);
   const shown = run(out, ['-D', written]);
-  const bytes = FS.readFile(`${out}/${written}`);
-  return { status: 0, message: '', name: written, bytes, display: shown.output };
+  const path = `${out}/${written}`;
+  const size = FS.stat(path).size;
+  const bytes = withBytes ? FS.readFile(path) : undefined;
+  return { status: 0, message: '', name: written, path, size, bytes, display: shown.output };
 }
 
 const OPERATIONS = {
@@ -67,6 +70,7 @@ const OPERATIONS = {
     return {};
   },
   remove({ folder }) { removeFolder(folder); return {}; },
+  read({ path }) { return FS.analyzePath(path).exists ? { bytes: FS.readFile(path) } : {}; },
   convert,
 };
 

@@ -27,5 +27,8 @@ async function call(operation, fields, transfer = []) {
 export const workerWrite = (path, bytes) => call('write', { path, bytes: bytes.slice() });
 export const workerRemove = (folder) => call('remove', { folder });
 // kwm with the options converts the file name in folder into out/destination: gives
-// { status, message, name, bytes, display } (display: kwm -D of the result).
+// { status, message, name, path, size, display } (display: kwm -D of the result), with
+// bytes when job.withBytes.
 export const workerConvert = (job) => call('convert', job);
+// The bytes of a file in the worker's file system (undefined when there is none).
+export const workerRead = async (path) => (await call('read', { path })).bytes;
