@@ -23,7 +23,9 @@ cmake --build build-sanitize -j"$jobs"
 ./fuzz/run.sh 10  # a short pass of every libFuzzer harness
 
 # The browser page: its WebAssembly build, then the page in headless Chromium against the
-# kwm built above.
+# kwm built above, checked by axe-core (the npm package tests/web's lock file pins).
 ensure_packages chromium chromium-driver python3-selenium
+command -v npm >/dev/null || ensure_packages npm
+(cd tests/web && npm ci --no-audit --no-fund)
 ./scripts/web.sh --build
 /usr/bin/python3 tests/web/browser_test.py --kwm build/kwm

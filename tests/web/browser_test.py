@@ -4,7 +4,8 @@
 a dump from a stand-in sampler over Web MIDI arrives exactly, and Cancel and Esc send the
 CANCEL; sending to a stand-in sampler puts on the wire the messages of kwm's SDS file
 (what kwmsend sends) whatever the sampler answers; the waveform zooms at the pointer and
-its loop markers move by pointer and keys. Saves screenshots of a looped sample at
+its loop markers move by pointer and keys; axe-core (tests/web's npm package) finds no
+serious or critical violation and every control has a label. Saves screenshots of a looped sample at
 1280x800 and at 500 px wide to docs/web-page.png and docs/web-page-narrow.png.
 
     tests/web/browser_test.py [--site build-web/site] [--kwm build/kwm] [--kwmsend build/kwmsend]
@@ -30,6 +31,8 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
 from selenium.webdriver.common.keys import Keys
+
+from accessibility import axe_violations, describe, open_panel, panels, unnamed_controls
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FIELD_OF_LABEL = {
@@ -523,6 +526,44 @@ def test_send(driver, kwm, kwmsend, folder):
               f'{how} sends the CANCEL of the last packet, then the closing pair; Aborted.')
 
 
+def audit(driver, what):
+    """axe-core finds no serious or critical violation, and every control shown has a
+    label; each violation's id, impact and nodes on failure."""
+    found = axe_violations(driver)
+    check(not found, f'axe-core: no serious or critical violation {what}' + describe(found))
+    unnamed = unnamed_controls(driver)
+    check(not unnamed, f'every control has a label (visible or aria) {what}: not {unnamed}')
+
+
+def test_accessibility(driver, folder):
+    """The page passes the audit with a sample open, with each panel the page hides until
+    asked opened by its control, at 500 px wide, and in the MIDI panel during a transfer."""
+    open_file(driver, os.path.join(folder, 'LOOPED.WAV'))
+    settled(driver)
+    audit(driver, 'with a sample open')
+    for panel, shown in panels(driver):
+        if not shown:
+            opened = open_panel(driver, panel)
+            check(opened, f'the {panel} panel opens by its control')
+            if opened:
+                audit(driver, f'with the {panel} panel open')
+
+    viewport(driver, 500, 900)
+    show_waveform(driver, folder)
+    settled(driver)
+    audit(driver, 'at 500 px wide')
+    driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+
+    # The sampler answers slowly: the audit runs with the transfer under way.
+    start_send(driver, {'delayMs': 300})
+    wait_for(driver, 'return testSampler.received.length >= 2', 'the transfer to start')
+    audit(driver, 'during a transfer')
+    busy = driver.execute_script("return !document.getElementById('cancel').disabled")
+    driver.find_element(By.ID, 'cancel').click()
+    finished_send(driver)
+    check(busy, 'the transfer was under way during its audit')
+
+
 def test_without_midi(driver, kwm, folder, url):
     for mode, why in [('none', 'this browser has no Web MIDI'),
                       ('refused', 'access with SysEx was refused')]:
@@ -729,6 +770,7 @@ def main():
             test_receive(driver, args.kwm, folder)
             test_send(driver, args.kwm, args.kwmsend, folder)
             test_waveform(driver, folder, args.screenshot)
+            test_accessibility(driver, folder)
             test_without_midi(driver, args.kwm, folder, url)
             errors = [e for e in driver.get_log('browser') if e['level'] == 'SEVERE']
             check(not errors, 'no errors in the page\'s console: %s' % errors)

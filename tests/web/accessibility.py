@@ -1,0 +1,79 @@
+"""Accessibility probes of the page for the browser tests: axe-core's check, run in the
+page from the npm package in tests/web/node_modules (installed by `npm ci` from the lock
+file; the page never serves it), the panels and how each opens."""
+import os
+import time
+
+AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'node_modules', 'axe-core', 'axe.min.js')
+SERIOUS = ('serious', 'critical')
+
+
+def axe_violations(driver):
+    """axe-core's serious and critical violations of the page as it stands: a list of
+    {id, impact, help, nodes}; the first use in a page loads axe-core into it."""
+    if not driver.execute_script('return Boolean(window.axe)'):
+        if not os.path.exists(AXE):
+            return [{'id': 'axe-core missing', 'impact': 'critical', 'help': f'no {AXE}: run npm ci in tests/web',
+                     'nodes': []}]
+        with open(AXE, encoding='utf-8') as f:
+            driver.execute_script(f.read())
+    driver.set_script_timeout(60)
+    found = driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "axe.run(document, { resultTypes: ['violations'] }).then("
+        "  (r) => done(r.violations.map((v) => ({ id: v.id, impact: v.impact, help: v.help,"
+        "    nodes: v.nodes.map((n) => n.target.join(' ') + ': ' + (n.failureSummary || '').replace(/\\s+/g, ' ')) }))),"
+        "  (e) => done([{ id: 'axe-core failed', impact: 'critical', help: String(e), nodes: [] }]));")
+    return [v for v in found if v['impact'] in SERIOUS]
+
+
+def unnamed_controls(driver):
+    """The controls without an accessible name (as axe-core computes it, visible label
+    or aria), by id; axe-core must be loaded."""
+    return driver.execute_script(
+        "axe.setup(document);"
+        "try {"
+        "  return [...document.querySelectorAll('button, input, select, textarea, progress, [tabindex], [role=slider],"
+        "    [role=option], [role=img], [role=listbox]')]"
+        "    .filter((e) => e.checkVisibility({ opacityProperty: false })"
+        "      && !axe.commons.text.accessibleTextVirtual(axe.utils.getNodeFromTree(e)).trim())"
+        "    .map((e) => e.id || e.outerHTML.slice(0, 80));"
+        "} finally { axe.teardown(); }")
+
+
+def describe(violations):
+    """Each violation's id, impact and nodes, a line each."""
+    lines = []
+    for v in violations:
+        lines.append(f"\n    {v['id']} ({v['impact']}): {v['help']}")
+        lines.extend(f'\n      {node}' for node in v['nodes'])
+    return ''.join(lines)
+
+
+def panels(driver):
+    """The page's panels (its sections) by id, and which of them are shown now."""
+    return driver.execute_script(
+        "return [...document.querySelectorAll('section[id]')].map((p) => [p.id, p.checkVisibility()]);")
+
+
+def open_panel(driver, panel, seconds=5):
+    """Opens a hidden panel by its control (one that names it in aria-controls, the
+    summary of its details, or a button named as its heading); True once it shows."""
+    driver.execute_script(
+        "const panel = document.getElementById(arguments[0]);"
+        "if (panel.checkVisibility()) return;"
+        "const heading = panel.querySelector('h1, h2, h3');"
+        "const name = heading ? heading.textContent.trim() : arguments[0];"
+        "const details = panel.closest('details');"
+        "const opener = document.querySelector(`[aria-controls~='${arguments[0]}']`)"
+        "  || (details && details.querySelector('summary'))"
+        "  || [...document.querySelectorAll('button, summary, a, [role=button], [role=tab]')]"
+        "    .find((e) => e.textContent.trim() === name && e.checkVisibility());"
+        "if (opener) opener.click();", panel)
+    end = time.time() + seconds
+    while time.time() < end:
+        if driver.execute_script('return document.getElementById(arguments[0]).checkVisibility()', panel):
+            return True
+        time.sleep(0.05)
+    return False
+
