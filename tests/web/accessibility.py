@@ -1,8 +1,12 @@
 """Accessibility probes of the page for the browser tests: axe-core's check, run in the
 page from the npm package in tests/web/node_modules (installed by `npm ci` from the lock
-file; the page never serves it), the panels and how each opens."""
+file; the page never serves it), the panels and how each opens, and where Tab takes the
+keyboard focus."""
 import os
 import time
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
 
 AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'node_modules', 'axe-core', 'axe.min.js')
 SERIOUS = ('serious', 'critical')
@@ -77,3 +81,21 @@ def open_panel(driver, panel, seconds=5):
         time.sleep(0.05)
     return False
 
+
+def tab_stops(driver, presses):
+    """Where Tab takes the focus, press after press: each stop's id (a queue item's file
+    name as 'queue:NAME'), and whether it shows a clear focus ring (:focus-visible with
+    a solid outline of 2 px or more, on its label when the control itself is hidden)."""
+    stops = []
+    for _ in range(presses):
+        ActionChains(driver).send_keys(Keys.TAB).perform()
+        stops.append(driver.execute_script(
+            "const e = document.activeElement;"
+            "if (!e || e === document.body) return null;"
+            "const box = e.getBoundingClientRect();"
+            "const ring = box.width <= 1 && e.labels && e.labels.length ? e.labels[0] : e;"
+            "const s = getComputedStyle(ring);"
+            "const shown = e.matches(':focus-visible') && s.outlineStyle !== 'none' && s.outlineStyle !== 'auto'"
+            "  && parseFloat(s.outlineWidth) >= 2;"
+            "return { id: e.dataset.file ? 'queue:' + e.dataset.file : (e.id || e.tagName.toLowerCase()), shown };"))
+    return [stop for stop in stops if stop]
