@@ -537,11 +537,15 @@ def audit(driver, what):
 
 
 def test_accessibility(driver, folder):
-    """The page passes the audit with a sample open, with each panel the page hides until
-    asked opened by its control, at 500 px wide, and in the MIDI panel during a transfer."""
+    """The page passes the audit with a sample open (and the notice of a new version), with
+    each panel the page hides until asked opened by its control, at 500 px wide, and in
+    the MIDI panel during a transfer."""
     open_file(driver, os.path.join(folder, 'LOOPED.WAV'))
     settled(driver)
+    # The notice of a new version shows too, as the service worker shows it.
+    driver.execute_script("const notice = document.getElementById('update-ready'); if (notice) notice.hidden = false;")
     audit(driver, 'with a sample open')
+    driver.execute_script("const notice = document.getElementById('update-ready'); if (notice) notice.hidden = true;")
     for panel, shown in panels(driver):
         if not shown:
             opened = open_panel(driver, panel)
