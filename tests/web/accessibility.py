@@ -32,14 +32,15 @@ def axe_violations(driver):
 
 
 def unnamed_controls(driver):
-    """The controls without an accessible name (as axe-core computes it, visible label
-    or aria), by id; axe-core must be loaded."""
+    """The controls shown without an accessible name (as axe-core computes it, visible
+    label or aria), by id, those of an open modal dialog only; axe-core must be loaded."""
     return driver.execute_script(
         "axe.setup(document);"
+        "const modal = document.querySelector('dialog:modal');"
         "try {"
         "  return [...document.querySelectorAll('button, input, select, textarea, progress, [tabindex], [role=slider],"
         "    [role=option], [role=img], [role=listbox]')]"
-        "    .filter((e) => e.checkVisibility({ opacityProperty: false })"
+        "    .filter((e) => e.checkVisibility({ opacityProperty: false }) && (!modal || modal.contains(e))"
         "      && !axe.commons.text.accessibleTextVirtual(axe.utils.getNodeFromTree(e)).trim())"
         "    .map((e) => e.id || e.outerHTML.slice(0, 80));"
         "} finally { axe.teardown(); }")
@@ -54,32 +55,46 @@ def describe(violations):
     return ''.join(lines)
 
 
+PANELS = 'section[id], dialog[id], details[id], [role=dialog][id], [role=region][id], [role=tabpanel][id]'
+# A panel shows when it is rendered and, as a details, open.
+SHOWN = "const shown = (p) => p.checkVisibility() && !(p.matches('details') && !p.open);"
+
+
 def panels(driver):
-    """The page's panels (its sections) by id, and which of them are shown now."""
+    """The page's panels (its sections, dialogs and the like) by id, and which of them
+    show now."""
     return driver.execute_script(
-        "return [...document.querySelectorAll('section[id]')].map((p) => [p.id, p.checkVisibility()]);")
+        SHOWN + "return [...document.querySelectorAll(arguments[0])].map((p) => [p.id, shown(p)]);", PANELS)
 
 
 def open_panel(driver, panel, seconds=5):
     """Opens a hidden panel by its control (one that names it in aria-controls, the
-    summary of its details, or a button named as its heading); True once it shows."""
+    summary of its details, or a button named as its heading, its aria-label or its id);
+    True once it shows."""
     driver.execute_script(
-        "const panel = document.getElementById(arguments[0]);"
-        "if (panel.checkVisibility()) return;"
+        SHOWN + "const panel = document.getElementById(arguments[0]);"
+        "if (shown(panel)) return;"
         "const heading = panel.querySelector('h1, h2, h3');"
-        "const name = heading ? heading.textContent.trim() : arguments[0];"
-        "const details = panel.closest('details');"
+        "const names = [heading && heading.textContent, panel.getAttribute('aria-label'), arguments[0]]"
+        "  .filter(Boolean).map((n) => n.trim().toLowerCase());"
+        "const details = panel.matches('details') ? panel : panel.closest('details');"
         "const opener = document.querySelector(`[aria-controls~='${arguments[0]}']`)"
-        "  || (details && details.querySelector('summary'))"
+        "  || (details && details.querySelector(':scope > summary'))"
         "  || [...document.querySelectorAll('button, summary, a, [role=button], [role=tab]')]"
-        "    .find((e) => e.textContent.trim() === name && e.checkVisibility());"
+        "    .find((e) => names.includes(e.textContent.trim().toLowerCase()) && e.checkVisibility());"
         "if (opener) opener.click();", panel)
     end = time.time() + seconds
     while time.time() < end:
-        if driver.execute_script('return document.getElementById(arguments[0]).checkVisibility()', panel):
+        if driver.execute_script(SHOWN + 'return shown(document.getElementById(arguments[0]))', panel):
             return True
         time.sleep(0.05)
     return False
+
+
+def close_dialog(driver, panel):
+    """Closes the panel when it is a dialog, which would make the rest of the page inert;
+    other panels stay open for the audits after."""
+    driver.execute_script("const p = document.getElementById(arguments[0]); if (p.matches('dialog')) p.close();", panel)
 
 
 def tab_stops(driver, presses):

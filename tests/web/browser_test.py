@@ -33,7 +33,7 @@ from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
 from selenium.webdriver.common.keys import Keys
 
-from accessibility import axe_violations, describe, open_panel, panels, tab_stops, unnamed_controls
+from accessibility import axe_violations, close_dialog, describe, open_panel, panels, tab_stops, unnamed_controls
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FIELD_OF_LABEL = {
@@ -540,6 +540,7 @@ def test_accessibility(driver, folder):
     """The page passes the audit with a sample open (and the notice of a new version), with
     each panel the page hides until asked opened by its control, at 500 px wide, and in
     the MIDI panel during a transfer."""
+    check(driver.execute_script('return window.axe === undefined'), 'the page does not load axe-core itself')
     open_file(driver, os.path.join(folder, 'LOOPED.WAV'))
     settled(driver)
     # The notice of a new version shows too, as the service worker shows it.
@@ -552,6 +553,7 @@ def test_accessibility(driver, folder):
             check(opened, f'the {panel} panel opens by its control')
             if opened:
                 audit(driver, f'with the {panel} panel open')
+                close_dialog(driver, panel)
 
     viewport(driver, 500, 900)
     show_waveform(driver, folder)
