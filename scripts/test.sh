@@ -23,9 +23,12 @@ cmake --build build-sanitize -j"$jobs"
 ./fuzz/run.sh 10  # a short pass of every libFuzzer harness
 
 # The browser page: its WebAssembly build packaged as the site to publish, then that
-# package, unpacked, in headless Chromium against the kwm built above; then offline and
-# an update to a new version.
+# package, unpacked, in headless Chromium against the kwm built above, checked by axe-core
+# too (the npm package tests/web's lock file pins); then offline and an update to a new
+# version.
 ensure_packages chromium chromium-driver python3-selenium
+command -v npm >/dev/null || ensure_packages npm
+(cd tests/web && npm ci --no-audit --no-fund)
 ./scripts/web.sh --package
 page=$(mktemp -d)
 trap 'rm -rf "$page"' EXIT

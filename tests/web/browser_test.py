@@ -4,8 +4,10 @@
 a dump from a stand-in sampler over Web MIDI arrives exactly, and Cancel and Esc send the
 CANCEL; sending to a stand-in sampler puts on the wire the messages of kwm's SDS file
 (what kwmsend sends) whatever the sampler answers; the waveform zooms at the pointer and
-its loop markers move by pointer and keys. Saves screenshots of a looped sample at
-1280x800 and at 500 px wide to docs/web-page.png and docs/web-page-narrow.png.
+its loop markers move by pointer and keys; axe-core (tests/web's npm package) finds no
+serious or critical violation and every control has a label; Tab reaches every control
+with a clear focus ring, and Enter and Space work it. Saves screenshots of a looped
+sample at 1280x800 and at 500 px wide to docs/web-page.png and docs/web-page-narrow.png.
 
     tests/web/browser_test.py [--site build-web/site] [--kwm build/kwm] [--kwmsend build/kwmsend]
 """
@@ -30,6 +32,8 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
 from selenium.webdriver.common.keys import Keys
+
+from accessibility import axe_violations, close_dialog, describe, open_panel, panels, tab_stops, unnamed_controls
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FIELD_OF_LABEL = {
@@ -523,6 +527,107 @@ def test_send(driver, kwm, kwmsend, folder):
               f'{how} sends the CANCEL of the last packet, then the closing pair; Aborted.')
 
 
+def audit(driver, what):
+    """axe-core finds no serious or critical violation, and every control shown has a
+    label; each violation's id, impact and nodes on failure."""
+    found = axe_violations(driver)
+    check(not found, f'axe-core: no serious or critical violation {what}' + describe(found))
+    unnamed = unnamed_controls(driver)
+    check(not unnamed, f'every control has a label (visible or aria) {what}: not {unnamed}')
+
+
+def test_accessibility(driver, folder):
+    """The page passes the audit with a sample open (and the notice of a new version), with
+    each panel the page hides until asked opened by its control, at 500 px wide, and in
+    the MIDI panel during a transfer."""
+    check(driver.execute_script('return window.axe === undefined'), 'the page does not load axe-core itself')
+    open_file(driver, os.path.join(folder, 'LOOPED.WAV'))
+    settled(driver)
+    # The notice of a new version shows too, as the service worker shows it.
+    driver.execute_script("const notice = document.getElementById('update-ready'); if (notice) notice.hidden = false;")
+    audit(driver, 'with a sample open')
+    driver.execute_script("const notice = document.getElementById('update-ready'); if (notice) notice.hidden = true;")
+    for panel, shown in panels(driver):
+        if not shown:
+            opened = open_panel(driver, panel)
+            check(opened, f'the {panel} panel opens by its control')
+            if opened:
+                audit(driver, f'with the {panel} panel open')
+                close_dialog(driver, panel)
+
+    viewport(driver, 500, 900)
+    show_waveform(driver, folder)
+    settled(driver)
+    audit(driver, 'at 500 px wide')
+    driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+
+    # The sampler answers slowly: the audit runs with the transfer under way.
+    start_send(driver, {'delayMs': 300})
+    wait_for(driver, 'return testSampler.received.length >= 2', 'the transfer to start')
+    audit(driver, 'during a transfer')
+    busy = driver.execute_script("return !document.getElementById('cancel').disabled")
+    driver.find_element(By.ID, 'cancel').click()
+    finished_send(driver)
+    check(busy, 'the transfer was under way during its audit')
+
+
+def press(driver, id, key):
+    """Focuses the control and presses the key on it."""
+    driver.execute_script("document.getElementById(arguments[0]).focus()", id)
+    ActionChains(driver).send_keys(key).perform()
+
+
+def test_keyboard(driver, folder):
+    """Tab reaches every control the work needs, each showing a clear focus ring; Enter
+    and Space work the buttons, the file picker and the queue."""
+    open_file(driver, os.path.join(folder, 'SHORT.WAV') + '\n' + os.path.join(folder, 'LOOPED.WAV'))
+    driver.find_element(By.CSS_SELECTOR, '#queue li[data-file="LOOPED.WAV"]').click()
+    settled(driver)
+    driver.execute_script("window.scrollTo(0, 0); document.activeElement.blur()")
+    count = driver.execute_script("return document.querySelectorAll('button, input, select, [tabindex]').length")
+    stops = tab_stops(driver, count + 5)
+    reached = {stop['id'] for stop in stops}
+    wanted = ['open', 'edit-name', 'edit-number', 'edit-channel', 'edit-loopstart', 'edit-loopend', 'edit-looptype',
+              'edit-bits', 'edit-level', 'edit-db', 'edit-dither', 'waveform', 'marker-start', 'marker-end',
+              'queue:SHORT.WAV', 'queue:LOOPED.WAV', 'save-format', 'save', 'midi-out', 'number', 'channel', 'send']
+    missed = [id for id in wanted if id not in reached]
+    check(not missed, f'Tab reaches the controls: missed {missed} in {[stop["id"] for stop in stops]}')
+    unringed = sorted({stop['id'] for stop in stops if not stop['shown']})
+    check(not unringed, f'every control Tab reaches shows a clear focus ring: not {unringed}')
+
+    driver.execute_script("window.pickerOpened = 0; document.getElementById('open').addEventListener('click',"
+                          " (e) => { e.preventDefault(); window.pickerOpened += 1; })")
+    press(driver, 'open', Keys.ENTER)
+    press(driver, 'open', Keys.SPACE)
+    check(driver.execute_script('return window.pickerOpened') == 2, 'Enter and Space on Open open the file picker')
+
+    press(driver, 'zoom-in', Keys.ENTER)
+    zoomed = wave_state(driver)['max']
+    press(driver, 'zoom-all', Keys.SPACE)
+    check(zoomed > 0 and wave_state(driver)['max'] == 0, 'Enter and Space work the zoom buttons')
+
+    for file, name, key in [('SHORT.WAV', 'Enter', Keys.ENTER), ('LOOPED.WAV', 'Space', Keys.SPACE)]:
+        driver.execute_script('document.querySelector(`#queue li[data-file="${arguments[0]}"]`).focus()', file)
+        ActionChains(driver).send_keys(key).perform()
+        selected = driver.execute_script("return document.querySelector('#queue [aria-selected=true]').dataset.file")
+        check(selected == file, f'{name} on a queue item selects it: {selected}')
+    settled(driver)
+
+    driver.execute_script('window.kwmPage.saved = null; window.kwmPage.played = null')
+    press(driver, 'save', Keys.ENTER)
+    wait_for(driver, 'return window.kwmPage.saved', 'the save by Enter', 30)
+    press(driver, 'play', Keys.SPACE)
+    press(driver, 'stop', Keys.ENTER)
+    check(driver.execute_script('return window.kwmPage.played') is not None, 'Enter saves, Space plays')
+
+    driver.execute_script("testSampler.received = []; testSampler.script = { header: 'ACK', packets: {}, delayMs: 0,"
+                          " lateMs: 3200, realTime: false }")
+    press(driver, 'send', Keys.SPACE)
+    sent, _ = finished_send(driver)
+    check(len(sent) > 0 and text_of(driver, 'report').split('\n')[-1].startswith('Transfer:'),
+          'Space on Send sends the queue')
+
+
 def test_without_midi(driver, kwm, folder, url):
     for mode, why in [('none', 'this browser has no Web MIDI'),
                       ('refused', 'access with SysEx was refused')]:
@@ -729,6 +834,8 @@ def main():
             test_receive(driver, args.kwm, folder)
             test_send(driver, args.kwm, args.kwmsend, folder)
             test_waveform(driver, folder, args.screenshot)
+            test_accessibility(driver, folder)
+            test_keyboard(driver, folder)
             test_without_midi(driver, args.kwm, folder, url)
             errors = [e for e in driver.get_log('browser') if e['level'] == 'SEVERE']
             check(not errors, 'no errors in the page\'s console: %s' % errors)
