@@ -440,7 +440,7 @@ TEST_F(SdsTransport, AnAnswerWithinTwoSecondsNeedsNoResend) {
   EXPECT_NEAR(transport.sds.sender.Figures().slowestReply, 1.9, 0.01);
 }
 
-// A device that goes away ends every wait for an answer with 40 at once.
+// A device that goes away ends every wait for an answer with kMidiTimeout at once.
 TEST_F(SdsTransport, AVanishedDeviceEndsEveryReplyWait) {
   const std::vector<uint8_t> wait = {0xF0, 0x7E, 0x00, 0x7C, 0x00, 0xF7};
   StartClosedLoop();
