@@ -84,8 +84,6 @@ class MidiPort {
   double ElapsedSeconds();
 
   platform::PortIo& Ports() { return ports_; }
-  platform::Clock& Clock() { return clock_; }
-  platform::Keyboard& Keyboard() { return keyboard_; }
 
  private:
   struct WaitState;
