@@ -95,7 +95,8 @@ class SdsSender {
   SendPhase Phase() const { return phase_; }
   bool Ready() const { return phase_ == SendPhase::kReady; }
   bool Failed() const { return phase_ == SendPhase::kFailed; }
-  // 36 (header CANCEL), 37 (CANCEL), 41 (no answer), 42 (NAK of the sixth send).
+  // kHeaderRefused (header CANCEL), kDumpCancelled (CANCEL), kNoAnswer (no answer),
+  // kPacketRejected (NAK of the sixth send), kMidiAbort (Cancel()).
   ErrorCode Failure() const { return failure_; }
   // The packet the failure concerns (the header: 0).
   uint32_t FailedPacket() const { return current_; }
