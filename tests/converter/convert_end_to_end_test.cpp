@@ -168,14 +168,22 @@ TEST(KwmConvert, ReadFailuresShowThePosition) {
          b.resize(21 + 2 * 127 + 50);
          return b;
        }(),
-       "Position: 275\nError: Unknown error = 3 ! (C.SDS)\n"},
+       "Position: 275\nError: Can't read file (C.SDS). File may be truncated.\n"},
       {"c.sds",
        [] {
          Bytes b = SdsFile(8, 200, 4);
          b.resize(21 + 2 * 127 + 10);
          return b;
        }(),
-       "Position: 275\nError: Unknown error = 3 ! (C.SDS)\n"},
+       "Position: 275\nError: Can't read file (C.SDS). File may be truncated.\n"},
+      // A dump of 28 packets cut after 421 bytes: inside the fourth packet's data.
+      {"x.sds",
+       [] {
+         Bytes b = SdsFile(16, 28 * 40, 28);
+         b.resize(421);
+         return b;
+       }(),
+       "Position: 402\nError: Can't read file (X.SDS). File may be truncated.\n"},
       // A WAV file whose data end inside the first block.
       {"t.wav", WavFile(16, 1, 22050, Words(Ramp(75)), 200),
        "Position: 0\nError: Can't read file (T.WAV). File may be truncated.\n"},
