@@ -404,6 +404,7 @@ const FormatDescriptor kFlacFormat = [] {
 
 ErrorCode ReadFlacHeader(File& file, SampleHeader& header) {
   InitSampleHeader(header);
+  header.note = Text();  // the file's COMMENT: empty in a file without one
   header.loopType = LoopOff;
   uint8_t magic[4];
   if (file.Read(magic, sizeof magic) < sizeof magic) return kCantRead;

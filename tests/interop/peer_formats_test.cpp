@@ -33,6 +33,15 @@ void Kwm(const std::vector<std::string>& args, const std::string& dir) {
   EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
 }
 
+// kwm's output for a run that must succeed.
+std::string KwmOutput(const std::vector<std::string>& args, const std::string& dir) {
+  test::RunOptions options;
+  options.directory = dir;
+  test::RunResult r = test::RunProgram("kwm", args, options);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  return r.out;
+}
+
 // A file's samples as one decoder decodes them to signed 32-bit values.
 struct Decoder {
   const char* tool;
@@ -340,9 +349,17 @@ TEST_F(PeerFormats, FlacFilesKwmWritesAndFlacFilesTheFlacCommandAndSoxWrite) {
     EXPECT_EQ(Decoded(kDecoders[0], dir, "OUT.FLAC"), expected) << "decoded by sox";
     ASSERT_TRUE(RunTool(flac, {"-s", "-f", "IN.WAV", "-o", "BYFLAC.FLAC"}, dir));
     ASSERT_TRUE(RunTool(sox_, {"-D", "IN.WAV", "BYSOX.FLAC"}, dir));
-    for (const char* written : {"BYFLAC.FLAC", "BYSOX.FLAC"}) {
+    // The header shows the note each file holds: none from flac, SoX's own comment.
+    const struct {
+      const char* written;
+      const char* note;
+    } peers[] = {{"BYFLAC.FLAC", ""}, {"BYSOX.FLAC", "Processed by SoX"}};
+    for (const auto& [written, note] : peers) {
       Kwm({written, "BACK.WAV!"}, dir);
       EXPECT_EQ(Decoded(kDecoders[0], dir, "BACK.WAV"), expected) << written << " read by kwm";
+      const std::string shown = KwmOutput({"-D", written}, dir);
+      EXPECT_NE(shown.find("          Note: " + std::string(note) + "\n"), std::string::npos)
+          << shown;
     }
   }
   // A stereo FLAC the flac command wrote, one channel taken by /MONO, and that channel
