@@ -257,8 +257,14 @@ TEST(KwmConvert, AnEmptySampleGetsItsHeaderAndASummary) {
   // Without a loop it has no negative loop end, so every destination takes it; SDS keeps
   // the loop end at 0 (then its closing packet, as every SDS file kwm writes).
   ASSERT_EQ(Kwm(dir, {"z.wav", "z.aif"}).exitCode, 0);
-  for (const char* source : {"z.wav", "z.aif"}) {
-    for (const char* destination : {"out.sds!", "out.kwm!", "out.smp!"}) {
+  // An empty FLAC file states a total of 0 samples ("unknown" to FLAC) and has no frame
+  // after its metadata: it reads back as empty.
+  ASSERT_EQ(Kwm(dir, {"z.wav", "z.flac"}).exitCode, 0);
+  run = Kwm(dir, {"-D", "z.flac"});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_NE(run.out.find("Length: ··········0 samples"), std::string::npos) << run.out;
+  for (const char* source : {"z.wav", "z.aif", "z.flac"}) {
+    for (const char* destination : {"out.sds!", "out.kwm!", "out.smp!", "out.flac!"}) {
       SCOPED_TRACE(std::string(source) + " to " + destination);
       run = Kwm(dir, {source, destination});
       EXPECT_EQ(run.exitCode, 0) << run.out;
@@ -267,6 +273,17 @@ TEST(KwmConvert, AnEmptySampleGetsItsHeaderAndASummary) {
   const Bytes sds = ReadBytes(dir / "OUT.SDS");
   ASSERT_EQ(sds.size(), 21u + 127);
   EXPECT_EQ(Bytes(sds.begin() + 16, sds.begin() + 19), (Bytes{0, 0, 0}));
+  // A total of 0 before frames is a stream that did not state its length: refused.
+  WriteBytes(dir / "s.wav", Wav16(Ramp(100)));
+  ASSERT_EQ(Kwm(dir, {"s.wav", "s.flac"}).exitCode, 0);
+  Bytes streamed = ReadBytes(dir / "S.FLAC");
+  streamed[8 + 13] &= 0xF0;  // STREAMINFO's total samples: 36 bits from its 14th byte
+  std::fill(streamed.begin() + 8 + 14, streamed.begin() + 8 + 18, 0);
+  WriteBytes(dir / "S.FLAC", streamed);
+  run = Kwm(dir, {"s.flac", "back.wav"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.out.find("Error: Illegal format (S.FLAC).\n"), std::string::npos) << run.out;
+  EXPECT_FALSE(Exists(dir / "BACK.WAV"));
 }
 
 TEST(KwmConvert, WidthRulesAndFormatReduction) {

@@ -362,6 +362,19 @@ TEST_F(PeerFormats, FlacFilesKwmWritesAndFlacFilesTheFlacCommandAndSoxWrite) {
           << shown;
     }
   }
+  // Empty samples both ways: kwm's empty FLAC decodes to nothing in the flac command, and
+  // the flac command's (from empty raw input: it refuses an empty WAV) reads as empty.
+  ASSERT_TRUE(RunTool(sox_, {"-n", "-r", "44100", "-b", "16", "-c", "1", "Z.WAV", "trim", "0", "0"},
+                      dir));
+  Kwm({"Z.WAV", "Z.FLAC!"}, dir);
+  EXPECT_TRUE(flacDecoded("Z.FLAC").empty());
+  test::WriteBytes(dir + "/Z.RAW", {});
+  ASSERT_TRUE(RunTool(flac, {"-s", "-f", "--force-raw-format", "--endian=little", "--sign=signed",
+                             "--channels=1", "--bps=16", "--sample-rate=44100", "-o", "ZF.FLAC",
+                             "Z.RAW"},
+                      dir));
+  Kwm({"ZF.FLAC", "BACK.WAV!"}, dir);
+  EXPECT_EQ(test::ReadBytes(dir + "/BACK.WAV").size(), 44u);
   // A stereo FLAC the flac command wrote, one channel taken by /MONO, and that channel
   // written as FLAC by kwm.
   ASSERT_TRUE(RunTool(sox_, {"-R", "-n", "-r", "44100", "-b", "16", "-c", "2", "ST.WAV", "synth",
