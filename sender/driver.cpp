@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/file_failure.hpp"
+#include "app/loop_notice.hpp"
 #include "app/run_report.hpp"
 #include "app/sample_processing.hpp"
 #include "app/source_steps.hpp"
@@ -196,6 +197,7 @@ Outcome FinishDump(SenderRun& run, MidiSink& sink) {
   if (ProcessingGiven(run.options)) {
     ReportProcessing(console, run.processing, run.sourceHeader.rate);
   }
+  ReportLoopWithoutType(console, run.options, run.destinationHeader);
   console.Write(TransferReportLine(run.transport->sds.sender.Figures()));
   console.EndLine();
   return {};

@@ -286,6 +286,42 @@ TEST(KwmConvert, AnEmptySampleGetsItsHeaderAndASummary) {
   EXPECT_FALSE(Exists(dir / "BACK.WAV"));
 }
 
+// Loop points given to a sample that keeps "No loop" are stored where the format can
+// (SDS, KWM, SMP), played nowhere: the summary says which option makes them a loop.
+TEST(KwmConvert, LoopPointsWithoutALoopTypeNameLoopTypeFwd) {
+  TempDir dir;
+  WriteBytes(dir / "t.wav", Wav16(Ramp(300)));
+  ASSERT_EQ(Kwm(dir, {"t.wav", "looped.kwm", "/LOOPSTART", "10", "/LOOPEND", "200", "/LOOPTYPE",
+                      "FWD"})
+                .exitCode,
+            0);
+  ASSERT_EQ(Kwm(dir, {"t.wav", "plain.kwm"}).exitCode, 0);
+  const std::string notice = "No loop: the loop points play only with /LOOPTYPE FWD.\n";
+  const struct {
+    std::vector<std::string> args;
+    bool noticed;
+  } cases[] = {
+      {{"t.wav", "l.wav!", "/LOOPSTART", "100", "/LOOPEND", "200"}, true},
+      {{"t.wav", "l.sds!", "/LOOPEND", "200"}, true},
+      {{"t.wav", "l.flac!", "/LOOPSTART", "100", "/GAIN", "-1"}, true},
+      {{"t.wav", "l.wav!", "/LOOPSTART", "100", "/LOOPEND", "200", "/LOOPTYPE", "FWD"}, false},
+      {{"t.wav", "l.wav!", "/LOOPSTART", "100", "/LOOPTYPE", "NO"}, false},  // asked for
+      {{"looped.kwm", "l.wav!", "/LOOPSTART", "100"}, false},
+      {{"plain.kwm", "/LOOPSTART", "100"}, true},  // an edit in place
+      {{"t.wav", "/LOOPEND", "100"}, true},        // an edit through the temporary file
+      {{"t.wav", "l.wav!"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + (c.args.size() > 2 ? c.args[2] : ""));
+    const RunResult run = Kwm(dir, c.args);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out.find(notice) != std::string::npos, c.noticed) << run.out;
+  }
+  // The line comes last, after the summary.
+  const RunResult run = Kwm(dir, {"t.wav", "l.wav!", "/LOOPSTART", "100", "/LOOPEND", "200"});
+  EXPECT_EQ(run.out, Banner() + "\nWritten        300 samples\n               644 bytes\n" + notice);
+}
+
 TEST(KwmConvert, WidthRulesAndFormatReduction) {
   TempDir dir;
   // 8-bit samples become 16-bit two's complement words in SMP.
