@@ -169,7 +169,8 @@ void AnnounceFile(const SenderRun& run) {
   console.EndLine();
 }
 
-// The sampler gets the name right after the dump's last packet; no answer is awaited.
+// The sampler gets the name right after the dump's last packet, and a moment to answer it
+// (passed over).
 Outcome SendName(SenderRun& run) {
   if (run.options.noName) return {};
   const std::string name =
