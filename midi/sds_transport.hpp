@@ -82,11 +82,12 @@ class MidiTransport {
   ErrorCode SendSdsPackets(SdsPacketWriter& writer, const SampleBlock& block);
   // Sends the last packet when samples are pending: never a packet past the sample's end.
   ErrorCode FlushSdsPackets(SdsPacketWriter& writer);
-  // After a whole dump, its name on its channel and number, paced as its packets were; no
-  // answer is awaited. Replies that came before it still concern the dump (a CANCEL among
-  // them ends it, and the next dump header reports it); later ones answer nothing. Nothing
-  // goes out for a dump that did not end whole. kOk, or kCantSendMidi, kMidiAbort,
-  // kMidiTimeout.
+  // After a whole dump, its name on its channel and number, paced as its packets were.
+  // Replies that came before it still concern the dump (a CANCEL among them ends it, and
+  // the next dump header reports it); then the sampler gets up to SdsSender::kNameLimit
+  // to answer the name, and its answer (a CANCEL too) is passed over; later replies answer
+  // nothing. Nothing goes out for a dump that did not end whole. kOk, or kCantSendMidi,
+  // kMidiAbort, kMidiTimeout.
   ErrorCode SendSdsName(std::string_view name);
   // Closing ACK and CANCEL (packet closingPacket), then the interface closed (its waits
   // without time limit). kOk, or the first failure.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/loop_notice.hpp"
 #include "app/run_report.hpp"
 #include "app/sample_processing.hpp"
 #include "midi/sds_transport.hpp"
@@ -117,7 +118,8 @@ void AnnounceFile(const SenderRun& run) {
   console.EndLine();
 }
 
-// The sampler gets the name right after the dump's last packet; no answer is awaited.
+// The sampler gets the name right after the dump's last packet, and a moment to answer it
+// (passed over).
 Outcome SendName(SenderRun& run) {
   if (run.options.noName) return {};
   const std::string name =
@@ -145,6 +147,7 @@ Outcome FinishDump(SenderRun& run, MidiSink& sink) {
   if (ProcessingGiven(run.options)) {
     ReportProcessing(console, run.processing, run.dump.header.rate);
   }
+  ReportLoopWithoutType(console, run.options, run.destinationHeader);
   console.Write(TransferReportLine(run.transport->sds.sender.Figures()));
   console.EndLine();
   return {};

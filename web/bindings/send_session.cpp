@@ -28,8 +28,6 @@ namespace {
 
 // As kwmsend: samples per step pause.
 constexpr int32_t kStepSamples = kSendBlockSamples;
-// How long the sampler is given to answer a sample name, as kwmsend gives it.
-constexpr int kNameAnswerMs = 50;
 // The result of a file's processing, in the session's folder.
 constexpr std::string_view kProcessedName = "KWM$SEND.KWM";
 // kwmsend waits this long before the CANCEL of a dump the user ends.
@@ -251,10 +249,10 @@ SendAction SendSession::Next(double now) {
         break;
       }
       case Stage::kName:
-        SendName();
+        SendName(now);
         break;
       case Stage::kNameAnswer: {
-        const SendAction action = PassOverNameAnswer();
+        const SendAction action = PassOverNameAnswer(now);
         if (action != kContinue) return action;
         break;
       }
@@ -448,27 +446,31 @@ void SendSession::FinishFile() {
 }
 
 // After each whole dump the sampler gets the sample's name as kwmsend sends it; nothing
-// is posted when there is none to send.
-void SendSession::SendName() {
+// is posted when there is none to send. Replies that came before it still concern the
+// dump (a CANCEL among them ends it).
+void SendSession::SendName(double now) {
   stage_ = Stage::kNextFile;
   if (options_.noName) return;
   const std::string name = DumpName(destination_, source_.name.view(), options_.numberFromName);
   if (name.empty()) return;
-  Post(sender_.Name(name), true, false);
+  FeedWaitingReplies(now);
+  input_.Reset();
+  if (sender_.Failed()) return Fail(sender_.Failure());
+  Post(sender_.Name(name), true, true);
   stage_ = Stage::kNameAnswer;
 }
 
-// What the sampler answers to the name is no answer to anything that follows: the
-// moment it is given to answer passes, and its answer with it.
-SendAction SendSession::PassOverNameAnswer() {
-  if (!nameAnswerWaited_) {
-    nameAnswerWaited_ = true;
-    pauseMs_ = kNameAnswerMs;
-    return SendAction::kPause;
+// The sender awaits the sampler's word on the name for a moment: whatever it answers, or
+// the end of that moment, ends the dump, so that no answer to the name is ever taken for
+// the answer to the next dump header.
+SendAction SendSession::PassOverNameAnswer(double now) {
+  if (sender_.Phase() == SendPhase::kAwaiting) {
+    Answer(now);
+    if (sender_.Phase() == SendPhase::kAwaiting) {
+      if (now < sender_.Deadline()) return SendAction::kAwait;
+      sender_.Tick(now);
+    }
   }
-  nameAnswerWaited_ = false;
-  waitingFrom_ = waitingTo_;
-  input_.Reset();
   stage_ = Stage::kNextFile;
   return kContinue;
 }
@@ -512,7 +514,10 @@ void SendSession::Feed(std::span<const uint8_t> bytes) {
 }
 
 void SendSession::Cancel() {
-  if (stage_ == Stage::kStartFile || stage_ == Stage::kDump) cancelAsked_ = true;
+  if (stage_ == Stage::kStartFile || stage_ == Stage::kDump || stage_ == Stage::kName ||
+      stage_ == Stage::kNameAnswer || stage_ == Stage::kNextFile) {
+    cancelAsked_ = true;
+  }
 }
 
 void SendSession::Post(std::span<const uint8_t> message, bool paced, bool fromSender) {

@@ -87,8 +87,8 @@ class SendSession {
                        double now);
   SendAction SourceFailed(ErrorCode code);
   void FinishFile();
-  void SendName();
-  SendAction PassOverNameAnswer();
+  void SendName(double now);
+  SendAction PassOverNameAnswer(double now);
   void NextFile();
   void Fail(ErrorCode code);
   void Post(std::span<const uint8_t> message, bool paced, bool fromSender);
@@ -140,7 +140,6 @@ class SendSession {
   Stage stage_ = Stage::kIdle;
   SendOutcome outcome_ = SendOutcome::kRunning;
   bool cancelAsked_ = false;
-  bool nameAnswerWaited_ = false;
   uint8_t outbox_[kDataPacketSize] = {};
   uint8_t outboxSize_ = 0;
   bool paced_ = false;
