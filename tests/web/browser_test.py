@@ -344,6 +344,7 @@ def test_receive(driver, kwm, folder):
     with open(os.path.join(folder, 'LOOPED.SDS'), 'rb') as f:
         dump = sysex_messages(f.read())
     driver.execute_script('testSampler.dump = arguments[0]; testSampler.stallAfter = Infinity;', dump)
+    open_file(driver, os.path.join(folder, 'SHORT.WAV') + '\n' + os.path.join(folder, 'SHORT2.WAV'))
     opened = driver.execute_script('return window.kwmPage.opened')
     driver.execute_script("document.getElementById('number').value = '0';"
                           "document.getElementById('receive').click()")
@@ -353,6 +354,8 @@ def test_receive(driver, kwm, folder):
     check(ours == theirs, 'a received dump saved as WAV has exactly the samples sent')
     report = text_of(driver, 'report')
     check(report.startswith('Sample 0: received 3000 samples'), 'the report tells the dump: ' + report)
+    queue = driver.execute_script("return [...document.querySelectorAll('#queue li')].map((e) => e.dataset.file)")
+    check(queue == ['SHORT.WAV', 'SHORT2.WAV', 'SAMPLE0.SDS'], f'a received sample joins the queue ({queue})')
 
     for how in ['cancel', 'Esc']:
         driver.execute_script('testSampler.received = []; testSampler.stallAfter = 3;'
@@ -673,6 +676,29 @@ def test_library(driver, kwm, kwmrecv, kwmsend, serve_library, folder):
     check(table[0] == total and ours == theirs, f'the closing table is kwmrecv\'s: {table} {output!r}')
     check(slot_list(driver)[1][2] == 'empty' and slot_list(driver)[2][2] == 'cancelled',
           f'the slot list shows the empty and the cancelled slot ({slot_list(driver)})')
+
+    # Where the browser offers a folder, the files go into the folder the user picks (here
+    # the page's private file system stands for it).
+    driver.execute_script(
+        "window.kwmPage.backup = null; delete document.getElementById('library-report').dataset.outcome;"
+        "window.showDirectoryPicker = async () => {"
+        "  const root = await navigator.storage.getDirectory();"
+        "  await root.removeEntry('picked', { recursive: true }).catch(() => {});"
+        "  return root.getDirectoryHandle('picked', { create: true }); };"
+        "document.getElementById('backup').click();")
+    wait_for(driver, "return document.getElementById('library-report').dataset.outcome", 'the backup', 60)
+    in_folder = driver.execute_async_script(
+        "const done = arguments[arguments.length - 1]; (async () => {"
+        "  const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('picked');"
+        "  const files = {};"
+        "  for await (const [name, handle] of folder.entries()) {"
+        "    const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer()); let t = '';"
+        "    for (let i = 0; i < bytes.length; i += 8192) t += String.fromCharCode(...bytes.subarray(i, i + 8192));"
+        "    files[name] = btoa(t); }"
+        "  return files; })().then(done);")
+    in_folder = {name: base64.b64decode(data) for name, data in in_folder.items()}
+    check(in_folder == written and driver.execute_script('return window.kwmPage.backup') is None,
+          f'a backup into a folder the user picks holds kwmrecv\'s files, no .zip ({sorted(in_folder)})')
 
     # The .zip restored into an empty sampler: the same slots, names and samples, on the
     # wire as kwmsend /NUMBER FROM-NAME sends them.
