@@ -22,8 +22,9 @@ function report(text, outcome) {
   else delete $('library-report').dataset.outcome;
 }
 
+// While the library uses MIDI, the MIDI panel's own transfers wait.
 function busy(on) {
-  for (const id of ['ask-names', 'backup', 'restore']) $(id).disabled = on;
+  for (const id of ['ask-names', 'backup', 'restore', 'receive', 'send']) $(id).disabled = on;
 }
 
 function cell(row, text) {
