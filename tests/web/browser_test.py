@@ -612,6 +612,19 @@ def backup_zip(driver, fmt):
         return {info.filename: opened.read(info) for info in opened.infolist()}, archive
 
 
+def drop_on_library(driver, paths):
+    """Drops the files on the library panel as a file manager does."""
+    files = []
+    for path in paths:
+        with open(path, 'rb') as f:
+            files.append([os.path.basename(path), base64.b64encode(f.read()).decode()])
+    driver.execute_script(
+        "const files = new DataTransfer();"
+        "for (const [name, data] of arguments[0]) files.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));"
+        "document.getElementById('library').dispatchEvent(new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));",
+        files)
+
+
 def dumps_on_wire(messages):
     """The dumps a restore put on the wire: (number, header fields, packet payloads, name)."""
     dumps = []
@@ -731,13 +744,15 @@ def test_library(driver, kwm, kwmrecv, kwmsend, serve_library, folder):
     got = [(n, list(fields), packets, name or '') for n, fields, packets, name in dumps_on_wire(sent)]
     check(got == originals, 'the restored slots hold the same numbers, names and samples')
 
-    # A name without a number refuses the restore before anything is sent.
+    # Files dropped on the panel: a name without a number refuses the restore before
+    # anything is sent.
     driver.execute_script("testSampler.received = [];"
                           "delete document.getElementById('library-report').dataset.outcome;")
-    driver.find_element(By.ID, 'restore-files').send_keys(
-        os.path.join(restored, sorted(zipped)[0]) + '\n' + os.path.join(folder, 'SHORT.WAV'))
+    opened = driver.execute_script('return window.kwmPage.opened')
+    drop_on_library(driver, [os.path.join(restored, sorted(zipped)[0]), os.path.join(folder, 'SHORT.WAV')])
     outcome = wait_for(driver, "return document.getElementById('library-report').dataset.outcome", 'the refusal')
     check(outcome == 'failed' and driver.execute_script('return testSampler.received') == [] and
+          driver.execute_script('return window.kwmPage.opened') == opened and
           text_of(driver, 'library-report') == 'Error: No sample number at the start of the name (SHORT.WAV). Nothing was sent.',
           f'a name without a number: nothing sent ({text_of(driver, "library-report")})')
 
