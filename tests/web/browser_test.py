@@ -15,6 +15,7 @@ import argparse
 import base64
 import functools
 import http.server
+import io
 import math
 import os
 import re
@@ -24,6 +25,7 @@ import sys
 import tempfile
 import threading
 import time
+import zipfile
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -346,6 +348,7 @@ def test_receive(driver, kwm, folder):
     with open(os.path.join(folder, 'LOOPED.SDS'), 'rb') as f:
         dump = sysex_messages(f.read())
     driver.execute_script('testSampler.dump = arguments[0]; testSampler.stallAfter = Infinity;', dump)
+    open_file(driver, os.path.join(folder, 'SHORT.WAV') + '\n' + os.path.join(folder, 'SHORT2.WAV'))
     opened = driver.execute_script('return window.kwmPage.opened')
     driver.execute_script("document.getElementById('number').value = '0';"
                           "document.getElementById('receive').click()")
@@ -355,6 +358,8 @@ def test_receive(driver, kwm, folder):
     check(ours == theirs, 'a received dump saved as WAV has exactly the samples sent')
     report = text_of(driver, 'report')
     check(report.startswith('Sample 0: received 3000 samples'), 'the report tells the dump: ' + report)
+    queue = driver.execute_script("return [...document.querySelectorAll('#queue li')].map((e) => e.dataset.file)")
+    check(queue == ['SHORT.WAV', 'SHORT2.WAV', 'SAMPLE0.SDS'], f'a received sample joins the queue ({queue})')
 
     for how in ['cancel', 'Esc']:
         driver.execute_script('testSampler.received = []; testSampler.stallAfter = 3;'
@@ -628,6 +633,249 @@ def test_keyboard(driver, folder):
           'Space on Send sends the queue')
 
 
+# The stand-in sampler's library: slot, what it holds (a dump, or a dump it CANCELs), its
+# name (None: it does not answer the name request) and its sample's length; slot 3 is
+# empty. The names are a sampler's: blanks, characters no file name takes, none at all.
+LIBRARY = [(2, 'dump', 'Grand Piano C3', 300), (4, 'cancel', 'Locked', 90),
+           (5, 'dump', 'A/B: "Pads"?', 170), (6, 'dump', '', 130), (7, 'dump', 'Kick', 90)]
+LIBRARY_SLOTS = '2-7'
+
+
+def library_dumps(kwm, folder):
+    """Each slot's SDS file (kwm's conversion of a tone, numbered as the slot)."""
+    files = {}
+    for number, _, _, length in LIBRARY:
+        wav = f'SLOT{number}.WAV'
+        with open(os.path.join(folder, wav), 'wb') as f:
+            f.write(wav_bytes([(round((3000 + 900 * number) * math.sin(i / (2.0 + number))),)
+                               for i in range(length)], 1, 22050, loop=(10, length - 1)))
+        sds = f'SLOT{number}.SDS'
+        assert kwm_run(kwm, folder, ['/NUMBER', str(number), wav, sds]).returncode == 0
+        files[number] = sds
+    return files
+
+
+def kwmrecv_backup(kwmrecv, serve_library, folder, files, slots, fmt):
+    """kwmrecv's backup of the slots from a sampler holding the same library: its output
+    and the files it wrote ({name: bytes})."""
+    args = []
+    for number, kind, name, _ in LIBRARY:
+        args += [str(number), kind, os.path.join(folder, files[number]), name]
+    server = subprocess.Popen([serve_library] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        device = server.stdout.readline().strip()
+        out = tempfile.mkdtemp(dir=folder)
+        run = subprocess.run([kwmrecv, '/NUMBER', slots, '/TYPE', fmt, os.path.join(out, 'BK')], cwd=folder,
+                             capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=120,
+                             env=dict(os.environ, KWM_MIDI_DEVICE=device))
+    finally:
+        server.stdin.close()
+        server.wait(10)
+    written = {}
+    for name in os.listdir(os.path.join(out, 'BK')):
+        with open(os.path.join(out, 'BK', name), 'rb') as f:
+            written[name] = f.read()
+    return run.stdout, written
+
+
+def set_library(driver, dumps, stall=None):
+    slots = {}
+    for number, kind, name, _ in LIBRARY:
+        slot = {'dump': dumps[number], 'name': name, 'cancels': kind == 'cancel'}
+        if stall and stall[0] == number:
+            slot['stallAfter'] = stall[1]
+        slots[number] = slot
+    driver.execute_script("testSampler.slots = arguments[0]; testSampler.received = [];"
+                          "testSampler.script = { header: 'ACK', packets: {}, delayMs: 0, lateMs: 3200, realTime: false };"
+                          "document.getElementById('channel').value = '1';", slots)
+
+
+def slot_list(driver):
+    return driver.execute_script(
+        "return [...document.querySelectorAll('#slot-list tbody tr')].map((r) =>"
+        " [...r.cells].map((c) => c.textContent.trim()).concat([r.querySelector('input').checked]))")
+
+
+def backup_zip(driver, fmt):
+    """Backs up the slots checked as a .zip: its files ({name: bytes}) and its bytes once
+    the backup ended."""
+    driver.execute_script(
+        "window.showDirectoryPicker = undefined; window.kwmPage.backup = null;"
+        "delete document.getElementById('library-report').dataset.outcome;"
+        "document.getElementById('backup-format').value = arguments[0];"
+        "document.getElementById('backup').click();", fmt)
+    wait_for(driver, 'return window.kwmPage.backup', 'the backup', 60)
+    encoded = driver.execute_script(
+        "const b = window.kwmPage.backup; if (!b.bytes) return ''; let t = '';"
+        "for (let i = 0; i < b.bytes.length; i += 8192) t += String.fromCharCode(...b.bytes.subarray(i, i + 8192));"
+        "return btoa(t);")
+    if not encoded:
+        return {}, b''
+    archive = base64.b64decode(encoded)
+    with zipfile.ZipFile(io.BytesIO(archive)) as opened:
+        check(opened.testzip() is None, 'the backup is a sound .zip (every CRC right)')
+        return {info.filename: opened.read(info) for info in opened.infolist()}, archive
+
+
+def drop_on_library(driver, paths):
+    """Drops the files on the library panel as a file manager does."""
+    files = []
+    for path in paths:
+        with open(path, 'rb') as f:
+            files.append([os.path.basename(path), base64.b64encode(f.read()).decode()])
+    driver.execute_script(
+        "const files = new DataTransfer();"
+        "for (const [name, data] of arguments[0]) files.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));"
+        "document.getElementById('library').dispatchEvent(new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));",
+        files)
+
+
+def dumps_on_wire(messages):
+    """The dumps a restore put on the wire: (number, header fields, packet payloads, name)."""
+    dumps = []
+    for m in messages:
+        if m[3] == 0x01:
+            dumps.append([m[4] | m[5] << 7, m[6:20], [], None])
+        elif m[3] == 0x02 and dumps:
+            dumps[-1][2].append(m[5:125])
+        elif m[3] == 0x05 and m[4] == 0x03 and dumps:
+            dumps[-1][3] = bytes(m[9:-1]).decode('ascii')
+    return dumps
+
+
+def test_library(driver, kwm, kwmrecv, kwmsend, serve_library, folder):
+    """The library panel against a stand-in sampler of numbered, named slots: the slot
+    list, a backup of a range as kwmrecv makes it, its restore into an empty sampler as
+    kwmsend /NUMBER FROM-NAME restores it, and Esc during a backup."""
+    files = library_dumps(kwm, folder)
+    dumps = {}
+    for number, sds in files.items():
+        with open(os.path.join(folder, sds), 'rb') as f:
+            dumps[number] = sysex_messages(f.read())
+    driver.find_element(By.ID, 'library-toggle').click()
+    check(driver.find_element(By.ID, 'library').is_displayed(), 'the Library control opens the panel')
+
+    # A list kwmrecv refuses: its own message.
+    driver.execute_script("document.getElementById('slots').value = '7-2';"
+                          "document.getElementById('ask-names').click()")
+    refused = wait_for(driver, "return document.getElementById('library-report').dataset.outcome === 'failed'"
+                       " && document.getElementById('library-report').textContent", 'the refusal')
+    theirs = error_line(subprocess.run([kwmrecv, '/NUMBER', '7-2', 'BK'], cwd=folder, capture_output=True,
+                                       text=True, stdin=subprocess.DEVNULL, timeout=10).stdout)
+    check(refused == theirs, f'slots kwmrecv cannot read: its message ({refused})')
+
+    set_library(driver, dumps)
+    driver.execute_script("document.getElementById('slots').value = arguments[0];"
+                          "document.getElementById('ask-names').click()", LIBRARY_SLOTS)
+    wait_for(driver, "return document.getElementById('library-report').dataset.outcome", 'the names', 30)
+    requests = driver.execute_script("return testSampler.received")
+    expected = [[str(n), name, 'named', True] for n, _, name, _ in LIBRARY]
+    expected.insert(1, ['3', '', 'no answer', False])
+    check(slot_list(driver) == expected, f'the slot list: number, name, status ({slot_list(driver)})')
+    check(requests == [[0xF0, 0x7E, 0, 0x05, 0x04, n, 0, 0xF7] for n in range(2, 8)],
+          'the names are asked as kwmrecv asks them, slot after slot')
+
+    # A backup of the range as a .zip: kwmrecv's files for the same slots and format.
+    driver.execute_script("document.querySelector('#slot-list tr[data-slot=\"3\"] input').checked = true")
+    zipped, archive = backup_zip(driver, 'WAV')
+    output, written = kwmrecv_backup(kwmrecv, serve_library, folder, files, LIBRARY_SLOTS, 'WAV')
+    check(sorted(zipped) == sorted(written) and all(zipped[n] == written[n] for n in written),
+          f'the backup .zip holds kwmrecv\'s files, byte for byte ({sorted(zipped)} {sorted(written)})')
+    table = driver.execute_script(
+        "const t = document.getElementById('backup-table'); return [t.caption.textContent,"
+        " [...t.tBodies[0].rows].map((r) => [...r.cells].map((c) => c.textContent))]")
+    lines = output.split('\n')
+    total = next(line for line in lines if line.startswith('Saved '))
+    theirs = [re.match(r'\s*(\d+)  (.*)$', line).groups() for line in lines
+              if re.match(r'\s+\d+  ', line)]
+    ours = [(row[0], row[1] if len(row) == 2 else row[-1]) for row in table[1]]
+    theirs = [(n, rest if rest in ('empty', 'cancelled by the sampler') else rest.split('  ')[-1].strip())
+              for n, rest in theirs]
+    check(table[0] == total and ours == theirs, f'the closing table is kwmrecv\'s: {table} {output!r}')
+    check(slot_list(driver)[1][2] == 'empty' and slot_list(driver)[2][2] == 'cancelled',
+          f'the slot list shows the empty and the cancelled slot ({slot_list(driver)})')
+
+    # Where the browser offers a folder, the files go into the folder the user picks (here
+    # the page's private file system stands for it).
+    driver.execute_script(
+        "window.kwmPage.backup = null; delete document.getElementById('library-report').dataset.outcome;"
+        "window.showDirectoryPicker = async () => {"
+        "  const root = await navigator.storage.getDirectory();"
+        "  await root.removeEntry('picked', { recursive: true }).catch(() => {});"
+        "  return root.getDirectoryHandle('picked', { create: true }); };"
+        "document.getElementById('backup').click();")
+    wait_for(driver, "return document.getElementById('library-report').dataset.outcome", 'the backup', 60)
+    in_folder = driver.execute_async_script(
+        "const done = arguments[arguments.length - 1]; (async () => {"
+        "  const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('picked');"
+        "  const files = {};"
+        "  for await (const [name, handle] of folder.entries()) {"
+        "    const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer()); let t = '';"
+        "    for (let i = 0; i < bytes.length; i += 8192) t += String.fromCharCode(...bytes.subarray(i, i + 8192));"
+        "    files[name] = btoa(t); }"
+        "  return files; })().then(done);")
+    in_folder = {name: base64.b64decode(data) for name, data in in_folder.items()}
+    check(in_folder == written and driver.execute_script('return window.kwmPage.backup') is None,
+          f'a backup into a folder the user picks holds kwmrecv\'s files, no .zip ({sorted(in_folder)})')
+
+    # The .zip restored into an empty sampler: the same slots, names and samples, on the
+    # wire as kwmsend /NUMBER FROM-NAME sends them.
+    restored = tempfile.mkdtemp(dir=folder)
+    for name, data in zipped.items():
+        with open(os.path.join(restored, name), 'wb') as f:
+            f.write(data)
+    zip_path = os.path.join(folder, 'library backup.zip')
+    with open(zip_path, 'wb') as f:
+        f.write(archive)
+    driver.execute_script("testSampler.slots = null; testSampler.dump = []; testSampler.received = [];"
+                          "testSampler.answered = new Set();"
+                          "delete document.getElementById('library-report').dataset.outcome;"
+                          "document.getElementById('channel').value = arguments[0];", str(CHANNEL))
+    driver.find_element(By.ID, 'restore-files').send_keys(zip_path)
+    wait_for(driver, "return document.getElementById('library-report').dataset.outcome", 'the restore', 60)
+    sent = driver.execute_script('return testSampler.received')
+    wire = []
+    for name in sorted(zipped):
+        number = int(name[:3])
+        wire += kwmsend_dump(kwm, restored, name, number, [])
+        shown = name[4:-4] if len(name) > 7 else ''
+        sampler_name = next(n for k, _, n, _ in LIBRARY if k == number)
+        if sampler_name or shown:
+            wire.append(name_message(number, sampler_name))
+    check(sent == wire + CLOSING, f'the restore puts on the wire what kwmsend /NUMBER FROM-NAME sends: '
+          f'{text_of(driver, "library-report")!r}')
+    originals = [(n, list(dumps[n][0][6:20]), [m[5:125] for m in dumps[n][1:]], name)
+                 for n, kind, name, _ in LIBRARY if kind == 'dump']
+    got = [(n, list(fields), packets, name or '') for n, fields, packets, name in dumps_on_wire(sent)]
+    check(got == originals, 'the restored slots hold the same numbers, names and samples')
+
+    # Files dropped on the panel: a name without a number refuses the restore before
+    # anything is sent.
+    driver.execute_script("testSampler.received = [];"
+                          "delete document.getElementById('library-report').dataset.outcome;")
+    opened = driver.execute_script('return window.kwmPage.opened')
+    drop_on_library(driver, [os.path.join(restored, sorted(zipped)[0]), os.path.join(folder, 'SHORT.WAV')])
+    outcome = wait_for(driver, "return document.getElementById('library-report').dataset.outcome", 'the refusal')
+    check(outcome == 'failed' and driver.execute_script('return testSampler.received') == [] and
+          driver.execute_script('return window.kwmPage.opened') == opened and
+          text_of(driver, 'library-report') == 'Error: No sample number at the start of the name (SHORT.WAV). Nothing was sent.',
+          f'a name without a number: nothing sent ({text_of(driver, "library-report")})')
+
+    # Esc while slot 5 comes: the complete sample stays, the partial one does not.
+    set_library(driver, dumps, stall=(5, 3))
+    driver.execute_script("window.showDirectoryPicker = undefined; window.kwmPage.backup = null;"
+                          "document.getElementById('backup').click();")
+    wait_for(driver, "const r = testSampler.received, at = r.findIndex((m) => m[3] === 0x03 && m[4] === 5);"
+             "return at >= 0 && r.slice(at).some((m) => m[3] === 0x7f && m[4] === 2)", 'three packets of slot 5', 30)
+    driver.find_element(By.TAG_NAME, 'body').send_keys(Keys.ESCAPE)
+    wait_for(driver, 'return window.kwmPage.backup', 'the end of the backup', 30)
+    kept = driver.execute_script('return window.kwmPage.backup.files')
+    sent = driver.execute_script('return testSampler.received')
+    check(kept == ['002 Grand Piano C3.WAV'] and text_of(driver, 'library-report') == 'Aborted.' and
+          sent[-1] == [0xF0, 0x7E, 0, 0x7D, 3, 0xF7],
+          f'Esc during a backup: the CANCEL, the complete sample kept, no partial one ({kept}, {sent[-1]})')
+
+
 def test_without_midi(driver, kwm, folder, url):
     for mode, why in [('none', 'this browser has no Web MIDI'),
                       ('refused', 'access with SysEx was refused')]:
@@ -814,10 +1062,14 @@ def main():
     parser.add_argument('--site', default=os.path.join(ROOT, 'build-web/site'))
     parser.add_argument('--kwm', default=os.path.join(ROOT, 'build/kwm'))
     parser.add_argument('--kwmsend', default=os.path.join(ROOT, 'build/kwmsend'))
+    parser.add_argument('--kwmrecv', default=os.path.join(ROOT, 'build/kwmrecv'))
+    parser.add_argument('--serve-library', default=os.path.join(ROOT, 'build/kwm_serve_library'))
     parser.add_argument('--screenshot', default=os.path.join(ROOT, 'docs/web-page.png'))
     args = parser.parse_args()
     args.kwm = os.path.abspath(args.kwm)
     args.kwmsend = os.path.abspath(args.kwmsend)
+    args.kwmrecv = os.path.abspath(args.kwmrecv)
+    args.serve_library = os.path.abspath(args.serve_library)
     with tempfile.TemporaryDirectory() as folder:
         fixtures = make_fixtures(args.kwm, folder)
         server = serve(args.site)
@@ -833,6 +1085,7 @@ def main():
             test_never_frozen(driver, folder)
             test_receive(driver, args.kwm, folder)
             test_send(driver, args.kwm, args.kwmsend, folder)
+            test_library(driver, args.kwm, args.kwmrecv, args.kwmsend, args.serve_library, folder)
             test_waveform(driver, folder, args.screenshot)
             test_accessibility(driver, folder)
             test_keyboard(driver, folder)

@@ -6,6 +6,7 @@ import {
 import { WaveView } from './waveform.js';
 import { workerConvert, workerRead, workerRemove, workerWrite } from './converter.js';
 import { startMidi } from './midi.js';
+import { startLibrary } from './library.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -154,9 +155,10 @@ function select(file) {
   if (refused) message(refused);
 }
 
-// Opens the files, each in its own folder: the first is shown, all join the queue sent to
-// the sampler. A file kwm refuses leaves what was open as it was.
-function openBytes(list) {
+// Opens the files, each in its own folder: the first is shown, all make the queue sent to
+// the sampler (or, joining, are added to it). A file kwm refuses leaves what was open as
+// it was.
+function openBytes(list, joining = false) {
   const added = list.map(({ name, bytes }) => {
     const folder = freshFolder(`/work/open${++opened}`);
     writeFile(`${folder}/${name}`, bytes);
@@ -169,8 +171,10 @@ function openBytes(list) {
     for (const file of added) { removeFolder(file.folder); workerRemove(file.folder); }
     return;
   }
-  for (const file of files) { removeFolder(file.folder); workerRemove(file.folder); }
-  files = added;
+  if (!joining) {
+    for (const file of files) { removeFolder(file.folder); workerRemove(file.folder); }
+  }
+  files = joining ? [...files, ...added] : added;
   message('');
   showQueue();
   page.opened += 1;
@@ -417,5 +421,6 @@ $('play-loop').addEventListener('click', () => play(true));
 $('stop').addEventListener('click', stop);
 
 document.body.dataset.ready = 'true';
-// A received dump opens like a file, from its own copy.
-startMidi((folder, name) => openBytes([{ name, bytes: readFile(`${folder}/${name}`) }]), sendPlan);
+// A received dump opens like a file, from its own copy, and joins the queue.
+startMidi((folder, name) => openBytes([{ name, bytes: readFile(`${folder}/${name}`) }], true), sendPlan);
+startLibrary();

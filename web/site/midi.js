@@ -134,6 +134,14 @@ function cancel(onReceived) {
   finish(onReceived);
 }
 
+// The chosen output and input, while no transfer of this panel runs; null without them.
+export function midiPorts() {
+  if (!access || transfer) return null;
+  const output = access.outputs.get($('midi-out').value);
+  const input = access.inputs.get($('midi-in').value);
+  return output && input ? { output, input } : null;
+}
+
 export async function startMidi(onReceived, sendPlan) {
   $('receive').addEventListener('click', () => startReceiving(onReceived));
   $('send').addEventListener('click', () => sendQueue(sendPlan));

@@ -138,3 +138,32 @@ export const sending = {
   cancel() { kwm._kwm_send_cancel(page); },
   status() { return JSON.parse(kwm.UTF8ToString(kwm._kwm_send_status(page))); },
 };
+
+// The messages the library session gives after a call, each its own copy.
+function libraryMessages() {
+  const messages = [];
+  const count = kwm._kwm_library_message_count(page);
+  for (let i = 0; i < count; i++) {
+    const at = kwm._kwm_library_message(page, i);
+    messages.push(Uint8Array.from(kwm.HEAPU8.subarray(at, at + kwm._kwm_library_message_size(page, i))));
+  }
+  return messages;
+}
+
+// The sampler's library with kwmrecv's steps: its names, its backup into a folder of the
+// module's file system; see web/bindings/library_session.hpp. Each call gives the
+// messages to send, in order.
+export const library = {
+  start(backup, channel, slots, type, folder, now) {
+    const started = withText(slots, (s) => withText(type, (t) => withText(folder, (f) => (
+      kwm._kwm_library_start(page, backup ? 1 : 0, channel, s, t, f, now)))));
+    return { started: started === 1, messages: libraryMessages() };
+  },
+  feed(bytes, now) {
+    kwm._kwm_library_feed(page, inModule(bytes), bytes.length, now);
+    return libraryMessages();
+  },
+  tick(now) { kwm._kwm_library_tick(page, now); return libraryMessages(); },
+  cancel() { kwm._kwm_library_cancel(page); return libraryMessages(); },
+  status() { return JSON.parse(kwm.UTF8ToString(kwm._kwm_library_status(page))); },
+};
