@@ -27,7 +27,7 @@ bool LibrarySession::Start(bool backup, int channel, std::string_view slots, con
   answered_.clear();
   slot_ = 0;
   message_.clear();
-  const NumberList list = ParseNumberList(slots, kMaxSdsNumber);
+  const NumberList list = ParseNumberList(slots, kMaxSdsNumber, "/NUMBER");
   if (!list.problem.empty()) {
     Stop(LibraryState::kFailed, "Error: " + list.problem);
     return false;
