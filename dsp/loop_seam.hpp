@@ -1,0 +1,44 @@
+#pragma once
+// The seam figure of a forward loop: how well the samples around the loop start match
+// those around the sample after the loop end, i.e. how little the wrap changes.
+//
+//   seam = 10·log10( Σ x[s+k]² / Σ (x[s+k] − x[e+1+k])² ),  k = −W … W−1
+//
+// s the loop start, e the loop end (inclusive), W = 2 ms of samples and at least 16; the
+// k for which s+k or e+1+k falls outside the sample are left out. Every channel is judged
+// and the worst one counts. Higher is better; where the difference is zero the seam is
+// perfect. A silent start beside a difference gives the lowest figure, kLowestSeamDb, and
+// so does a loop that leaves no k at all (from the first sample to the last): nothing
+// tells how its wrap sounds.
+#include <cstdint>
+#include <string>
+
+#include "dsp/sample_frames.hpp"
+
+namespace kwm::dsp {
+
+inline constexpr double kLowestSeamDb = -99.9;
+// Below this the loop clicks audibly on most material: the summaries suggest a crossfade.
+inline constexpr double kCrossfadeHintDb = 25.0;
+
+struct Seam {
+  bool perfect = true;  // no difference at all
+  double db = 0.0;      // the worst channel's figure when not perfect
+};
+
+// W for a rate: 2 ms of samples, rounded, and at least 16.
+int64_t SeamHalfWindow(int32_t rate);
+
+// The seam of the loop from start to end (inclusive, 0 <= start <= end < Count()).
+template <class T>
+Seam SeamOf(const Frames<T>& frames, int64_t start, int64_t end, int64_t halfWindow);
+
+// "42.3 dB" or "perfect": the figure as the programs print it.
+std::string SeamText(const Seam& seam);
+
+// True when the seam is low enough for the crossfade hint.
+inline bool SeamNeedsCrossfade(const Seam& seam) {
+  return !seam.perfect && seam.db < kCrossfadeHintDb;
+}
+
+}  // namespace kwm::dsp
