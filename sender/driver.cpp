@@ -21,6 +21,7 @@
 #include "app/sending/source_name.hpp"
 #include "app/sending/transfer_report.hpp"
 #include "sender/dump_name.hpp"
+#include "sender/held_send.hpp"
 #include "sender/transport_guard.hpp"
 
 namespace kwm {
@@ -101,6 +102,7 @@ Outcome PrepareDestinationHeader(SenderRun& run) {
 
 // A gain that would clip refuses the file before anything is sent.
 Outcome PlanFileProcessing(SenderRun& run) {
+  if (run.options.loops.EditsGiven()) return PrepareHeldSend(run);
   if (!ProcessingGiven(run.options)) return {};
   if (run.fileIndex < run.plannedProcessing.size()) {
     run.processing = run.plannedProcessing[run.fileIndex];
@@ -155,6 +157,7 @@ Outcome CheckEveryFile(SenderRun& run) {
     SelectFile(run, i);
     if (Outcome opened = OpenSource(run); !opened.ok()) return opened;
     if (Outcome checked = ReadAndCheckHeader(run); !checked.ok()) return checked;
+    run.held = {};  // read again when the file is sent
     run.source.Close();
   }
   return {};
@@ -193,7 +196,10 @@ Outcome FinishDump(SenderRun& run, MidiSink& sink) {
   summary.bytes = *bytes;
   platform::Console& console = run.host.console;
   WriteSummary(console, summary);
-  if (ProcessingGiven(run.options)) {
+  if (run.options.loops.EditsGiven()) {
+    ReportHeldCopy(console, run.processing, run.sourceHeader.rate, run.destinationHeader,
+                   run.loopPlan);
+  } else if (ProcessingGiven(run.options)) {
     ReportProcessing(console, run.processing, run.sourceHeader.rate);
   }
   console.Write(TransferReportLine(run.transport->sds.sender.Figures()));
