@@ -39,10 +39,22 @@ Result<OptionValue> ReadLoopValue(const OptionRule& rule, const ArgumentList& ar
       ++index;
       return value;
     }
+    const int option = index;
     Result<int32_t> first = NumberValue(arguments, index, rule.min, rule.max);
     if (!first.ok()) return first.stop();
-    Result<int32_t> last = NumberValue(arguments, index, rule.min, rule.max);
-    if (!last.ok()) return last.stop();
+    // The second number's messages name the option, as the first's do.
+    const std::string word(arguments[option]);
+    if (index >= arguments.Count() || StartsWith(arguments[index + 1], '-') ||
+        StartsWith(arguments[index + 1], '/')) {
+      return ErrorStop("Missing value in option " + word + ".");
+    }
+    ++index;
+    const std::optional<int32_t> last = ParseNumber(arguments[index]);
+    if (!last) return ErrorStop("Value in option " + word + " must be a number.");
+    if (*last < rule.min || *last > rule.max) {
+      return ErrorStop("Value in option " + word + " must be in range " +
+                       NumberText(rule.min, 0, ' ') + " to " + NumberText(rule.max, 0, ' ') + ".");
+    }
     value.number = *first;
     value.second = *last;
     return value;

@@ -9,15 +9,15 @@
 
 #include "dsp/loop_search.hpp"
 #include "dsp/sustained_part.hpp"
-#include "tests/dsp/loop_signals.hpp"
+#include "tests/support/loop_signals.hpp"
 
 namespace kwm::dsp {
 namespace {
 
-using testing::MakeSound;
-using testing::Sound;
-using testing::View;
-using testing::Voice;
+using test::MakeSound;
+using test::Sound;
+using test::View;
+using test::Voice;
 
 struct ToneCase {
   std::string name;

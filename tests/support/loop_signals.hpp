@@ -6,7 +6,7 @@
 
 #include "dsp/sample_frames.hpp"
 
-namespace kwm::dsp::testing {
+namespace kwm::test {
 
 struct Voice {
   double frequency = 261.63;  // Hz; 0: no tone
@@ -21,15 +21,15 @@ struct Sound {
   int32_t rate = 44100;
   double seconds = 1.5;
   uint8_t bits = 16;
-  std::vector<Voice> channels{Voice{}};
+  std::vector<Voice> channels = std::vector<Voice>(1);  // one voice each
   uint64_t seed = 1;
 };
 
 // Interleaved values of the sound in steps of its width.
 std::vector<int32_t> MakeSound(const Sound& sound);
 
-inline Frames<int32_t> View(const std::vector<int32_t>& samples, int channels) {
+inline dsp::Frames<int32_t> View(const std::vector<int32_t>& samples, int channels) {
   return {samples, channels};
 }
 
-}  // namespace kwm::dsp::testing
+}  // namespace kwm::test

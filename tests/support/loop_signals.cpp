@@ -1,11 +1,11 @@
-#include "tests/dsp/loop_signals.hpp"
+#include "tests/support/loop_signals.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
 
-namespace kwm::dsp::testing {
+namespace kwm::test {
 
 std::vector<int32_t> MakeSound(const Sound& sound) {
   const auto count = static_cast<int64_t>(std::llround(sound.seconds * sound.rate));
@@ -31,4 +31,4 @@ std::vector<int32_t> MakeSound(const Sound& sound) {
   return samples;
 }
 
-}  // namespace kwm::dsp::testing
+}  // namespace kwm::test
