@@ -12,7 +12,8 @@ Result<double> MillisecondValue(const OptionRule& rule, const ArgumentList& argu
                                 bool optional) {
   const int k = index;
   const bool present = k < arguments.Count();
-  std::optional<double> parsed = present ? ParseDecibels(arguments[k + 1]) : std::nullopt;
+  const std::optional<double> parsed =
+      present ? ParseDecibels(arguments[k + 1]) : std::optional<double>();
   if (!parsed && optional) return 0.0;
   const std::string option(arguments[k]);
   if (!parsed && (!present || StartsWith(arguments[k + 1], '/'))) {
@@ -20,12 +21,13 @@ Result<double> MillisecondValue(const OptionRule& rule, const ArgumentList& argu
   }
   if (!parsed) return ErrorStop("Value in option " + option + " must be a number of ms.");
   index = k + 1;
-  if (*parsed < rule.min || *parsed > rule.max) {
+  const double value = parsed.value_or(0.0);
+  if (value < rule.min || value > rule.max) {
     return ErrorStop("Value in option " + option + " must be in range " +
                      NumberText(rule.min, 0, ' ') + " to " + NumberText(rule.max, 0, ' ') +
                      " ms.");
   }
-  return *parsed;
+  return value;
 }
 
 }  // namespace
