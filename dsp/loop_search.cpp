@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "dsp/period_estimate.hpp"
+#include "dsp/squared_distance.hpp"
 
 namespace kwm::dsp {
 namespace {
@@ -16,6 +18,8 @@ constexpr int64_t kGridEvaluations = 2'000'000;
 constexpr double kInfinite = std::numeric_limits<double>::infinity();
 // Periods from 20 Hz up to a quarter of the rate.
 constexpr double kLowestPitchHz = 20.0;
+// Half the stretch of samples that aims a loop length at the waveform's phase.
+constexpr int64_t kAimHalfWindow = 16;
 
 // The samples of the window and W around it, per channel as floats, with running sums of
 // their squares: the seam's signal sum costs two look-ups, its difference sum 2W steps
@@ -56,14 +60,8 @@ class Judge {
       const double signal = energy_[c][a + n] - energy_[c][a];
       const double limit = beat > 0.0 ? signal / beat : kInfinite;
       double difference = 0.0;
-      for (size_t i = 0; i < n;) {
-        const size_t stop = std::min(n, i + 16);
-        float part = 0.0f;
-        for (; i < stop; ++i) {
-          const float d = x[a + i] - x[b + i];
-          part += d * d;
-        }
-        difference += part;
+      for (size_t i = 0; i < n; i += 32) {
+        difference += SquaredDistance(x + a + i, x + b + i, std::min<size_t>(32, n - i));
         if (difference > limit) return 0.0;
       }
       const double ratio = difference > 0.0 ? signal / difference : kInfinite;
@@ -71,6 +69,23 @@ class Judge {
       if (worst <= beat) return worst;
     }
     return worst;
+  }
+
+  // Σ over the channels of Σ (x[start+k] − x[end+1+k])², k = −half … half−1 (clipped to
+  // the samples held):
+  // the difference alone, unpruned, for aiming a length.
+  double Difference(int64_t start, int64_t end, int64_t half) const {
+    // Within the samples held: the window and W around it.
+    const auto held = static_cast<int64_t>(samples_.front().size());
+    const int64_t low = std::max({-half, offset_ - start, offset_ - (end + 1)});
+    const int64_t high = std::min({half - 1, offset_ + held - 1 - start, offset_ + held - 2 - end});
+    if (high < low) return 0.0;
+    double sum = 0.0;
+    for (const std::vector<float>& x : samples_) {
+      sum += SquaredDistance(x.data() + (start + low - offset_), x.data() + (end + 1 + low - offset_),
+                             static_cast<size_t>(high - low + 1));
+    }
+    return sum;
   }
 
   // The channels' sum over the window, for the period estimate.
@@ -124,6 +139,53 @@ class Search {
       if (best.ratio >= 0.0) found.push_back(best);
     });
     return found;
+  }
+
+  // For every whole number m of periods that fits, at each start point: the length near
+  // m·period where the wrap meets the waveform in phase, aimed from the difference at
+  // three lengths (the difference follows a − b·cos(2π(L − L*)/period), which three
+  // values solve for L*): first a quarter period either side, which finds L* anywhere
+  // within half a period, then one sample either side of that, which puts it on the dip
+  // of a waveform richer than a sine. The best start for each m. Aiming at each start
+  // point finds the length a drifting or vibrating pitch needs there, which a length
+  // fixed for all start points (or an estimate of the period off by a fraction) misses.
+  std::vector<Candidate> ByPeriods(double period, int64_t longest) const {
+    std::vector<Candidate> found;
+    const int64_t lastStart = window_.last - minLength_ + 1;
+    const int64_t spread = lastStart - window_.first;
+    const int points = static_cast<int>(std::min<int64_t>(kStartPoints, spread + 1));
+    const int64_t quarter = std::max<int64_t>(1, std::llround(period / 4.0));
+    const int64_t reach = static_cast<int64_t>(period / 2.0) + 1;
+    // The wide aim compares a whole period, so that the sum follows the cosine.
+    const int64_t cycle = std::max<int64_t>(kAimHalfWindow, std::llround(period / 2.0));
+    for (auto m = static_cast<int64_t>(std::max(1.0, std::floor(static_cast<double>(minLength_) / period)));
+         static_cast<double>(m) * period <= static_cast<double>(longest) + 1.0; ++m) {
+      const int64_t middle = std::llround(static_cast<double>(m) * period);
+      Candidate best;
+      for (int p = 0; p < points; ++p) {
+        const int64_t start = window_.first + (points > 1 ? spread * p / (points - 1) : 0);
+        if (start + middle + reach > window_.last + 1) break;
+        int64_t length = Aim(start, middle, quarter, period, cycle);
+        length = std::clamp(length, middle - reach, middle + reach);
+        length = Aim(start, length, 1, period, kAimHalfWindow);
+        Try(start, length, best);
+      }
+      if (best.ratio >= 0.0) found.push_back(best);
+    }
+    return found;
+  }
+
+  // The length near `length` where the difference (over 2·half samples) dips, from its
+  // values `step` either side.
+  int64_t Aim(int64_t start, int64_t length, int64_t step, double period, int64_t half) const {
+    if (length - step < 1) return length;
+    const double omega = 2.0 * std::numbers::pi / period * static_cast<double>(step);
+    const double before = judge_.Difference(start, start + length - step - 1, half);
+    const double at = judge_.Difference(start, start + length - 1, half);
+    const double after = judge_.Difference(start, start + length + step - 1, half);
+    const double turn = std::atan2((after - before) * (1.0 - std::cos(omega)),
+                                   (after + before - 2.0 * at) * std::sin(omega));
+    return length - std::llround(turn / omega * static_cast<double>(step));
   }
 
   // The best candidates refined: starts within `reach`, lengths within `stretch`, then
@@ -222,18 +284,7 @@ FoundLoop FindLoop(const Frames<T>& frames, const LoopSearch& search) {
   int64_t stretch = 2;
   if (loop.period > 0.0) {
     const double period = loop.period;
-    found = searcher.ByLength([&](auto each) {
-      int64_t previous = 0;
-      for (auto m = static_cast<int64_t>(std::max(1.0, std::floor(minLength / period)));
-           static_cast<double>(m) * period <= static_cast<double>(longest) + 1.0; ++m) {
-        const double exact = static_cast<double>(m) * period;
-        for (const auto length : {static_cast<int64_t>(std::floor(exact)),
-                                  static_cast<int64_t>(std::ceil(exact))}) {
-          if (length != previous && length >= minLength && length <= longest) each(length);
-          previous = length;
-        }
-      }
-    });
+    found = searcher.ByPeriods(period, longest);
     reach = static_cast<int64_t>(std::ceil(period / 2.0));
   } else {
     const int64_t lengths = longest - minLength + 1;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "dsp/squared_distance.hpp"
+
 namespace kwm::dsp {
 namespace {
 
@@ -12,14 +14,8 @@ constexpr double kDipThreshold = 0.15;
 constexpr double kNoPeriodAbove = 0.35;
 
 double Difference(std::span<const float> x, int64_t first, int64_t span, int64_t lag) {
-  double sum = 0.0;
   const float* a = x.data() + first;
-  const float* b = a + lag;
-  for (int64_t i = 0; i < span; ++i) {
-    const double d = static_cast<double>(a[i]) - b[i];
-    sum += d * d;
-  }
-  return sum;
+  return SquaredDistance(a, a + lag, static_cast<size_t>(span));
 }
 
 // The vertex of the parabola through three points at −1, 0 and +1: an offset from −½ to ½.

@@ -108,6 +108,16 @@ TEST(LoopSearch, PeriodIsEstimatedToAFractionOfASample) {
   EXPECT_NEAR(loop.period, 44100.0 / 261.63, 0.01);
 }
 
+TEST(LoopSearch, VibratoLoopSpansWholeVibratoCycles) {
+  // 5 Hz: 8820 samples a cycle. A loop between two points of the same pitch half a cycle
+  // apart would carry a kink in the vibrato; whole cycles also give the best seam.
+  const Sound sound = Vibrato();
+  const FoundLoop loop = FindLoop(View(MakeSound(sound), 1), Search(sound));
+  const double cycles = static_cast<double>(loop.end - loop.start + 1) * 5.0 / sound.rate;
+  EXPECT_NEAR(cycles, std::round(cycles), 0.1) << cycles;
+  EXPECT_GE(loop.seam.db, 70.0);
+}
+
 TEST(LoopSearch, DecayingToneTakesAShortLoop) {
   // The level falls along the loop: every extra period costs seam.
   const Sound sound = Decaying();
