@@ -218,6 +218,38 @@ TEST_F(KwmLoops, OneCommandPreparesATakeForASmallSampler) {
   EXPECT_TRUE(seam.perfect || seam.db >= 45.0) << dsp::SeamText(seam);
 }
 
+TEST_F(KwmLoops, SeamDisplayJudgesEveryChannelAndSaysWhenThereIsNoLoop) {
+  RunResult run = Kwm(dir, {"/SEAM", "noise.wav"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("     Loop seam: no loop\n"), std::string::npos) << run.out;
+
+  // Stereo: the left channel repeats exactly over the loop, the right one is scaled to
+  // 0.9 of itself there: the right one's 20 dB count.
+  const int32_t kPart = 4000;
+  Bytes data;
+  for (int32_t n = 0; n < 2 * kPart; ++n) {
+    const double v = 10000.0 * std::sin(0.05 * (n % kPart));
+    PutLittleEndian(data, static_cast<uint32_t>(static_cast<int32_t>(std::lround(v))), 2);
+    PutLittleEndian(data, static_cast<uint32_t>(static_cast<int32_t>(std::lround(n < kPart ? v : 0.9 * v))), 2);
+  }
+  // A smpl chunk after the data: one forward loop from 1000 to 4999.
+  Bytes wav = WavFile(16, 2, 44100, data);
+  PutText(wav, "smpl");
+  PutLittleEndian(wav, 60, 4);
+  for (const uint32_t field : {0u, 0u, 22676u, 60u, 0u, 0u, 0u, 1u, 0u, 0u, 0u, 1000u, 4999u, 0u, 0u}) {
+    PutLittleEndian(wav, field, 4);
+  }
+  const auto riff = static_cast<uint32_t>(wav.size() - 8);
+  for (int i = 0; i < 4; ++i) wav[4 + static_cast<size_t>(i)] = static_cast<unsigned char>(riff >> (8 * i));
+  WriteBytes(dir / "two.wav", wav);
+  run = Kwm(dir, {"/SEAM", "two.wav"});
+  EXPECT_NE(run.out.find("     Loop seam: 20.0 dB\n"), std::string::npos) << run.out;
+  // Each channel alone: the left one repeats exactly.
+  run = Kwm(dir, {"two.wav", "left.kwm", "/MONO", "LEFT"});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_NE(Kwm(dir, {"/SEAM", "left.kwm"}).out.find("     Loop seam: perfect\n"), std::string::npos);
+}
+
 TEST_F(KwmLoops, RefusalsWriteNothing) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"/CROSSFADE", "10"}, "/CROSSFADE needs a loop: the sample has none."},
