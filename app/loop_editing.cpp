@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 
 #include "app/file_failure.hpp"
@@ -45,6 +46,11 @@ dsp::Frames<int32_t> FramesOf(const HeldSample& held) {
   return {held.values, 1};
 }
 
+Stop MemoryStop(int64_t samples) {
+  return ErrorStop("Not enough memory to hold the " + std::to_string(samples) +
+                   " samples the loop options work on.");
+}
+
 std::string Range(int64_t first, int64_t last) {
   return std::to_string(first) + " to " + std::to_string(last);
 }
@@ -83,10 +89,16 @@ Outcome FindAutoloop(const Options& options, const HeldSample& held, const Sampl
                        ").");
     }
   }
-  const dsp::FoundLoop found = dsp::FindLoop(FramesOf(held), search);
+  dsp::FoundLoop found;
+  try {
+    found = dsp::FindLoop(FramesOf(held), search);
+  } catch (const std::bad_alloc&) {
+    return MemoryStop(count);
+  }
   if (!found.found) {
     return ErrorStop("No loop of " + std::to_string(search.minLength) + " samples fits between " +
-                     Range(found.window.first, found.window.last) + ".");
+                     std::to_string(found.window.first) + " and " +
+                     std::to_string(found.window.last) + ".");
   }
   plan.autoloop = true;
   plan.foundStart = found.start;
@@ -102,7 +114,11 @@ Result<HeldSample> ReadHeldSample(const Options& options, const CopySource& sour
   HeldSample held;
   held.bits = source.header.bits;
   held.rate = header.rate;
-  held.values.reserve(static_cast<size_t>(std::max(header.length, 0)));
+  try {
+    held.values.reserve(static_cast<size_t>(std::max(header.length, 0)));
+  } catch (const std::bad_alloc&) {
+    return MemoryStop(header.length);
+  }
   dsp::ProcessingSettings settings;
   settings.sampleBits = source.header.bits;
   settings.rate = options.rate == source.header.rate ? 0 : options.rate;

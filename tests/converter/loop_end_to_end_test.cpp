@@ -264,7 +264,7 @@ TEST_F(KwmLoops, RefusalsWriteNothing) {
       {{"/TRIM", "LOOP"}, "/TRIM LOOP needs a loop: the sample has none."},
       {{"/AUTOLOOP", "2000"}, "The loop of /AUTOLOOP (88200 samples) is longer than the sample (66150 samples)."},
       {{"/AUTOLOOP", "/LOOPTYPE", "ALT"}, "/AUTOLOOP finds a forward loop: leave out /LOOPTYPE or give FWD."},
-      {{"/AUTOLOOP", "/LOOPSTART", "1000", "/LOOPEND", "2000"}, "No loop of 22050 samples fits between 1000 to 2000."},
+      {{"/AUTOLOOP", "/LOOPSTART", "1000", "/LOOPEND", "2000"}, "No loop of 22050 samples fits between 1000 and 2000."},
   };
   for (const auto& [options, message] : cases) {
     std::vector<std::string> arguments = {"noise.wav", "out.wav"};
