@@ -73,22 +73,22 @@ Outcome FindAutoloop(const Options& options, const HeldSample& held, const Sampl
   }
   // A crossfade needs its samples before the loop start.
   const int64_t earliest = loops.crossfadeMs > 0.0 ? Samples(loops.crossfadeMs, held.rate) : 0;
-  if (options.loopStartGiven || options.loopEndGiven || earliest > 0) {
+  if (options.loopStartGiven || options.loopEndGiven) {
+    // Each given point bounds its own side.
     search.windowGiven = true;
-    search.window.first = std::max(options.loopStartGiven ? int64_t{header.loopStart} : 0, earliest);
+    search.window.first = options.loopStartGiven ? int64_t{header.loopStart} : 0;
     search.window.last = options.loopEndGiven ? int64_t{header.loopEnd} : count - 1;
-    if (!options.loopStartGiven && !options.loopEndGiven) {
-      // Only the crossfade bounds it: the sustained part, from the earliest start on.
-      search.window = dsp::SustainedPart(FramesOf(held), held.rate, search.minLength);
-      search.window.first = std::max(search.window.first, earliest);
-    }
     if (search.window.last >= count) {
       return ErrorStop("The search window of /LOOPSTART and /LOOPEND (" +
                        Range(search.window.first, search.window.last) +
                        ") reaches past the sample's last sample (" + std::to_string(count - 1) +
                        ").");
     }
+  } else if (earliest > 0) {
+    search.windowGiven = true;
+    search.window = dsp::SustainedPart(FramesOf(held), held.rate, search.minLength);
   }
+  search.window.first = std::max(search.window.first, earliest);
   dsp::FoundLoop found;
   try {
     found = dsp::FindLoop(FramesOf(held), search);
