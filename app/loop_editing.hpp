@@ -45,7 +45,9 @@ struct LoopPlan {
   dsp::FadeShape shape = dsp::FadeShape::kLinear;
   bool trimmed = false;
   dsp::Trim trim;
-  // After applying: the seam of the loop as it is written, and whether the summary shows it.
+  // After applying: the seam of the loop as the edits leave it (the copy replaces it with
+  // the seam of the samples written, after the gain and the bits), and whether the
+  // summary shows it.
   dsp::Seam seam;
   bool seamLine = false;
 };

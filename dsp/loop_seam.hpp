@@ -11,6 +11,7 @@
 // so does a loop that leaves no k at all (from the first sample to the last): nothing
 // tells how its wrap sounds.
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "dsp/sample_frames.hpp"
@@ -32,6 +33,24 @@ int64_t SeamHalfWindow(int32_t rate);
 // The seam of the loop from start to end (inclusive, 0 <= start <= end < Count()).
 template <class T>
 Seam SeamOf(const Frames<T>& frames, int64_t start, int64_t end, int64_t halfWindow);
+
+// The k the figure takes for a loop of a sample of `count` frames: low … high (none when
+// high < low).
+struct SeamRange {
+  int64_t low = 0;
+  int64_t high = -1;
+};
+SeamRange SeamRangeOf(int64_t count, int64_t start, int64_t end, int64_t halfWindow);
+
+// The sums of one channel: Σ x[s+k]² and Σ (x[s+k] − x[e+1+k])² over the range.
+struct SeamSums {
+  double signal = 0.0;
+  double difference = 0.0;
+};
+
+// The figure of the channels' sums (the worst channel counts); `judged` false when the
+// range held no k. For a caller that sees the samples pass (a copy block by block).
+Seam SeamFromSums(std::span<const SeamSums> channels, bool judged);
 
 // "42.3 dB" or "perfect": the figure as the programs print it.
 std::string SeamText(const Seam& seam);

@@ -1,6 +1,8 @@
 #include "sender/held_send.hpp"
 
 #include "app/sample_processing.hpp"
+#include "app/seam_tap.hpp"
+#include "dsp/loop_seam.hpp"
 
 namespace kwm {
 
@@ -24,7 +26,9 @@ Outcome PrepareHeldSend(SenderRun& run) {
 }
 
 PumpResult HeldSend(SenderRun& run, BlockSink& sink, PumpWatcher& watcher) {
-  ProcessingCopy copy(sink, run.processing);
+  // The summary's seam is the one of the samples written.
+  SeamTap tap(sink, run.destinationHeader, run.held.bits, dsp::SeamHalfWindow(run.held.rate));
+  ProcessingCopy copy(run.loopPlan.seamLine ? static_cast<BlockSink&>(tap) : sink, run.processing);
   SampleHeader begun = run.sourceHeader;
   begun.rate = run.held.rate;
   PumpResult result{PumpEnd::kSinkFailed, copy.Begin(begun)};
@@ -32,6 +36,7 @@ PumpResult HeldSend(SenderRun& run, BlockSink& sink, PumpWatcher& watcher) {
   result = PumpHeld(run.held, copy.Head(), run.block, watcher, run.sourceHeader.length);
   if (result.end == PumpEnd::kDone) result.code = copy.Flush();
   if (result.code != kOk && result.end == PumpEnd::kDone) result.end = PumpEnd::kSinkFailed;
+  if (run.loopPlan.seamLine) run.loopPlan.seam = tap.Figure();
   return result;
 }
 

@@ -29,11 +29,13 @@ SampleFile ReadSamples(const std::string& path, const std::string& tag) {
   SmpExtras extras;
   EXPECT_TRUE(file.IsOpen()) << path;
   EXPECT_EQ(FindFormat(tag)->readHeader(file, result.header, extras), kOk) << path;
-  FileSource source(file, result.header, 1000);
+  // An SDS file is read a data packet at a time.
+  const uint16_t step = FindFormat(tag)->stepSamples(result.header, 1000);
+  FileSource source(file, result.header, step);
   auto block = std::make_unique<SampleBlock>();
   for (int32_t left = result.header.length; left > 0;) {
-    const auto n = static_cast<uint16_t>(std::min(left, 1000));
-    if (source.Read(*block, n) != kOk) break;
+    const auto n = static_cast<uint16_t>(std::min<int32_t>(left, step));
+    EXPECT_EQ(source.Read(*block, n), kOk) << path;
     for (uint16_t i = 0; i < n; ++i) {
       result.values.push_back(dsp::SampleValue(*block, i, result.header.bits));
     }
@@ -216,6 +218,11 @@ TEST_F(KwmLoops, OneCommandPreparesATakeForASmallSampler) {
   EXPECT_EQ(sds.header.loopEnd, sds.header.length - 1);
   const dsp::Seam seam = SeamOfFile(sds);
   EXPECT_TRUE(seam.perfect || seam.db >= 45.0) << dsp::SeamText(seam);
+  // The summary judges the loop as written: dithered to 12 bits, as the display does.
+  EXPECT_NE(run.out.find("Loop seam    " + dsp::SeamText(seam) + "\n"), std::string::npos) << run.out;
+  const RunResult shown = Kwm(dir, {"/SEAM", "take.sds"});
+  EXPECT_NE(shown.out.find("     Loop seam: " + dsp::SeamText(seam) + "\n"), std::string::npos)
+      << shown.out;
 }
 
 TEST_F(KwmLoops, SeamDisplayJudgesEveryChannelAndSaysWhenThereIsNoLoop) {
