@@ -25,7 +25,9 @@ Outcome CheckOptionsForTag(const Options& options, const FormatTag& tag, std::st
   const bool refused =
       ((options.nameGiven || options.noteGiven) && !holds.texts) ||
       ((options.channelGiven || options.numberGiven) && !holds.midiFields) ||
-      ((options.loopStartGiven || options.loopEndGiven || options.loopTypeGiven) && !holds.loop);
+      ((options.loopStartGiven || options.loopEndGiven || options.loopTypeGiven ||
+        options.loops.autoloop) &&
+       !holds.loop);
   if (refused) {
     return ErrorStop("Option don't match filetype.  '" + std::string(program) + " ?E'  for help.");
   }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <span>
 
+#include "app/loop_option_rules.hpp"
 #include "app/option_table.hpp"
 
 namespace kwm {
@@ -81,6 +82,7 @@ inline constexpr OptionRule kConverterOptions[] = {
     kFormatOption,   kLoopStartOption, kLoopEndOption, kLoopTypeOption,
     kChannelsOption, kAudioOption,     kDataOption,    kMonoOption,
     kRateOption,     kGainOption,      kNormalizeOption, kDitherOption,
+    kAutoloopOption, kCrossfadeOption, kTrimOption,      kSeamOption,
 };
 
 }  // namespace kwm

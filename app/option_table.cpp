@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/loop_option_values.hpp"
 #include "app/option_values.hpp"
 
 namespace kwm {
@@ -54,6 +55,10 @@ Result<OptionValue> ReadValue(const OptionRule& rule, const ArgumentList& argume
       value.decibels = *decibels;
       break;
     }
+    case ValueKind::kMilliseconds:
+    case ValueKind::kOptionalMilliseconds:
+    case ValueKind::kRangeOrWord:
+      return ReadLoopValue(rule, arguments, index);
   }
   return value;
 }

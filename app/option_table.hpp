@@ -27,12 +27,16 @@ enum class ValueKind : uint8_t {
   kDecibels,          // DecibelValue within min to max dB, may start with "-"
   kOptionalDecibels,  // the same, taken only when the next argument is one (else 0)
   kNumberOrWord,      // NumberValue within min to max, or the rule's valueWord as text
+  kMilliseconds,          // MillisecondValue within min to max
+  kOptionalMilliseconds,  // the same, taken only when the next argument is one (else 0)
+  kRangeOrWord,           // two NumberValues (number, second) within min to max, or valueWord
 };
 
 struct OptionValue {
   std::string_view word;  // the option as typed ("/number"), for messages about its value
   int32_t number = 0;
-  double decibels = 0.0;
+  int32_t second = 0;     // kRangeOrWord: the range's last number
+  double decibels = 0.0;  // also the milliseconds of kMilliseconds
   Text text;
 };
 

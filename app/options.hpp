@@ -4,6 +4,7 @@
 
 #include "core/sample_header.hpp"
 #include "core/text.hpp"
+#include "app/loop_options.hpp"
 #include "dsp/gain_plan.hpp"
 
 namespace kwm {
@@ -26,6 +27,8 @@ struct Options {
   int32_t rate = 0;
   dsp::GainSetting gain;
   bool dither = false;
+  // /AUTOLOOP, /CROSSFADE and /TRIM (after the rate, before the gain), and /SEAM.
+  LoopOptions loops;
   // The MIDI programs' own: /PORT (base of the interface), /DEVICE (the host's MIDI
   // device, by number or name), /DELAY (ms per step of the sender), /LISTEN (the receiver
   // sends no request).

@@ -5,12 +5,14 @@ Usage: report.py converter RESULTS_DIR SMALL_SAMPLES BIG_SAMPLES
        report.py sender RESULTS_DIR
        report.py receiver RESULTS_DIR
        report.py resample RESULTS_DIR SMALL_SAMPLES BIG_SAMPLES
+       report.py loops RESULTS_DIR
 For the converter RESULTS_DIR holds NAME.ROUND.json files from hyperfine (one run per
 command per round), memory.txt (lines "name|conversion|max RSS in KB") and
 sds-samples.txt (lines "name|tool|samples written from the SDS file"); for the sender
 sender.txt (lines of sender_bench); for the receiver receiver.txt (lines of receiver_bench);
 for the resampling resample.NAME.ROUND.json (commands named "name|tool") and
-resample-memory.txt (lines "name|tool|max RSS in KB").
+resample-memory.txt (lines "name|tool|max RSS in KB"); for the loop search
+loops.ROUND.json (commands named "seconds|tool") and loops-found.txt.
 """
 import glob
 import json
@@ -278,8 +280,47 @@ def resample(results, small, big):
               f"{rss[(name, 'kwm')] / 1024:.1f} MB | {rss[(name, 'sox')] / 1024:.1f} MB |")
 
 
+def loops(results):
+    times = {}
+    for path in sorted(glob.glob(os.path.join(results, "loops.*.json"))):
+        with open(path) as f:
+            for r in json.load(f)["results"]:
+                times.setdefault(tuple(r["command"].split("|")), []).extend(r["times"])
+    med = {key: statistics.median(values) for key, values in times.items()}
+    print("kwm /AUTOLOOP on a 44.1 kHz 16-bit mono tone (261.63 Hz), each time the whole run:")
+    print("reading, the search, writing. Beside it, sox rate -v 32000 and kwm's plain copy of")
+    print("the 10 s file (medians).")
+    print()
+    print("| Tone | kwm /AUTOLOOP | against 10 s | sox rate -v 32000 | kwm copy |")
+    print("|---:|---:|---:|---:|---:|")
+    ten = med.get(("10", "kwm"))
+    for seconds in ("1", "10", "60"):
+        k = med.get((seconds, "kwm"))
+        if k is None:
+            continue
+        sox = med.get((seconds, "sox"))
+        copy = med.get((seconds, "copy"))
+        print(f"| {seconds} s | {ms(k)} | {k / ten:.2f} | {ms(sox) if sox else ''} | "
+              f"{ms(copy) if copy else ''} |")
+    print()
+    growth = med[("60", "kwm")] / ten
+    print(f"- 60 s against 10 s: {growth:.2f} times "
+          f"({'met' if growth <= 8 else 'NOT met'}, goal <= 8: n·log n or better)")
+    against = ten / med[("10", "sox")]
+    print(f"- 10 s against sox rate -v 32000: {against:.2f} times "
+          f"({'met' if against <= 2 else 'NOT met'}, goal <= 2)")
+    found = os.path.join(results, "loops-found.txt")
+    if os.path.exists(found):
+        print()
+        with open(found) as f:
+            for line in f:
+                print(f"    {line.rstrip()}")
+
+
 def main():
-    if sys.argv[1] == "resample":
+    if sys.argv[1] == "loops":
+        loops(sys.argv[2])
+    elif sys.argv[1] == "resample":
         resample(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
     elif sys.argv[1] == "converter":
         converter(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))

@@ -18,6 +18,8 @@
 #   bench/run.sh sender           only the sender
 #   bench/run.sh receiver         only the receiver (RECEIVER_SAMPLES, default 100000)
 #   bench/run.sh resample         kwm /RATE 44100 against sox rate -v 44100 on 48 kHz inputs
+#   bench/run.sh loops            kwm /AUTOLOOP on 1, 10 and 60 s of a 44.1 kHz tone, beside
+#                                 sox rate -v 32000 of the 10 s file (ROUNDS_LOOPS, default 10)
 #   ROUNDS_SMALL=10 ROUNDS_BIG=5 SENDER_SAMPLES=6000 bench/run.sh
 #   KWM_BENCH_DIR=/dev/shm/kwm-bench bench/run.sh converter   inputs and outputs elsewhere
 #
@@ -288,8 +290,40 @@ bench_resample() {
   python3 bench/report.py resample "$results" "$small" "$big" | tee "$results/resample.md"
 }
 
+# /AUTOLOOP on tones of 1, 10 and 60 s (44.1 kHz, 16-bit mono, 261.63 Hz at -6 dBFS, made
+# by SoX), each round also SoX resampling the 10 s tone to 32 kHz and kwm's plain copy of
+# it, side by side; the report checks the growth (60 s within 8 times 10 s: n·log n) and
+# the 10 s row against SoX (within 2 times).
+bench_loops() {
+  command -v sox >/dev/null || { echo "bench: sox is needed" >&2; exit 1; }
+  local rounds="${ROUNDS_LOOPS:-10}" round seconds
+  cd "$work"
+  rm -f "$results"/loops.*.json
+  for seconds in 1 10 60; do
+    [[ -f tone-$seconds.wav ]] ||
+      sox -n -r 44100 -b 16 -c 1 tone-$seconds.wav synth $seconds sine 261.63 vol 0.5
+  done
+  echo "bench: /AUTOLOOP, $rounds rounds after a warm-up round" >&2
+  for ((round = 0; round <= rounds; round++)); do
+    hyperfine -N --runs 1 --style none --export-json "$results/loops.$round.json" \
+      -n "1|kwm" "$kwm tone-1.wav loop-1.wav! /AUTOLOOP" \
+      -n "10|kwm" "$kwm tone-10.wav loop-10.wav! /AUTOLOOP" \
+      -n "60|kwm" "$kwm tone-60.wav loop-60.wav! /AUTOLOOP" \
+      -n "10|sox" "sox -V1 tone-10.wav rate-10-sox.wav rate -v 32000" \
+      -n "10|copy" "$kwm tone-10.wav copy-10.wav!" >/dev/null
+  done
+  rm -f "$results/loops.0.json"
+  for seconds in 1 10 60; do
+    "$kwm" tone-$seconds.wav loop-$seconds.wav! /AUTOLOOP | grep '^Loop found' |
+      sed "s/^/$seconds s: /"
+  done >"$results/loops-found.txt"
+  cd "$root"
+  python3 bench/report.py loops "$results" | tee "$results/loops.md"
+}
+
 case "$part" in
   converter) bench_converter ;;
+  loops) bench_loops ;;
   resample) bench_resample ;;
   sender) bench_sender ;;
   receiver) bench_receiver ;;
@@ -301,7 +335,7 @@ case "$part" in
     bench_receiver
     ;;
   *)
-    echo "usage: bench/run.sh [converter|sender|receiver|all]" >&2
+    echo "usage: bench/run.sh [converter|sender|receiver|resample|loops|all]" >&2
     exit 2
     ;;
 esac

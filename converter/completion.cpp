@@ -31,7 +31,10 @@ Outcome CompleteCopy(ConverterRun& run, FileSink& sink) {
     if (!named.ok()) return named;
   }
   WriteSummary(run.host.console, numbers);
-  if (ProcessingGiven(run.options)) {
+  if (run.options.loops.EditsGiven()) {
+    ReportHeldCopy(run.host.console, run.processing, run.sourceHeader.rate, run.destinationHeader,
+                   run.loopPlan);
+  } else if (ProcessingGiven(run.options)) {
     ReportProcessing(run.host.console, run.processing, run.sourceHeader.rate);
   }
   ReportLoopWithoutType(run.host.console, run.options, run.destinationHeader);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "converter/held_copy.hpp"
 #include "app/file_failure.hpp"
 #include "app/run_report.hpp"
 #include "app/sample_processing.hpp"
@@ -92,8 +93,11 @@ Result<PumpResult> ProcessedCopy(ConverterRun& run, FileSource& source, FileSink
 }  // namespace
 
 Outcome CopySampleData(ConverterRun& run, FileSink& sink) {
+  const bool held = run.options.loops.EditsGiven();
   const bool processing = ProcessingGiven(run.options);
-  if (processing) {
+  if (held) {
+    if (Outcome prepared = PrepareHeldCopy(run); !prepared.ok()) return prepared;
+  } else if (processing) {
     const CopySource from{run.source, run.sourceHeader, run.blockSize, run.sourceName};
     Result<dsp::ProcessingSettings> planned = PlanProcessing(
         run.options, from, NarrowedBits(run.options, run.sourceHeader, run.destinationHeader),
@@ -108,12 +112,13 @@ Outcome CopySampleData(ConverterRun& run, FileSink& sink) {
 
   FileSource source(run.source, run.sourceHeader, run.blockSize);
   CopyWatcher watcher(run.bar, run.host.keyboard);
-  const Result<PumpResult> copied = processing
-                                        ? ProcessedCopy(run, source, sink, watcher)
-                                        : Result<PumpResult>(PlainCopy(run, source, sink, watcher));
+  const Result<PumpResult> copied =
+      held         ? Result<PumpResult>(HeldCopy(run, sink, watcher))
+      : processing ? ProcessedCopy(run, source, sink, watcher)
+                   : Result<PumpResult>(PlainCopy(run, source, sink, watcher));
   if (!copied.ok()) return copied.stop();
   const PumpResult& result = *copied;
-  run.converted = source.SamplesRead();
+  run.converted = held ? run.sourceHeader.length : source.SamplesRead();
   run.written = sink.SamplesWritten();
   if (Outcome file = FileOutcome(run.source); !file.ok()) return file;
   if (Outcome file = FileOutcome(run.destination); !file.ok()) return file;

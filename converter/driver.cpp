@@ -15,6 +15,7 @@
 #include "app/header_edits.hpp"
 #include "converter/help_screens.hpp"
 #include "converter/in_place_edit.hpp"
+#include "converter/seam_display.hpp"
 #include "app/pending_file.hpp"
 #include "app/sample_processing.hpp"
 #include "converter/run_state.hpp"
@@ -157,6 +158,13 @@ Outcome ShowSourceHeader(ConverterRun& run) {
                                  run.sourceTag, run.source, run.options);
       !shown.ok()) {
     return shown;
+  }
+  if (run.options.loops.showSeam) {
+    if (Outcome seam = ShowSeam(run.host.console, run.source, run.sourceHeader, run.blockSize,
+                                run.sourceName, run.block);
+        !seam.ok()) {
+      return seam;
+    }
   }
   if (Outcome read = FileOutcome(run.source); !read.ok()) return read;
   run.source.Close();

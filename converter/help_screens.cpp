@@ -47,6 +47,7 @@ void ShowUsagePage(platform::Console& console, std::string_view program) {
   HighlightedLine(console, "Edit options  /NAME n, /NOTE n, /CHANNEL c, /NUMBER n, /FORMAT b,", 12);
   PlainLine(console, "              /LOOPSTART p, /LOOPEND p, /LOOPTYPE t, /MONO ch");
   PlainLine(console, "              /RATE hz, /GAIN dB, /NORMALIZE [dB], /DITHER");
+  PlainLine(console, "              /AUTOLOOP [ms], /CROSSFADE ms, /TRIM a b|LOOP");
   RuleLine(console);
   HighlightedLine(console, "Help          " + p + " ?   this page", 4);
   PlainLine(console, "              " + p + " ?D  display options");
@@ -130,7 +131,14 @@ void ShowEditOptionPage(platform::Console& console) {
                   "   /NORMALIZE [dB] set the peak level (default 0 dBFS)   " + AllColumns(), 13);
   HighlightedLine(console,
                   "   /DITHER         dither where bits are removed         " + AllColumns(), 10);
-  PlainLine(console, "   Done in this order: /MONO, /RATE, /GAIN or /NORMALIZE, /FORMAT (/DITHER)");
+  HighlightedLine(console,
+                  "   /AUTOLOOP [ms]  find a loop at least ms long (500)    " + LoopColumns(), 12);
+  HighlightedLine(console,
+                  "   /CROSSFADE ms   blend the loop end into its start     " + AllColumns(), 13);
+  HighlightedLine(console,
+                  "   /TRIM a b|LOOP  keep samples a to b, or to loop end   " + AllColumns(), 8);
+  PlainLine(console, "   Done in this order: /MONO, /RATE, /AUTOLOOP, /CROSSFADE, /TRIM,");
+  PlainLine(console, "                       /GAIN or /NORMALIZE, /FORMAT (/DITHER)");
 }
 
 void ShowDisplayOptionPage(platform::Console& console) {
@@ -138,6 +146,7 @@ void ShowDisplayOptionPage(platform::Console& console) {
   PlainLine(console, "");
   HighlightedLine(console, "   /DATA           display header-data (default)", 8);
   HighlightedLine(console, "   /AUDIO          display audio-data (not implemented)", 9);
+  HighlightedLine(console, "   /SEAM           display the loop's seam figure (dB)", 8);
 }
 
 }  // namespace

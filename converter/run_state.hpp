@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/loop_editing.hpp"
 #include "app/options.hpp"
 #include "app/pending_file.hpp"
 #include "platform/file.hpp"
@@ -36,6 +37,8 @@ struct ConverterRun {
   SampleHeader destinationHeader;
 
   dsp::ProcessingSettings processing;  // the stages' settings when ProcessingGiven(options)
+  HeldSample held;                     // the samples in memory for the loop options
+  LoopPlan loopPlan;
 
   uint16_t blockSize = 0;  // samples per step of the copy loop
   SampleBlock block;

@@ -35,7 +35,7 @@ Outcome StoreExtended(Options& options, const OptionValue&) {
 
 }  // namespace
 
-const OptionRule kSenderOptions[16] = {
+const OptionRule kSenderOptions[19] = {
     kPortOption,
     kDeviceOption,
     kChannelOption,
@@ -54,6 +54,9 @@ const OptionRule kSenderOptions[16] = {
     kGainOption,
     kNormalizeOption,
     kDitherOption,
+    kAutoloopOption,
+    kCrossfadeOption,
+    kTrimOption,
     {"/NONAME", OptionGroup::kNone, ValueKind::kNone, 0, 0, StoreNoName},
     {"/EXTENDED", OptionGroup::kNone, ValueKind::kNone, 0, 0, StoreExtended},
 };

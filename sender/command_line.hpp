@@ -29,7 +29,7 @@ inline constexpr std::string_view kNumberFromName = "FROM-NAME";
 // The sender's options: the converter's header and width options and its own /PORT,
 // which moves the MIDI interface at once, /DEVICE and /DELAY; /RATE, /GAIN, /NORMALIZE and
 // /DITHER as the converter has them; /NONAME and /EXTENDED.
-extern const OptionRule kSenderOptions[16];
+extern const OptionRule kSenderOptions[19];
 
 // "--help", "-h" and "--version" first, then the arguments in two passes: help requests,
 // then options and the files. A help stop when a page is due (no file and no "-l", or a

@@ -7,6 +7,7 @@
 #include "midi/escape_key.hpp"
 #include "formats/block_pump.hpp"
 #include "formats/file_source.hpp"
+#include "sender/held_send.hpp"
 #include "sender/transport_guard.hpp"
 
 namespace kwm {
@@ -51,11 +52,12 @@ PumpResult ProcessedSend(SenderRun& run, FileSource& source, MidiSink& sink,
 Outcome SendSampleData(SenderRun& run, MidiSink& sink) {
   FileSource source(run.dump.file, run.dump.header, run.dump.blockSize);
   SendWatcher watcher(run.bar, run.host.keyboard);
-  const PumpResult result = ProcessingGiven(run.options)
-                                ? ProcessedSend(run, source, sink, watcher)
-                                : PlainSend(run, source, sink, watcher);
+  const bool held = run.options.loops.EditsGiven();
+  const PumpResult result = held                           ? HeldSend(run, sink, watcher)
+                            : ProcessingGiven(run.options) ? ProcessedSend(run, source, sink, watcher)
+                                                           : PlainSend(run, source, sink, watcher);
   if (run.dump.file.Failed()) return RuntimeStop(run.dump.file.Failure(), run.dump.file.Name());
-  run.converted = source.SamplesRead();
+  run.converted = held ? run.dump.header.length : source.SamplesRead();
   run.written = sink.SamplesSent();
   run.aborted = result.end == PumpEnd::kStopped;
   if (result.end == PumpEnd::kSourceFailed) {

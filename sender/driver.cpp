@@ -18,6 +18,7 @@
 #include "sender/transfer_report.hpp"
 #include "sender/dump_name.hpp"
 #include "sender/dump_preparation.hpp"
+#include "sender/held_send.hpp"
 #include "sender/transport_guard.hpp"
 
 namespace kwm {
@@ -70,6 +71,7 @@ Outcome OpenTransport(SenderRun& run) {
 
 // A gain that would clip refuses the file before anything is sent.
 Outcome PlanFileProcessing(SenderRun& run) {
+  if (run.options.loops.EditsGiven()) return PrepareHeldSend(run);
   if (!ProcessingGiven(run.options)) return {};
   if (run.fileIndex < run.plannedProcessing.size()) {
     run.processing = run.plannedProcessing[run.fileIndex];
@@ -105,6 +107,7 @@ Outcome CheckEveryFile(SenderRun& run) {
   for (size_t i = 0; i < run.sourceNames.size(); ++i) {
     SelectFile(run, i);
     if (Outcome checked = OpenAndCheck(run); !checked.ok()) return checked;
+    run.held = {};  // read again when the file is sent
     run.dump.file.Close();
   }
   return {};
@@ -144,7 +147,10 @@ Outcome FinishDump(SenderRun& run, MidiSink& sink) {
   summary.bytes = *bytes;
   platform::Console& console = run.host.console;
   WriteSummary(console, summary);
-  if (ProcessingGiven(run.options)) {
+  if (run.options.loops.EditsGiven()) {
+    ReportHeldCopy(console, run.processing, run.dump.header.rate, run.destinationHeader,
+                   run.loopPlan);
+  } else if (ProcessingGiven(run.options)) {
     ReportProcessing(console, run.processing, run.dump.header.rate);
   }
   ReportLoopWithoutType(console, run.options, run.destinationHeader);

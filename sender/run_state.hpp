@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/loop_editing.hpp"
 #include "app/options.hpp"
 #include "midi/sds_transport.hpp"
 #include "platform/file.hpp"
@@ -39,6 +40,10 @@ struct SenderRun {
   // its source for the peak once, not again when it is sent), and the file now selected.
   std::vector<dsp::ProcessingSettings> plannedProcessing;
   size_t fileIndex = 0;
+  // The loop options: every file's plan as the check made it, the current file's samples.
+  std::vector<LoopPlan> plannedLoops;
+  LoopPlan loopPlan;
+  HeldSample held;
 
   uint16_t portBase = kDefaultMidiPort;  // the interface's data register (/PORT)
   uint16_t stepDelay = 50;               // ms paused per step of the copy loop (/DELAY)

@@ -47,6 +47,7 @@ std::vector<PageLine> UsagePage(const std::string& p) {
       {"Edit options  /NAME n, /NOTE n, /CHANNEL c, /NUMBER n, /FORMAT b,", 12},
       {"              /LOOPSTART p, /LOOPEND p, /LOOPTYPE t, /MONO ch", 0},
       {"              /RATE hz, /GAIN dB, /NORMALIZE [dB], /DITHER", 0},
+      {"              /AUTOLOOP [ms], /CROSSFADE ms, /TRIM a b|LOOP", 0},
       {kRuleText, kRule},
       {"Help          " + p + " ?   this page", 4},
       {"              " + p + " ?D  display options", 0},
@@ -82,7 +83,11 @@ std::vector<PageLine> EditOptionPage() {
       {"   /GAIN dB        change the level, refused if it clips SDS KWM SMP WAV AIF FLA", 8},
       {"   /NORMALIZE [dB] set the peak level (default 0 dBFS)   SDS KWM SMP WAV AIF FLA", 13},
       {"   /DITHER         dither where bits are removed         SDS KWM SMP WAV AIF FLA", 10},
-      {"   Done in this order: /MONO, /RATE, /GAIN or /NORMALIZE, /FORMAT (/DITHER)", 0},
+      {"   /AUTOLOOP [ms]  find a loop at least ms long (500)    SDS KWM SMP WAV AIF FLA", 12},
+      {"   /CROSSFADE ms   blend the loop end into its start     SDS KWM SMP WAV AIF FLA", 13},
+      {"   /TRIM a b|LOOP  keep samples a to b, or to loop end   SDS KWM SMP WAV AIF FLA", 8},
+      {"   Done in this order: /MONO, /RATE, /AUTOLOOP, /CROSSFADE, /TRIM,", 0},
+      {"                       /GAIN or /NORMALIZE, /FORMAT (/DITHER)", 0},
   };
 }
 
@@ -92,6 +97,7 @@ std::vector<PageLine> DisplayOptionPage() {
       {"", 0},
       {"   /DATA           display header-data (default)", 8},
       {"   /AUDIO          display audio-data (not implemented)", 9},
+      {"   /SEAM           display the loop's seam figure (dB)", 8},
   };
 }
 
