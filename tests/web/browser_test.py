@@ -313,6 +313,42 @@ def check_result_panel(driver, kwm, folder, fmt, saved):
     check(played and played['length'] == length, f'Play plays the result ({played}, {length} samples)')
 
 
+def test_loop_tools(driver, kwm, kwmsend, folder):
+    """Find loop, the seam figure, crossfade and trim: kwm's own figures and bytes."""
+    open_file(driver, os.path.join(folder, 'LOOPED.WAV'))
+    settled(driver)
+    set_fields(driver, {'autoloop-ms': '20'})
+    driver.find_element(By.ID, 'autoloop').click()
+    time.sleep(0.1)
+    settled(driver)
+    found = driver.execute_script("return ['edit-loopstart', 'edit-loopend', 'edit-looptype']"
+                                  ".map((id) => document.getElementById(id).value)")
+    out = tempfile.mkdtemp(dir=folder)
+    kwm_run(kwm, folder, ['/AUTOLOOP', '20', 'LOOPED.WAV', os.path.join(out, 'FOUND.KWM')])
+    theirs = display_fields(kwm_run(kwm, out, ['-D', 'FOUND.KWM']).stdout)
+    digits = lambda text: re.sub(r'\D', '', text)
+    check(found == [digits(theirs['loopstart']), digits(theirs['loopend']), 'FWD'],
+          f'Find loop sets the loop kwm /AUTOLOOP finds: {found}')
+    seam = text_of(driver, 'seam-figure')
+    shown = kwm_run(kwm, out, ['/SEAM', 'FOUND.KWM']).stdout
+    kwm_seam = next(line[16:] for line in shown.split('\n') if line[:14].strip() == 'Loop seam')
+    check(seam == kwm_seam, f'the seam figure is kwm\'s: {seam!r} {kwm_seam!r}')
+
+    edits = {'crossfade': True, 'crossfade-ms': '2', 'trim-loop': True}
+    options = ['/LOOPSTART', found[0], '/LOOPEND', found[1], '/CROSSFADE', '2', '/TRIM', 'LOOP']
+    ours = save(driver, 'WAV', edits)
+    check(ours == native_save(kwm, folder, 'LOOPED.WAV', 'WAV', options),
+          f'crossfade and trim save kwm\'s bytes: {ours if isinstance(ours, str) else "bytes"}')
+    start_send(driver, {})
+    sent, _ = finished_send(driver)
+    expected = kwmsend_dump(kwm, folder, 'LOOPED.WAV', NUMBER, options) + [name_message(NUMBER, 'LOOPED')] + CLOSING
+    report = text_of(driver, 'report')
+    check(sent == expected and 'Trimmed to' in report, f'crossfade and trim go out as kwmsend sends them: {report!r}')
+    for id in ['crossfade', 'trim-loop']:
+        driver.execute_script("const e = document.getElementById(arguments[0]); e.checked = false;"
+                              "e.dispatchEvent(new Event('change'));", id)
+
+
 def test_never_frozen(driver, folder):
     """Edits of a 2,000,000-sample file leave the main thread free: no task over 50 ms."""
     path = os.path.join(folder, 'LONG TAKE.wav')
@@ -1085,6 +1121,7 @@ def main():
             test_never_frozen(driver, folder)
             test_receive(driver, args.kwm, folder)
             test_send(driver, args.kwm, args.kwmsend, folder)
+            test_loop_tools(driver, args.kwm, args.kwmsend, folder)
             test_library(driver, args.kwm, args.kwmrecv, args.kwmsend, args.serve_library, folder)
             test_waveform(driver, folder, args.screenshot)
             test_accessibility(driver, folder)

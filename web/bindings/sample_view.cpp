@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/file_names.hpp"
+#include "dsp/loop_seam.hpp"
 #include "app/options.hpp"
 #include "app/source_steps.hpp"
 #include "platform/display_text.hpp"
@@ -83,6 +84,7 @@ Outcome SampleView::Load(const char* name, int mono) {
   // A source that ends early or fails to read shows what was read; saving says why.
   PumpBlocks(source, sink, header.length, 0, block_, watcher);
   headerJson_ = HeaderJsonOf(header, sourceChannels);
+  rate_ = header.rate;
   return {};
 }
 
@@ -113,6 +115,17 @@ const float* SampleView::Overview(int first, int count, int columns) {
     columns_[2 * c + 1] = high;
   }
   return columns_;
+}
+
+const std::string& SampleView::SeamText(int64_t start, int64_t end) {
+  const auto count = static_cast<int64_t>(samples_.size());
+  if (start < 0 || end < start || end >= count) {
+    seamText_ = "no loop";
+    return seamText_;
+  }
+  const dsp::Frames<float> frames{samples_, 1};
+  seamText_ = dsp::SeamText(dsp::SeamOf(frames, start, end, dsp::SeamHalfWindow(rate_)));
+  return seamText_;
 }
 
 }  // namespace kwm::web

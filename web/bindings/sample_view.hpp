@@ -2,6 +2,7 @@
 // The samples of the opened file for the page's waveform, loop seam and playback: read
 // once through the converter's source steps and the copy pipeline into floats, then
 // summed up per pixel column on demand.
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,10 +25,16 @@ class SampleView {
   // Minimum and maximum of each of `columns` equal parts of the samples from `first`, in
   // one pass: pairs. A column without samples holds 0, 0.
   const float* Overview(int first, int count, int columns);
+  // The seam figure of a forward loop from start to end (inclusive) of the loaded samples,
+  // as kwm prints it ("42.3 dB", "perfect"); "no loop" when the points lie outside them
+  // or the end is before the start.
+  const std::string& SeamText(int64_t start, int64_t end);
 
  private:
   std::vector<float> samples_;
   std::string headerJson_;
+  int32_t rate_ = 0;
+  std::string seamText_;
   float columns_[2 * kMaxColumns] = {};
   SampleBlock block_;
 };

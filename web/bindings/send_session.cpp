@@ -10,7 +10,9 @@
 #include "platform/process.hpp"
 #include "sds/handshake.hpp"
 #include "core/codec.hpp"
+#include "app/loop_editing.hpp"
 #include "app/sample_processing.hpp"
+#include "app/seam_tap.hpp"
 #include "formats/block_pump.hpp"
 #include "formats/file_sink.hpp"
 #include "sender/command_line.hpp"
@@ -138,7 +140,7 @@ kwm::Outcome SendSession::OpenAndCheck(size_t i) {
   if (!header.ok()) return header.stop();
   destination_ = *header;
   processed_.Close();
-  if (!ProcessingGiven(options_)) return {};
+  if (!ProcessingGiven(options_) && !options_.loops.EditsGiven()) return {};
   return RenderProcessed();
 }
 
@@ -153,35 +155,62 @@ class NoWatcher final : public PumpWatcher {
 
 // The page's dump takes one packet a call, while kwmsend's stages push their samples on:
 // the stages write their result at the dump's width into a KWM file beside the source,
-// which holds every bit, and the dump reads that.
+// which holds every bit, and the dump reads that. With loop options the sample is held in
+// memory and edited first, as kwmsend holds it.
 kwm::Outcome SendSession::RenderProcessed() {
   const CopySource from{source_.file, source_.header, source_.blockSize, source_.name};
-  Result<dsp::ProcessingSettings> planned = PlanProcessing(
-      options_, from, NarrowedBits(options_, source_.header, destination_), block_);
-  if (!planned.ok()) return planned.stop();
-  processing_ = *planned;
-  {
-    platform::File out = platform::CreateFile(kProcessedName);
-    if (!out.IsOpen()) return ErrorStop(ErrorMessage(kCantWrite, kProcessedName));
-    FileSink sink(out, kKwmFormat, source_.extras);
+  std::optional<HeldSample> held;
+  if (options_.loops.EditsGiven()) {
+    Result<HeldSample> read = ReadHeldSample(options_, from, destination_, block_);
+    if (!read.ok()) return read.stop();
+    held = std::move(*read);
+    Result<LoopPlan> plan = PlanLoopEdits(options_, *held, destination_);
+    if (!plan.ok()) return plan.stop();
+    loopPlan_ = *plan;
+    ApplyLoopPlan(loopPlan_, *held, destination_);
+    Result<dsp::ProcessingSettings> settings = PlanHeldProcessing(
+        options_, *held, NarrowedBits(options_, source_.header, destination_));
+    if (!settings.ok()) return settings.stop();
+    processing_ = *settings;
+  } else {
+    Result<dsp::ProcessingSettings> planned = PlanProcessing(
+        options_, from, NarrowedBits(options_, source_.header, destination_), block_);
+    if (!planned.ok()) return planned.stop();
+    processing_ = *planned;
+  }
+  platform::File out = platform::CreateFile(kProcessedName);
+  if (!out.IsOpen()) return ErrorStop(ErrorMessage(kCantWrite, kProcessedName));
+  FileSink sink(out, kKwmFormat, source_.extras);
+  NoWatcher watcher;
+  ErrorCode code = sink.Begin(destination_);
+  PumpResult pumped{PumpEnd::kSinkFailed, code};
+  if (code == kOk && held) {
+    // The summary's seam is the one of the samples written.
+    SeamTap tap(sink, destination_, held->bits, dsp::SeamHalfWindow(held->rate));
+    ProcessingCopy copy(loopPlan_.seamLine ? static_cast<BlockSink&>(tap) : sink, processing_);
+    SampleHeader begun = source_.header;
+    begun.rate = held->rate;
+    code = copy.Begin(begun);
+    if (code == kOk) pumped = PumpHeld(*held, copy.Head(), block_, watcher, source_.header.length);
+    if (code == kOk && pumped.end == PumpEnd::kDone) code = copy.Flush();
+    if (loopPlan_.seamLine) loopPlan_.seam = tap.Figure();
+    samplesRead_ = source_.header.length;
+  } else if (code == kOk) {
     ProcessingCopy copy(sink, processing_);
     FileSource reader(source_.file, source_.header, source_.blockSize);
-    NoWatcher watcher;
-    ErrorCode code = sink.Begin(destination_);
-    if (code == kOk) code = copy.Begin(source_.header);
+    code = copy.Begin(source_.header);
     if (code == kOk) {
-      const PumpResult pumped =
-          PumpBlocks(reader, copy.Head(), source_.header.length, 0, block_, watcher);
+      pumped = PumpBlocks(reader, copy.Head(), source_.header.length, 0, block_, watcher);
       code = pumped.end == PumpEnd::kDone ? copy.Flush() : pumped.code;
-      if (pumped.end == PumpEnd::kSourceFailed) {
-        return ErrorStop(ErrorMessage(code == kSdsMessageCut ? ErrorCode{kCantRead} : code,
-                                      source_.name));
-      }
     }
-    if (code == kOk) code = sink.Finish();
-    if (code != kOk) return ErrorStop(ErrorMessage(code, kProcessedName));
     samplesRead_ = reader.SamplesRead();
   }
+  if (pumped.end == PumpEnd::kSourceFailed) {
+    return ErrorStop(ErrorMessage(code == kSdsMessageCut ? ErrorCode{kCantRead} : code, source_.name));
+  }
+  if (code == kOk) code = sink.Finish();
+  if (code != kOk) return ErrorStop(ErrorMessage(code, kProcessedName));
+  out.Close();
   processed_ = platform::OpenForReading(kProcessedName);
   SmpExtras extras;
   const Result<uint16_t> step = ReadSourceHeader(kTagKwm, processed_, processedHeader_, extras,
@@ -434,7 +463,11 @@ void SendSession::FinishFile() {
     summary.packets = writer_.packetsWritten;
     summary.bytes = *bytes;
     WriteSummary(host.console, summary);
-    if (ProcessingGiven(options_)) ReportProcessing(host.console, processing_, source_.header.rate);
+    if (options_.loops.EditsGiven()) {
+      ReportHeldCopy(host.console, processing_, source_.header.rate, destination_, loopPlan_);
+    } else if (ProcessingGiven(options_)) {
+      ReportProcessing(host.console, processing_, source_.header.rate);
+    }
     ReportLine(host.console, TransferReportLine(sender_.Figures()));
     return platform::kExitSuccess;
   });

@@ -19,6 +19,7 @@
 #include "formats/file_source.hpp"
 #include "formats/format_table.hpp"
 #include "formats/sds_layout.hpp"
+#include "app/loop_editing.hpp"
 #include "dsp/processing_chain.hpp"
 #include "sender/dump_preparation.hpp"
 #include "web/bindings/web_host.hpp"
@@ -119,6 +120,7 @@ class SendSession {
   platform::File processed_;
   SampleHeader processedHeader_;
   dsp::ProcessingSettings processing_;
+  LoopPlan loopPlan_;  // with loop options: what they decided
   int32_t samplesRead_ = 0;  // of the source, by the stages
 
   // The copy, one block and one packet at a time.

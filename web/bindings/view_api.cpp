@@ -33,4 +33,10 @@ EMSCRIPTEN_KEEPALIVE const float* kwm_overview(kwm::web::Page* page, int first, 
   return page->view.Overview(first, count, columns);
 }
 
+// The seam figure of the forward loop from start to end of the loaded samples, as kwm
+// prints it; see sample_view.hpp.
+EMSCRIPTEN_KEEPALIVE const char* kwm_seam(kwm::web::Page* page, double start, double end) {
+  return page->view.SeamText(static_cast<int64_t>(start), static_cast<int64_t>(end)).c_str();
+}
+
 }  // extern "C"

@@ -1,7 +1,7 @@
 // The page: open a sample, see its header as `kwm -D` shows it with its waveform and
 // loop, edit it with kwm's own options and save it through kwm's own conversion.
 import {
-  freshFolder, loadSamples, readFile, removeFolder, runKwm, samples, writeFile,
+  freshFolder, loadSamples, readFile, removeFolder, runKwm, samples, seamText, writeFile,
 } from './toolkit.js';
 import { WaveView } from './waveform.js';
 import { workerConvert, workerRead, workerRemove, workerWrite } from './converter.js';
@@ -68,7 +68,7 @@ function showHeader(lines) {
 }
 
 // The form's fields, as a file's edits keep them.
-const EDIT_FIELDS = ['edit-name', 'edit-number', 'edit-channel', 'edit-loopstart', 'edit-loopend', 'edit-looptype', 'edit-bits',
+const EDIT_FIELDS = ['crossfade', 'crossfade-ms', 'trim-loop', 'edit-name', 'edit-number', 'edit-channel', 'edit-loopstart', 'edit-loopend', 'edit-looptype', 'edit-bits',
   'edit-mono', 'edit-rate', 'edit-level', 'edit-db', 'edit-dither'];
 
 function formEdits() {
@@ -96,6 +96,8 @@ function fillEdits(header) {
   $('edit-level').value = '';
   $('edit-db').value = '';
   $('edit-dither').checked = false;
+  $('crossfade').checked = false;
+  $('trim-loop').checked = false;
   // A file of several channels asks which one goes out (or the mix), as kwm asks /MONO.
   const mono = $('edit-mono');
   mono.replaceChildren();
@@ -210,6 +212,8 @@ function optionGroups(file = current) {
   if (value('edit-bits') !== String(h.bits)) groups.push(['/FORMAT', value('edit-bits')]);
   if (h.channels > 1 && e['edit-mono'] !== '') groups.push(['/MONO', e['edit-mono']]);
   if (value('edit-rate') !== '' && value('edit-rate') !== String(h.rate)) groups.push(['/RATE', value('edit-rate')]);
+  if (e.crossfade) groups.push(['/CROSSFADE', value('crossfade-ms')]);
+  if (e['trim-loop']) groups.push(['/TRIM', 'LOOP']);
   if (e['edit-level'] === '/GAIN') groups.push(['/GAIN', value('edit-db') === '' ? '0' : value('edit-db')]);
   if (e['edit-level'] === '/NORMALIZE') groups.push(value('edit-db') === '' ? ['/NORMALIZE'] : ['/NORMALIZE', value('edit-db')]);
   if (e['edit-dither']) groups.push(['/DITHER']);
@@ -315,6 +319,7 @@ async function checkEdits() {
   const end = Number($('edit-loopend').value);
   const looped = $('edit-looptype').value !== 'NO';
   view.setLoop(looped && Number.isInteger(start) && Number.isInteger(end) ? { start, end } : null);
+  showSeam(view.loop);
   if (channelUnchosen(current)) {
     result = null;
     showResult(null);
@@ -394,9 +399,43 @@ async function play(looped) {
   player.start();
 }
 
+// The seam figure of the loop shown, as kwm prints it; a forward loop only.
+function showSeam(loop) {
+  const forward = $('edit-looptype').value === 'FWD';
+  $('seam-figure').textContent = !loop ? 'no loop' : forward ? seamText(loop.start, loop.end) : 'not a forward loop';
+}
+
+// Find loop: kwm's /AUTOLOOP on the sample as the edits make it (channel, rate), searching
+// its sustained part; the loop found goes into the loop fields as a forward loop.
+async function findLoop() {
+  if (!current) return;
+  if (channelUnchosen(current)) { message(CHOOSE_CHANNEL, 'edit-message'); return; }
+  const kept = optionGroups().filter((g) => !['/LOOPSTART', '/LOOPEND', '/LOOPTYPE', '/CROSSFADE', '/TRIM'].includes(g[0]));
+  const file = current;
+  page.busy += 1;
+  try {
+    const run = await workerConvert({
+      folder: file.folder, name: file.name, out: '/work/autoloop', destination: 'FOUND.KWM',
+      options: [...kept.flat(), '/AUTOLOOP', $('autoloop-ms').value.trim() || '500'],
+    });
+    if (file !== current) return;
+    message(run.message, 'edit-message');
+    if (run.status !== 0) return;
+    const fields = Object.fromEntries(displayLines(run.display).map(([label, value]) => [FIELD_OF_LABEL[label], value]));
+    const number = (text) => (text || '').replace(/\D/g, '');
+    $('edit-loopstart').value = number(fields.loopstart);
+    $('edit-loopend').value = number(fields.loopend);
+    $('edit-looptype').value = 'FWD';
+    await checkEdits();
+  } finally {
+    page.busy -= 1;
+  }
+}
+
 const view = new WaveView($('waveform'), $('seam'), $('scroll'), (loop, done) => {
   $('edit-loopstart').value = loop.start;
   $('edit-loopend').value = loop.end;
+  showSeam(loop);
   if (done) checkEdits();
 });
 
@@ -412,6 +451,8 @@ for (const id of ['edit-name', 'edit-number', 'edit-channel', 'edit-loopstart', 
   $(id).addEventListener('change', checkEdits);
 }
 $('edit-mono').addEventListener('change', changeMono);
+for (const id of ['crossfade', 'crossfade-ms', 'trim-loop']) $(id).addEventListener('change', checkEdits);
+$('autoloop').addEventListener('click', findLoop);
 $('save').addEventListener('click', save);
 $('zoom-in').addEventListener('click', () => view.zoom(0.5));
 $('zoom-out').addEventListener('click', () => view.zoom(2));
