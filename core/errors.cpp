@@ -18,6 +18,8 @@ constexpr ErrorText kErrorTexts[] = {
     {kCantWrite, "Can't write file (%). Disk full?"},
     {kCantRead, "Can't read file (%). File may be truncated."},
     {kHardwareFailure, "Hardware failure."},
+    {kSourceTooLong, "Sample too long (%). At most 2147483647 samples."},
+    {kDestinationTooLong, "Sample too long for this format (%)."},
     {kCantSendMidi, "Can't send MIDI data."},
     {kCantReceiveMidi, "Can't receive MIDI data."},
     {kReceivedNoSample, "Received no sample."},

@@ -23,6 +23,8 @@ enum class ErrorCode : uint8_t {
   kCantWrite = 21,
   kCantRead = 22,
   kHardwareFailure = 23,  // the device under a file failed (EIO)
+  kSourceTooLong = 24,    // a header states more samples than a count of samples holds
+  kDestinationTooLong = 25,  // the destination's size fields cannot hold the sample
   kCantSendMidi = 31,
   kCantReceiveMidi = 32,
   kReceivedNoSample = 33,

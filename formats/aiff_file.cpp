@@ -146,6 +146,7 @@ ErrorCode TakeLayout(const Comm& comm, bool compressed, SampleHeader& header) {
   layout.bits = header.bits;
   header.channels = layout.channels;
   header.rate = comm.rate;
+  if (comm.frames > INT32_MAX) return kSourceTooLong;
   header.length = static_cast<int32_t>(comm.frames);
   return kOk;
 }
@@ -159,8 +160,8 @@ DataLayout AiffLayout(const SampleHeader& header) {
   return layout;
 }
 
-uint32_t DataSize(const SampleHeader& header) {
-  return static_cast<uint32_t>(header.length) * AiffLayout(header).bytes * header.channels;
+int64_t DataSize(const SampleHeader& header) {
+  return int64_t{header.length} * AiffLayout(header).bytes * header.channels;
 }
 
 // The NAME chunk: the text alone (no count, no NUL) and the pad byte of an odd size.
@@ -179,15 +180,17 @@ void PutNameChunk(FieldBuffer& buffer, std::string_view name) {
 
 ErrorCode WriteAiff(File& file, const SampleHeader& header, const SmpExtras&) {
   const bool loop = IsLooped(header);
-  const uint32_t dataSize = DataSize(header);
+  const int64_t dataSize = DataSize(header);
   const std::string_view name = ChunkNameOf(header.name);
   const uint32_t loopChunks = loop ? 8 + kMarkSize + 8 + kInstSize : 0;
-  const uint32_t formSize = 4 + 8 + kCommSize + NameChunkBytes(name) + loopChunks + 8 +
-                            kSoundFieldsSize + dataSize + (dataSize & 1);
+  // The FORM and SSND sizes are 32 bits.
+  const int64_t formSize = 4 + 8 + kCommSize + int64_t{NameChunkBytes(name)} + loopChunks + 8 +
+                           kSoundFieldsSize + dataSize + (dataSize & 1);
+  if (formSize > UINT32_MAX) return kDestinationTooLong;
   FieldBuffer buffer;
   ResetBuffer(buffer);
   PutId(buffer, "FORM");
-  PutBigLong(buffer, formSize);
+  PutBigLong(buffer, static_cast<uint32_t>(formSize));
   PutId(buffer, "AIFF");
   PutId(buffer, "COMM");
   PutBigLong(buffer, kCommSize);
@@ -223,7 +226,7 @@ ErrorCode WriteAiff(File& file, const SampleHeader& header, const SmpExtras&) {
     PutBigWord(buffer, 0);
   }
   PutId(buffer, "SSND");
-  PutBigLong(buffer, kSoundFieldsSize + dataSize);
+  PutBigLong(buffer, static_cast<uint32_t>(kSoundFieldsSize + dataSize));
   PutBigLong(buffer, 0);  // offset
   PutBigLong(buffer, 0);  // block size
   return FlushBuffer(file, buffer) == buffer.used ? kOk : kCantWrite;

@@ -59,7 +59,8 @@ ErrorCode TakeStreamInfo(const uint8_t* info, SampleHeader& header) {
                          uint32_t{p[5]} << 16 | uint32_t{p[6]} << 8 | p[7];
   // A total of 0 means "unknown"; the caller tells an empty stream from one that did not
   // state its length by the frames after the metadata.
-  if (bits < kMinFlacBits || total > INT32_MAX) return kIllegalFormat;
+  if (bits < kMinFlacBits) return kIllegalFormat;
+  if (total > INT32_MAX) return kSourceTooLong;
   header.rate = static_cast<int32_t>(rate);
   header.channels = channels;
   header.bits = bits;

@@ -102,7 +102,8 @@ ErrorCode ReadKwmHeader(File& file, SampleHeader& header) {
   header.number = GetWord(buffer);
   header.bits = GetByte(buffer);
   header.rate = static_cast<int32_t>(GetLong(buffer));
-  header.length = static_cast<int32_t>(GetLong(buffer));
+  const uint32_t length = GetLong(buffer);
+  header.length = static_cast<int32_t>(length);
   header.loopStart = static_cast<int32_t>(GetLong(buffer));
   header.loopEnd = static_cast<int32_t>(GetLong(buffer));
   header.loopType = GetByte(buffer);
@@ -110,6 +111,7 @@ ErrorCode ReadKwmHeader(File& file, SampleHeader& header) {
   // A wide file's samples are 3 or 4 bytes, and no format writes more than 32 bits: a
   // wider header has no layout to copy into.
   if (header.bits > 32) return kIllegalFormat;
+  if (length > INT32_MAX) return kSourceTooLong;
   header.stored = KwmLayout(header);
   // Several channels lie interleaved; a count of 0 reads as one.
   header.stored.channels = header.channels == 0 ? 1 : header.channels;

@@ -262,6 +262,12 @@ void BuildSdsDataPacket(FieldBuffer& buffer, const SampleHeader& header, const S
 
 bool DumpHeaderFits(const SampleHeader& header, uint16_t sampleNumber) {
   if (header.bits == 0 || header.bits > kMaxSdsBits) return false;
+  // The 21-bit fields, whose top group would wrap past 7 bits unseen below.
+  constexpr int64_t kMax21 = (int64_t{1} << 21) - 1;
+  for (const int64_t field : {int64_t{header.length}, int64_t{header.loopStart},
+                              int64_t{header.loopEnd}, int64_t{PeriodFromRate(header.rate)}}) {
+    if (field < 0 || field > kMax21) return false;
+  }
   // Every field is checked in the form it travels in.
   FieldBuffer message;
   BuildSdsDumpHeader(message, header, 0, sampleNumber);

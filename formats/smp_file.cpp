@@ -118,7 +118,9 @@ ErrorCode ReadSmpHeader(File& file, SampleHeader& header, SmpExtras& extras) {
 
   FieldBuffer buffer;
   if (FillBuffer(file, buffer, 4) < 4) return kCantRead;
-  header.length = static_cast<int32_t>(GetLong(buffer));
+  const uint32_t length = GetLong(buffer);
+  if (length > INT32_MAX) return kSourceTooLong;
+  header.length = static_cast<int32_t>(length);
 
   // The trailer follows the data; a length pointing past the end fails on the read.
   int64_t trailer = TrailerOffset(header.length);

@@ -2,6 +2,7 @@
 // LIST INFO chunk are used, the others skipped), PCM and IEEE float in the plain or the
 // extensible format chunk, and the canonical 44-byte header on writing (with a LIST INFO
 // chunk before the data for a named sample), with a smpl chunk after the data for a loop.
+#include <cstdint>
 #include <cstring>
 
 #include "formats/chunk_walk.hpp"
@@ -109,9 +110,9 @@ DataLayout WavLayout(const SampleHeader& header) {
   return layout;
 }
 
-uint32_t DataSize(const SampleHeader& header) {
+int64_t DataSize(const SampleHeader& header) {
   // The same bytes per sample as the codec writes, so the size matches the data.
-  return static_cast<uint32_t>(header.length) * ContainerBytes(header.bits);
+  return int64_t{header.length} * ContainerBytes(header.bits);
 }
 
 ErrorCode ReadWav(File& file, SampleHeader& header, SmpExtras& extras) {
@@ -214,8 +215,10 @@ ErrorCode ReadWavHeader(File& file, SampleHeader& header) {
   if (ErrorCode e = TakeFormat(format, header); e != kOk) return e;
   if (!dataSeen) return kMissingData;
 
-  const int32_t dataSize = static_cast<int32_t>(data.size);
-  header.length = dataSize / header.stored.bytes / header.channels;
+  // The data chunk's size is 32 bits unsigned: up to 4 GiB of samples.
+  const int64_t frames = int64_t{data.size} / header.stored.bytes / header.channels;
+  if (frames > INT32_MAX) return kSourceTooLong;
+  header.length = static_cast<int32_t>(frames);
   if (header.loopType == LoopOff) {
     header.loopStart = 0;
     header.loopEnd = LastSampleOf(header.length);
@@ -225,9 +228,12 @@ ErrorCode ReadWavHeader(File& file, SampleHeader& header) {
 }
 
 ErrorCode WriteWavHeader(File& file, const SampleHeader& header) {
-  const uint32_t dataSize = DataSize(header);
-  const uint32_t trailer = IsLooped(header) ? (dataSize & 1) + 8 + kSmplChunkSize : 0;
+  const int64_t dataSize = DataSize(header);
+  const int64_t trailer = IsLooped(header) ? (dataSize & 1) + 8 + kSmplChunkSize : 0;
   const std::string_view name = ChunkNameOf(header.name);
+  // The RIFF and data sizes are 32 bits.
+  const int64_t riffSize = 36 + int64_t{InfoListBytes(name)} + dataSize + trailer;
+  if (riffSize > UINT32_MAX) return kDestinationTooLong;
   int64_t byteRate = int64_t{header.rate} * header.channels * header.bits / 8;
   uint16_t blockAlign = static_cast<uint16_t>((header.bits * header.channels + 7) / 8);
   char id[4];
@@ -236,7 +242,7 @@ ErrorCode WriteWavHeader(File& file, const SampleHeader& header) {
   ResetBuffer(buffer);
   ToFixedField("RIFF", id, 4);
   PutBytes(buffer, id, 4);
-  PutLong(buffer, 36 + InfoListBytes(name) + dataSize + trailer);
+  PutLong(buffer, static_cast<uint32_t>(riffSize));
   ToFixedField("WAVE", id, 4);
   PutBytes(buffer, id, 4);
   ToFixedField("fmt ", id, 4);
@@ -251,7 +257,7 @@ ErrorCode WriteWavHeader(File& file, const SampleHeader& header) {
   PutInfoList(buffer, name);
   ToFixedField("data", id, 4);
   PutBytes(buffer, id, 4);
-  PutLong(buffer, dataSize);
+  PutLong(buffer, static_cast<uint32_t>(dataSize));
   return FlushBuffer(file, buffer) == buffer.used ? kOk : kCantWrite;
 }
 

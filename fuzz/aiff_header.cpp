@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SampleHeader header;
   ErrorCode code = ReadAiffHeader(file, header);
   FUZZ_CHECK(code == kOk || code == kCantRead || code == kNotAiffFile || code == kMissingComm ||
-             code == kMissingSound || code == kUnknownCompression || code == kIllegalFormat);
+             code == kMissingSound || code == kUnknownCompression || code == kIllegalFormat ||
+             code == kSourceTooLong);
   if (code != kOk) return 0;
   FUZZ_CHECK(header.loopType == LoopOff || header.loopEnd >= header.loopStart);
   FUZZ_CHECK(header.channels >= 1 && header.channels == header.stored.channels);

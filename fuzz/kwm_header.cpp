@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SampleHeader header;
   ErrorCode code = ReadKwmHeader(file, header);
   FUZZ_CHECK(code == kOk || code == kCantRead || code == kNotKwmFile || code == kUnknownKwmVersion ||
-             code == kIllegalFormat);
+             code == kIllegalFormat || code == kSourceTooLong);
   if (code == kOk) fuzz::ReadRawSamples(file, header);
   return 0;
 }

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SampleHeader header;
   SmpExtras extras;
   ErrorCode code = ReadSmpHeader(file, header, extras);
-  FUZZ_CHECK(code == kOk || code == kCantRead || code == kNotSmpFile || code == kUnknownSmpVersion);
+  FUZZ_CHECK(code == kOk || code == kCantRead || code == kNotSmpFile || code == kUnknownSmpVersion ||
+             code == kSourceTooLong);
   if (code != kOk) return 0;
   FUZZ_CHECK(file.Position() == kSmpHeaderSize);
   fuzz::ReadRawSamples(file, header);

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ErrorCode code = ReadWavHeader(file, header);
   FUZZ_CHECK(code == kOk || code == kCantRead || code == kNotRiffFile || code == kNotWaveFile ||
              code == kMissingFmt || code == kMissingData || code == kNotPcm ||
-             code == kIllegalFormat);
+             code == kIllegalFormat || code == kSourceTooLong);
   if (code != kOk) return 0;
   FUZZ_CHECK(header.channels >= 1 && header.channels == header.stored.channels);
   FUZZ_CHECK(header.bits >= 1 && header.bits <= 32);

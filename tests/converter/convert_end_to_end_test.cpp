@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <regex>
 
 #include "tests/converter/fixtures.hpp"
@@ -284,6 +286,82 @@ TEST(KwmConvert, AnEmptySampleGetsItsHeaderAndASummary) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.out.find("Error: Illegal format (S.FLAC).\n"), std::string::npos) << run.out;
   EXPECT_FALSE(Exists(dir / "BACK.WAV"));
+}
+
+// Writes the bytes, then makes the file `size` bytes long: a sparse file whose header
+// states more data than 2 GiB without the disk holding it.
+void WriteSparse(const std::string& path, const Bytes& bytes, int64_t size) {
+  WriteBytes(path, bytes);
+  ASSERT_EQ(::truncate(path.c_str(), size), 0);
+}
+
+// Sets a big-endian 32-bit field `at` bytes after the chunk id's start.
+void PutChunkField(Bytes& b, const char* id, size_t at, uint32_t value) {
+  const auto chunk = std::search(b.begin(), b.end(), id, id + 4);
+  ASSERT_NE(chunk, b.end()) << id;
+  for (int i = 0; i < 4; ++i) chunk[at + i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+}
+
+// Data chunks beyond 2 GiB: the true length shows, and a destination whose fields cannot
+// hold the sample is refused before anything is written; a length no sample count of
+// the toolkit holds (over 2^31 - 1) refuses the source.
+TEST(KwmConvert, SamplesBeyondTwoGibibytes) {
+  TempDir dir;
+  // 2,400,000,044 bytes: 1,200,000,000 16-bit samples at 22050 Hz.
+  WriteSparse(dir / "BIG.WAV", WavFile(16, 1, 22050, {}, 2400000000), 2400000044);
+  // The same as AIFF: kwm's own layout of a short sample, its sizes made large.
+  WriteBytes(dir / "small.wav", Wav16(Ramp(10)));
+  ASSERT_EQ(Kwm(dir, {"small.wav", "small.aif"}).exitCode, 0);
+  Bytes aiff = ReadBytes(dir / "SMALL.AIF");
+  ASSERT_EQ(aiff.size(), 54u + 20);
+  PutChunkField(aiff, "FORM", 4, 46 + 2400000000u);
+  PutChunkField(aiff, "COMM", 10, 1200000000);
+  PutChunkField(aiff, "SSND", 4, 8 + 2400000000u);
+  aiff.resize(54);
+  WriteSparse(dir / "BIG.AIF", aiff, 54 + 2400000000LL);
+  for (const char* big : {"big.wav", "big.aif"}) {
+    SCOPED_TRACE(big);
+    RunResult run = Kwm(dir, {"-D", big});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("Length: ·1200000000 samples\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Time: ···54421769 msec\n"), std::string::npos) << run.out;
+    const struct {
+      std::vector<std::string> args;
+      std::string message;
+    } refusals[] = {
+        {{"out.sds"}, "Illegal format (OUT.SDS)."},
+        {{"out.wav", "/FORMAT", "32"}, "Sample too long for this format (OUT.WAV)."},
+        {{"out.aif", "/FORMAT", "32"}, "Sample too long for this format (OUT.AIF)."},
+    };
+    for (const auto& r : refusals) {
+      std::vector<std::string> args = {big};
+      args.insert(args.end(), r.args.begin(), r.args.end());
+      run = Kwm(dir, args);
+      EXPECT_EQ(run.exitCode, 2) << run.out;
+      EXPECT_NE(run.out.find("\nError: " + r.message + "\n"), std::string::npos) << run.out;
+      EXPECT_EQ(run.out.find("Written"), std::string::npos) << run.out;
+    }
+  }
+  EXPECT_EQ(DirectoryOrder(dir.path()).size(), 4u);  // nothing written beside the sources
+  // 3,000,000,000 8-bit samples: more than any count of the toolkit.
+  WriteSparse(dir / "HUGE.WAV", WavFile(8, 1, 22050, {}, 3000000000), 3000000044);
+  PutChunkField(aiff, "COMM", 10, 3000000000u);
+  WriteBytes(dir / "HUGE.AIF", aiff);
+  for (const char* huge : {"huge.wav", "huge.aif"}) {
+    SCOPED_TRACE(huge);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-D", huge}, std::vector<std::string>{huge, "out.kwm"}}) {
+      const RunResult run = Kwm(dir, args);
+      EXPECT_EQ(run.exitCode, 2) << run.out;
+      std::string name = huge;
+      std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+      EXPECT_NE(run.out.find("Error: Sample too long (" + name +
+                             "). At most 2147483647 samples.\n"),
+                std::string::npos)
+          << run.out;
+    }
+  }
+  EXPECT_EQ(DirectoryOrder(dir.path()).size(), 6u);
 }
 
 // Loop points given to a sample that keeps "No loop" are stored where the format can

@@ -215,8 +215,9 @@ TEST(SmpFile, EveryReaderError) {
       {"length past any file", withLength(0x3FFFFFFF), kCantRead},
       {"length overflowing an offset", withLength(0x40000000), kCantRead},
       {"largest length", withLength(0x7FFFFFFF), kCantRead},
-      {"negative length", withLength(0xFFFFFFFF), kCantRead},
-      {"most negative length", withLength(0x80000000), kCantRead},
+      // Beyond 2^31 - 1 samples: more than a count of samples holds.
+      {"length of 2^32 - 1", withLength(0xFFFFFFFF), kSourceTooLong},
+      {"length of 2^31", withLength(0x80000000), kSourceTooLong},
       {"trailer cut", Prefix(good, good.size() - 1), kCantRead},
   };
   for (const auto& c : cases) EXPECT_EQ(Read(c.file).code, c.code) << c.what;
