@@ -277,7 +277,8 @@ EDIT_CASES = [
                                        '/LOOPEND', '1999']),
     ('KWM', {'edit-name': 'Grand Piano', 'edit-looptype': 'ALT', 'edit-bits': '12'},
      ['/NAME', "'Grand Piano'", '/LOOPTYPE', 'ALT', '/FORMAT', '12']),
-    ('WAV', {'edit-number': '$10'}, ['/NUMBER', '$10']),
+    # WAV keeps no sample number: the field is off, and the save is kwm's without it.
+    ('WAV', {'edit-number': '$10'}, []),
     ('SDS', {'edit-dither': True, 'edit-bits': '12'}, ['/FORMAT', '12', '/DITHER']),
     ('WAV', {'edit-level': '/NORMALIZE', 'edit-db': '-1'}, ['/NORMALIZE', '-1']),
 ]
@@ -292,6 +293,11 @@ def test_edits(driver, kwm, folder):
             # kwm's message, in the page's terms: no command-line help page to point at
             theirs = re.sub(r"\s*'kwm \?E'\s*for help\.", '', theirs)
         check(ours == theirs, f'edits {" ".join(options)} into {fmt} as kwm does: {ours if isinstance(ours, str) else "bytes"}')
+        if fmt == 'WAV' and 'edit-number' in edits:
+            off = driver.execute_script("return document.getElementById('edit-number').disabled")
+            note = text_of(driver, 'format-note')
+            check(off and note == 'A WAV file keeps no name, sample number or MIDI channel: those fields are off.',
+                  f'fields WAV keeps not are off, with the reason by Save: {note!r}')
         if isinstance(theirs, bytes):
             check_result_panel(driver, kwm, folder, fmt, theirs)
 
@@ -554,6 +560,17 @@ def test_send(driver, kwm, kwmsend, folder):
                                        stdin=subprocess.DEVNULL, timeout=10).stdout)
     check(sent == [] and text_of(driver, 'report') == theirs, f'a refused queue shows kwmsend\'s message ({theirs})')
 
+    # Cancel in a queue: the report names the files that did not go out whole.
+    open_file(driver, os.path.join(folder, 'SHORT.WAV') + '\n' + os.path.join(folder, 'SHORT2.WAV'))
+    start_send(driver, {'delayMs': 100})
+    wait_for(driver, 'return testSampler.received.length >= 3', 'two messages out')
+    shown = text_of(driver, 'progress-text')
+    driver.find_element(By.ID, 'cancel').click()
+    finished_send(driver)
+    report = text_of(driver, 'report')
+    check(shown.startswith('File 1 of 2, ') and report.endswith('Aborted.\nNot sent: SHORT.WAV, SHORT2.WAV.'),
+          f'a queue cut short: progress {shown!r}, report names the files not sent: {report!r}')
+
     open_file(driver, os.path.join(folder, 'LOOPED.WAV'))
     for how in ['cancel', 'Esc']:
         start_send(driver, {'delayMs': 100})
@@ -623,6 +640,7 @@ def test_keyboard(driver, folder):
     and Space work the buttons, the file picker and the queue."""
     open_file(driver, os.path.join(folder, 'SHORT.WAV') + '\n' + os.path.join(folder, 'LOOPED.WAV'))
     driver.find_element(By.CSS_SELECTOR, '#queue li[data-file="LOOPED.WAV"]').click()
+    set_fields(driver, {'save-format': 'KWM'})  # a format that keeps every field: none is off
     settled(driver)
     driver.execute_script("window.scrollTo(0, 0); document.activeElement.blur()")
     count = driver.execute_script("return document.querySelectorAll('button, input, select, [tabindex]').length")

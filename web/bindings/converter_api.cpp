@@ -5,6 +5,8 @@
 #include "app/arguments.hpp"
 #include "converter/driver.hpp"
 #include "converter/help_screens.hpp"
+#include "core/text.hpp"
+#include "formats/format_table.hpp"
 #include "web/bindings/page.hpp"
 
 extern "C" {
@@ -18,6 +20,17 @@ EMSCRIPTEN_KEEPALIVE int kwm_run(kwm::web::Page* page, const char* argumentLines
   return page->host.RunReported(
       [&](const kwm::platform::Host& host) { return kwm::RunConverter(arguments, host); },
       kwm::ShowHelp);
+}
+
+// Which edits a format keeps, as kwm's option check asks its table: JSON
+// {"texts": /NAME, "midiFields": /NUMBER and /CHANNEL, "loop": the loop options}.
+EMSCRIPTEN_KEEPALIVE const char* kwm_format_holds(kwm::web::Page* page, const char* tag) {
+  const kwm::FormatDescriptor* format = kwm::FindFormat(kwm::UpperCase(tag));
+  const kwm::FormatFields holds = format != nullptr ? format->holds : kwm::FormatFields{};
+  const auto flag = [](bool on) { return on ? "true" : "false"; };
+  page->status = std::string("{\"texts\":") + flag(holds.texts) + ",\"midiFields\":" +
+                 flag(holds.midiFields) + ",\"loop\":" + flag(holds.loop) + "}";
+  return page->status.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* kwm_output(kwm::web::Page* page) {

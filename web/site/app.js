@@ -1,7 +1,7 @@
 // The page: open a sample, see its header as `kwm -D` shows it with its waveform and
 // loop, edit it with kwm's own options and save it through kwm's own conversion.
 import {
-  freshFolder, loadSamples, readFile, removeFolder, runKwm, samples, seamText, writeFile,
+  formatHolds, freshFolder, loadSamples, readFile, removeFolder, runKwm, samples, seamText, writeFile,
 } from './toolkit.js';
 import { WaveView } from './waveform.js';
 import { workerConvert, workerRead, workerRemove, workerWrite } from './converter.js';
@@ -203,9 +203,11 @@ function optionGroups(file = current) {
   if (!h || !e) return [];
   const groups = [];
   const value = (id) => String(e[id]).trim();
-  if (e['edit-name'] !== h.name) groups.push(['/NAME', textArgument(e['edit-name'])]);
-  if (value('edit-number') !== String(h.number)) groups.push(['/NUMBER', value('edit-number')]);
-  if (value('edit-channel') !== String(h.channel)) groups.push(['/CHANNEL', value('edit-channel')]);
+  // Fields the chosen format keeps not are left out (their controls are off).
+  const holds = formatHolds($('save-format').value);
+  if (holds.texts && e['edit-name'] !== h.name) groups.push(['/NAME', textArgument(e['edit-name'])]);
+  if (holds.midiFields && value('edit-number') !== String(h.number)) groups.push(['/NUMBER', value('edit-number')]);
+  if (holds.midiFields && value('edit-channel') !== String(h.channel)) groups.push(['/CHANNEL', value('edit-channel')]);
   if (value('edit-loopstart') !== String(h.loopStart)) groups.push(['/LOOPSTART', value('edit-loopstart')]);
   if (value('edit-loopend') !== String(h.loopEnd)) groups.push(['/LOOPEND', value('edit-loopend')]);
   if (e['edit-looptype'] !== (LOOP_WORD[h.loopType] || 'FWD')) groups.push(['/LOOPTYPE', e['edit-looptype']]);
@@ -249,6 +251,23 @@ function sendPlan() {
       options: optionGroups(file).filter((group) => !NOT_SENT.has(group[0])).flat(),
     })),
   };
+}
+
+// The fields the chosen format cannot keep are off, and a line by Save says why.
+const FORMAT_NAMES = { SDS: 'an SDS file', WAV: 'a WAV file', AIFF: 'an AIFF file', FLAC: 'a FLAC file', SMP: 'an SMP file', KWM: 'a KWM file' };
+function showFormatFields() {
+  const format = $('save-format').value;
+  const holds = formatHolds(format);
+  const off = [];
+  for (const [id, on, what] of [['edit-name', holds.texts, 'the name'], ['edit-number', holds.midiFields, 'the sample number'],
+    ['edit-channel', holds.midiFields, 'the MIDI channel']]) {
+    $(id).disabled = !on;
+    $(id).title = on ? '' : `${FORMAT_NAMES[format] || format} keeps no ${what.slice(4)}`;
+    if (!on) off.push(what);
+  }
+  const kind = FORMAT_NAMES[format] || format;
+  $('format-note').textContent = off.length === 0 ? ''
+    : `${kind[0].toUpperCase()}${kind.slice(1)} keeps no ${off.map((w) => w.slice(4)).join(', ').replace(/, ([^,]*)$/, ' or $1')}: ${off.length > 1 ? 'those fields are' : 'that field is'} off.`;
 }
 
 // The name a saved file downloads as: the user's own name with the new extension, in
@@ -451,6 +470,8 @@ for (const id of ['edit-name', 'edit-number', 'edit-channel', 'edit-loopstart', 
   $(id).addEventListener('change', checkEdits);
 }
 $('edit-mono').addEventListener('change', changeMono);
+$('save-format').addEventListener('change', showFormatFields);
+showFormatFields();
 for (const id of ['crossfade', 'crossfade-ms', 'trim-loop']) $(id).addEventListener('change', checkEdits);
 $('autoloop').addEventListener('click', findLoop);
 $('save').addEventListener('click', save);

@@ -39,6 +39,17 @@ function progress(done, length) {
   $('progress').value = done || 0;
 }
 
+// The whole queue's progress: its share done, and the time left at the pace so far.
+function queueProgress(status, started) {
+  const share = status.files === 0 ? 0
+    : (status.file + (status.length > 0 ? status.sent / status.length : 0)) / status.files;
+  progress(share * 1000, 1000);
+  const elapsed = (performance.now() - started) / 1000;
+  const left = share > 0.01 ? Math.round((elapsed * (1 - share)) / share) : null;
+  $('progress-text').textContent = `File ${Math.min(status.file + 1, status.files)} of ${status.files}, ` +
+    `${Math.round(share * 100)}%` + (left === null ? '' : `, about ${left} s left`);
+}
+
 function reportOf(status) {
   const sample = status.number === status.asked
     ? `Sample ${status.number}` : `Sample ${status.number} (asked for ${status.asked})`;
@@ -110,16 +121,21 @@ async function sendQueue(sendPlan) {
   const options = ['/CHANNEL', $('channel').value.trim(), '/NUMBER', $('number').value.trim()];
   begin();
   $('report').textContent = `Sending ${plan.files.map((f) => f.name).join(', ')}...`;
+  const started = performance.now();
   transfer = {
     sending: startSending({
       output, input, files: plan.files, options,
-      onProgress: (status) => progress(status.sent, status.length),
+      onProgress: (status) => queueProgress(status, started),
     }),
   };
   const status = await transfer.sending.done;
   transfer = null;
   $('cancel').disabled = true;
-  $('report').textContent = status.report.trimEnd();
+  $('progress-text').textContent = '';
+  // A queue cut short says which files did not go out whole.
+  const begun = status.file > 0 || status.sent > 0;
+  const unsent = status.outcome === 2 || status.files < 2 || !begun ? [] : plan.files.slice(status.file).map((f) => f.name);
+  $('report').textContent = status.report.trimEnd() + (unsent.length ? `\nNot sent: ${unsent.join(', ')}.` : '');
   $('report').dataset.outcome = OUTCOME[status.outcome] || 'failed';
   showPorts();
 }

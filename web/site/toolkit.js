@@ -78,6 +78,11 @@ export function overview(first, count, columns) {
   return new Float32Array(kwm.HEAPF32.buffer, pointer, 2 * columns);
 }
 
+// Which edits the format keeps: { texts, midiFields, loop }, as kwm's option check says.
+export function formatHolds(format) {
+  return JSON.parse(withText(format, (pointer) => kwm.UTF8ToString(kwm._kwm_format_holds(page, pointer))));
+}
+
 // The seam figure of the forward loop from start to end (inclusive), as kwm prints it.
 export function seamText(start, end) {
   return kwm.UTF8ToString(kwm._kwm_seam(page, start, end));
