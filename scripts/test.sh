@@ -22,8 +22,9 @@ cmake --build build-sanitize -j"$jobs"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs")
 ./fuzz/run.sh 10  # a short pass of every libFuzzer harness
 
-# The browser page: its WebAssembly build, then the page in headless Chromium against the
-# kwm built above.
+# The browser page: its WebAssembly build (with libFLAC and libsoxr built from Debian's
+# source packages the first time, scripts/web_libraries.sh), then the page in headless
+# Chromium against the kwm built above.
 ensure_packages chromium chromium-driver python3-selenium
 ./scripts/web.sh --build
 /usr/bin/python3 tests/web/browser_test.py --kwm build/kwm
