@@ -66,8 +66,10 @@ Outcome TakeOption(std::span<const OptionRule> table, const ArgumentList& argume
   const OptionRule* rule = FindRule(table, word);
   if (rule == nullptr) return ErrorStop("Unknown option (" + word + ").");
 
+  const std::string_view typed = arguments[index];
   Result<OptionValue> value = ReadValue(*rule, arguments, index);
   if (!value.ok()) return value.stop();
+  value->word = typed;
   if (rule->group == OptionGroup::kHeader) options.headerEdit = true;
   if (rule->group == OptionGroup::kRewrite) options.rewriteEdit = true;
   return rule->store(options, *value);

@@ -30,6 +30,7 @@ enum class ValueKind : uint8_t {
 };
 
 struct OptionValue {
+  std::string_view word;  // the option as typed ("/number"), for messages about its value
   int32_t number = 0;
   double decibels = 0.0;
   Text text;

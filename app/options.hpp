@@ -1,5 +1,7 @@
 #pragma once
 // The parsed edit and display options of a command line.
+#include <vector>
+
 #include "core/sample_header.hpp"
 #include "core/text.hpp"
 #include "dsp/gain_plan.hpp"
@@ -34,7 +36,7 @@ struct Options {
   bool delayGiven = false;
   uint16_t stepDelay = 0;
   bool listen = false;
-  Text numberList;  // kwmrecv's /NUMBER as typed: a number, a range or a list
+  std::vector<uint16_t> numberList;  // kwmrecv's /NUMBER: every number asked for, in order
   Text fileType;    // kwmrecv's /TYPE: the format of a backup's files
   // The sender's: /NUMBER FROM-NAME (each file's number from its name), /NONAME (no name
   // after a dump), /EXTENDED (the extended dump header).

@@ -3,6 +3,7 @@
 #include "app/file_failure.hpp"
 #include "app/run_report.hpp"
 #include "app/destination_file.hpp"
+#include "app/loop_notice.hpp"
 #include "app/sample_processing.hpp"
 
 namespace kwm {
@@ -33,6 +34,7 @@ Outcome CompleteCopy(ConverterRun& run, FileSink& sink) {
   if (ProcessingGiven(run.options)) {
     ReportProcessing(run.host.console, run.processing, run.sourceHeader.rate);
   }
+  ReportLoopWithoutType(run.host.console, run.options, run.destinationHeader);
 
   // The edited copy replaces the source in one step; should that fail, the source is as
   // it was and the copy stays in the temporary file.

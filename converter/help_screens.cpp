@@ -25,7 +25,7 @@ void ShowBox(platform::Console& console) {
   HighlightedLine(console, BoxTop(), kScreenWidth);
   HighlightedLine(console, BannerTitleLine(), kScreenWidth);
   HighlightedLine(console, 
-      BoxLine(" KWM toolkit: converts SDS, KWM, WAV, AIFF and SMP samples. See README.md."),
+      BoxLine(" KWM toolkit: converts SDS, KWM, WAV, AIFF, FLAC and SMP. See README.md."),
       kScreenWidth);
   HighlightedLine(console, BoxBottom(), kScreenWidth);
 }
@@ -121,14 +121,15 @@ void ShowEditOptionPage(platform::Console& console) {
   HighlightedLine(console, "   /MONO ch        convert LEFT, RIGHT, MIX or channel n of several",
                   9);
   PlainLine(console, "");
-  HighlightedLine(
-      console, "   /RATE hz        convert the sample rate (1000-192000) SDS KWM SMP WAV AIF", 8);
-  HighlightedLine(
-      console, "   /GAIN dB        change the level, refused if it clips SDS KWM SMP WAV AIF", 8);
-  HighlightedLine(
-      console, "   /NORMALIZE [dB] set the peak level (default 0 dBFS)   SDS KWM SMP WAV AIF", 13);
-  HighlightedLine(
-      console, "   /DITHER         dither where bits are removed         SDS KWM SMP WAV AIF", 10);
+  // Every format takes the processing: a conversion or a rewrite writes any of them.
+  HighlightedLine(console,
+                  "   /RATE hz        convert the sample rate (1000-192000) " + AllColumns(), 8);
+  HighlightedLine(console,
+                  "   /GAIN dB        change the level, refused if it clips " + AllColumns(), 8);
+  HighlightedLine(console,
+                  "   /NORMALIZE [dB] set the peak level (default 0 dBFS)   " + AllColumns(), 13);
+  HighlightedLine(console,
+                  "   /DITHER         dither where bits are removed         " + AllColumns(), 10);
   PlainLine(console, "   Done in this order: /MONO, /RATE, /GAIN or /NORMALIZE, /FORMAT (/DITHER)");
 }
 

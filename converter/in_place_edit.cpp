@@ -5,6 +5,7 @@
 #include "app/file_failure.hpp"
 #include "converter/destination_header.hpp"
 #include "app/header_edits.hpp"
+#include "app/loop_notice.hpp"
 #include "platform/files.hpp"
 #include "formats/format_table.hpp"
 
@@ -86,6 +87,7 @@ Outcome EditInPlace(ConverterRun& run) {
   }
   run.source.Close();
   if (!run.destination.Close()) return ErrorStop(ErrorMessage(kCantWrite, run.destinationName));
+  ReportLoopWithoutType(run.host.console, options, run.destinationHeader);
   return {};
 }
 

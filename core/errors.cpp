@@ -8,6 +8,7 @@ namespace {
 constexpr ErrorText kErrorTexts[] = {
     {kNotSysexFile, "Not a MIDI non-realtime sysex file (%)."},
     {kNotSdsFile, "Not a SDS file (%)."},
+    {kSdsMessageCut, "Can't read file (%). File may be truncated."},
     {kMissingEox, "Missing end-of-non-realtime mark (%)."},
     {kNotRiffFile, "Not a RIFF file (%)."},
     {kNotWaveFile, "Not a WAVE file (%)."},

@@ -8,12 +8,12 @@
 namespace kwm {
 
 // Scoped so that a code never mixes with a count or a byte; the numbers are kept, as
-// messages show them ("Unknown error = 3 ! (A.SDS)").
+// messages show them ("Unknown error = 200 ! (A.SDS)").
 enum class ErrorCode : uint8_t {
   kOk = 0,
   kNotSysexFile = 1,
   kNotSdsFile = 2,
-  kSdsMessageCut = 3,  // no text of its own
+  kSdsMessageCut = 3,  // a data packet that ends inside its samples
   kMissingEox = 4,
   kNotRiffFile = 11,
   kNotWaveFile = 12,

@@ -57,8 +57,9 @@ ErrorCode TakeStreamInfo(const uint8_t* info, SampleHeader& header) {
   const uint8_t bits = static_cast<uint8_t>(((p[2] & 1) << 4 | p[3] >> 4) + 1);
   const uint64_t total = uint64_t{p[3] & 0x0Fu} << 32 | uint32_t{p[4]} << 24 |
                          uint32_t{p[5]} << 16 | uint32_t{p[6]} << 8 | p[7];
-  // A stream of unknown length (0) has no length to state before its data.
-  if (bits < kMinFlacBits || total == 0 || total > INT32_MAX) return kIllegalFormat;
+  // A total of 0 means "unknown"; the caller tells an empty stream from one that did not
+  // state its length by the frames after the metadata.
+  if (bits < kMinFlacBits || total > INT32_MAX) return kIllegalFormat;
   header.rate = static_cast<int32_t>(rate);
   header.channels = channels;
   header.bits = bits;
@@ -404,6 +405,7 @@ const FormatDescriptor kFlacFormat = [] {
 
 ErrorCode ReadFlacHeader(File& file, SampleHeader& header) {
   InitSampleHeader(header);
+  header.note = Text();  // the file's COMMENT: empty in a file without one
   header.loopType = LoopOff;
   uint8_t magic[4];
   if (file.Read(magic, sizeof magic) < sizeof magic) return kCantRead;
@@ -431,6 +433,9 @@ ErrorCode ReadFlacHeader(File& file, SampleHeader& header) {
     if (!file.Seek(next)) return kCantRead;
   }
   if (!infoSeen) return kIllegalFormat;
+  // A total of 0 with frames after it: a stream that has no length to state before its
+  // data. Without frames it is an empty sample (what libFLAC writes for one).
+  if (header.length == 0 && file.Position() < file.Size()) return kIllegalFormat;
   if (loop[0] >= 0 && loop[0] <= loop[1]) {
     if (header.loopType == LoopOff) header.loopType = LoopForward;  // no LOOPTYPE: forward
     header.loopStart = loop[0];

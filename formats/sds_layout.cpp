@@ -299,7 +299,7 @@ ErrorCode ReadSdsHeader(File& file, SampleHeader& header) {
   header.channel = message[2];  // kept when the sub-ID is not a dump header's
   if (message[3] != kSubIdDumpHeader) return kNotSdsFile;
   ParseSdsDumpHeader(message, header);
-  if (message[kDumpHeaderSize - 1] != kSysexEnd) return kSdsMessageCut;
+  if (message[kDumpHeaderSize - 1] != kSysexEnd) return kMissingEox;
   // Four 7-bit groups per sample word hold at most 28 bits; no packet layout is wider.
   if (header.bits > kMaxSdsBits) return kIllegalFormat;
   header.stored = OffsetBinaryLayout(header);

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SampleHeader header;
   ErrorCode code = ReadSdsHeader(file, header);
   FUZZ_CHECK(code == kOk || code == kCantRead || code == kNotSysexFile || code == kNotSdsFile ||
-             code == kSdsMessageCut || code == kIllegalFormat);
+             code == kMissingEox || code == kIllegalFormat);
   if (code == kOk) {
     FUZZ_CHECK(header.bits <= kMaxSdsBits);
     FUZZ_CHECK(file.Position() == kDumpHeaderSize);

@@ -19,10 +19,11 @@ class LinkReader {
   LinkReader(const LinkReader&) = delete;
   LinkReader& operator=(const LinkReader&) = delete;
 
-  // The next byte, waiting for one until the clock reaches `deadline`: 0 with `byte` set,
-  // 40 at the deadline or when the link has failed, 39 for Esc or a recorded break. These
-  // are looked at before every byte, also while bytes keep coming, so that a device that
-  // never stops sending can neither stretch a wait nor keep the user out.
+  // The next byte, waiting for one until the clock reaches `deadline`: kOk with `byte`
+  // set, kMidiTimeout at the deadline or when the link has failed, kMidiAbort for Esc or a
+  // recorded break. These are looked at before every byte, also while bytes keep coming,
+  // so that a device that never stops sending can neither stretch a wait nor keep the user
+  // out.
   ErrorCode Next(double deadline, uint8_t& byte);
   // A byte that has arrived, without waiting and without looking at the keys: false when
   // none has.

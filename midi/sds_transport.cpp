@@ -147,7 +147,11 @@ ErrorCode MidiTransport::FlushSdsPackets(SdsPacketWriter& writer) {
 ErrorCode MidiTransport::SendSdsName(std::string_view name) {
   FeedWaitingReplies();
   const std::span<const uint8_t> message = sds.sender.Name(name);
-  return message.empty() ? ErrorCode{kOk} : SendOut(message);
+  if (message.empty()) return kOk;
+  const ErrorCode e = SendOut(message);
+  if (e != kOk) return e;
+  // The sampler's moment to answer the name; what it answers is passed over.
+  return AwaitAnswer();
 }
 
 ErrorCode MidiTransport::CloseSdsTransport() {

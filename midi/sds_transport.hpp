@@ -50,11 +50,12 @@ class MidiTransport {
   SdsTransportState sds;
 
   // Opens the interface at `port` (MidiLink::Open; Esc ends its waits) for a dump on the
-  // channel. 0, or 39 (Esc, break), 40 (at once when no device is there).
+  // channel. kOk, or kMidiAbort (Esc, break), kMidiTimeout (at once when no device is
+  // there).
   ErrorCode OpenSdsTransport(uint16_t channel, uint16_t number, uint16_t port = kDefaultMidiPort);
   // One message, paused after its 0xF0 and its 0xF7. A recorded break stops a run of
-  // messages between two of them, never inside one (39), so that an open-loop dump ends
-  // within one packet and the sampler sees no cut message.
+  // messages between two of them, never inside one (kMidiAbort), so that an open-loop dump
+  // ends within one packet and the sampler sees no cut message.
   ErrorCode SendSdsMessage(std::span<const uint8_t> message);
   // ACK and CANCEL with packet number k mod 128.
   ErrorCode SendSdsAck(uint32_t k);
@@ -62,9 +63,10 @@ class MidiTransport {
 
   // Sends the dump header and settles handshake from the answer (figures start afresh):
   // replies that came before it went out are no answer to it (a CANCEL among them ends
-  // the transfer); an ACK within 3 s means closed loop, a NAK or silence open loop, a WAIT gives 30 s
-  // more. 0, or 36 (CANCEL), 39 (Esc, break), 40 (device gone), 41 (silence after
-  // WAIT; the sampler then gets a CANCEL).
+  // the transfer); an ACK within 3 s means closed loop, a NAK or silence open loop, a WAIT
+  // gives 30 s more. kOk, or kHeaderRefused (CANCEL), kMidiAbort (Esc, break),
+  // kMidiTimeout (device gone), kNoAnswer (silence after WAIT; the sampler then gets a
+  // CANCEL).
   ErrorCode SendSdsDumpHeader(const SampleHeader& header);
   // Sends one data packet with counter k. Closed loop: replies that came before a send are
   // discarded (a CANCEL among them ends the dump), then it waits for the answer that names
@@ -72,20 +74,23 @@ class MidiTransport {
   // it or 2 s without answer resend it, a WAIT gives 30 s more; 6 sends at most, then the
   // sampler gets a CANCEL. Open loop: answers that came meanwhile are looked at without
   // waiting: an ACK turns the dump closed loop from this packet on, a CANCEL ends it.
-  // 0, or 37 (CANCEL), 39, 40, 41 (no answer), 42 (NAK of the sixth send).
+  // kOk, or kDumpCancelled (CANCEL), kMidiAbort, kMidiTimeout, kNoAnswer (no answer),
+  // kPacketRejected (NAK of the sixth send).
   ErrorCode SendSdsPacket(const SampleHeader& header, const SampleBlock& samples, uint32_t k);
-  // The packet writer with SendSdsPacket in place of the file: 0 or the first failing
+  // The packet writer with SendSdsPacket in place of the file: kOk or the first failing
   // packet's code.
   ErrorCode SendSdsPackets(SdsPacketWriter& writer, const SampleBlock& block);
   // Sends the last packet when samples are pending: never a packet past the sample's end.
   ErrorCode FlushSdsPackets(SdsPacketWriter& writer);
-  // After a whole dump, its name on its channel and number, paced as its packets were; no
-  // answer is awaited. Replies that came before it still concern the dump (a CANCEL among
-  // them ends it, and the next dump header reports it); later ones answer nothing. Nothing
-  // goes out for a dump that did not end whole. 0, or 31, 39, 40.
+  // After a whole dump, its name on its channel and number, paced as its packets were.
+  // Replies that came before it still concern the dump (a CANCEL among them ends it, and
+  // the next dump header reports it); then the sampler gets up to SdsSender::kNameLimit
+  // to answer the name, and its answer (a CANCEL too) is passed over; later replies answer
+  // nothing. Nothing goes out for a dump that did not end whole. kOk, or kCantSendMidi,
+  // kMidiAbort, kMidiTimeout.
   ErrorCode SendSdsName(std::string_view name);
   // Closing ACK and CANCEL (packet closingPacket), then the interface closed (its waits
-  // without time limit). 0, or the first failure.
+  // without time limit). kOk, or the first failure.
   ErrorCode CloseSdsTransport();
 
   // The clock the transport's waits and pauses are counted on.

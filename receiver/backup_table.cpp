@@ -1,5 +1,6 @@
 #include "receiver/backup_table.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/run_report.hpp"
@@ -35,17 +36,28 @@ std::string BackupFileName(uint16_t number, std::string_view name, std::string_v
   return file + '.' + std::string(extension);
 }
 
+std::string_view SkippedText(SlotOutcome outcome) {
+  return outcome == SlotOutcome::kEmpty ? "empty" : "cancelled by the sampler";
+}
+
+std::string SavedCount(const std::vector<BackupRow>& rows) {
+  const auto saved = std::count_if(rows.begin(), rows.end(),
+                                   [](const BackupRow& r) { return r.outcome == SlotOutcome::kSaved; });
+  return "Saved " + std::to_string(saved) + " of " + std::to_string(rows.size()) + " samples";
+}
+
 void WriteBackupTable(platform::Console& console, const std::vector<BackupRow>& rows) {
   ReportLine(console, "");
-  ReportLine(console, "Sample  " + Cut("Name", kNameColumn) + "  Samples  Bits    Rate  File");
-  int saved = 0;
+  const auto* c = kBackupColumns;
+  ReportLine(console, std::string(c[0]) + "  " + Cut(c[1], kNameColumn) + "  " + std::string(c[2]) +
+                          "  " + std::string(c[3]) + "    " + std::string(c[4]) + "  " +
+                          std::string(c[5]));
   for (const BackupRow& row : rows) {
     char number[16];
     std::snprintf(number, sizeof number, "%6u  ", static_cast<unsigned>(row.number));
     std::string line = number;
     switch (row.outcome) {
       case SlotOutcome::kSaved: {
-        ++saved;
         char figures[48];
         std::snprintf(figures, sizeof figures, "  %7d  %4u  %6d  ", static_cast<int>(row.samples),
                       static_cast<unsigned>(row.bits), static_cast<int>(row.rate));
@@ -53,16 +65,13 @@ void WriteBackupTable(platform::Console& console, const std::vector<BackupRow>& 
         break;
       }
       case SlotOutcome::kEmpty:
-        line += "empty";
-        break;
       case SlotOutcome::kCancelled:
-        line += "cancelled by the sampler";
+        line += SkippedText(row.outcome);
         break;
     }
     ReportLine(console, line);
   }
-  ReportLine(console, "Saved " + std::to_string(saved) + " of " + std::to_string(rows.size()) +
-             " samples");
+  ReportLine(console, SavedCount(rows));
 }
 
 }  // namespace kwm

@@ -29,6 +29,14 @@ struct BackupRow {
   std::string file;  // without its directory
 };
 
+// The table's column titles.
+inline constexpr std::string_view kBackupColumns[] = {"Sample", "Name", "Samples", "Bits", "Rate",
+                                                      "File"};
+// What became of a slot not saved: "empty", "cancelled by the sampler".
+std::string_view SkippedText(SlotOutcome outcome);
+// The table's last line: "Saved 1 of 3 samples".
+std::string SavedCount(const std::vector<BackupRow>& rows);
+
 // One line a slot: number, name, samples, bits, rate and file, or what became of it; then
 // how many were saved.
 void WriteBackupTable(platform::Console& console, const std::vector<BackupRow>& rows);

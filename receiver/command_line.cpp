@@ -19,8 +19,10 @@ Outcome StoreListen(Options& options, const OptionValue&) {
 }
 
 Outcome StoreNumberList(Options& options, const OptionValue& value) {
+  NumberList list = ParseNumberList(value.text.view(), kMaxSdsNumber, value.word);
+  if (!list.problem.empty()) return ErrorStop(list.problem);
   options.numberGiven = true;
-  options.numberList = value.text;
+  options.numberList = std::move(list.numbers);
   return {};
 }
 
@@ -66,11 +68,7 @@ Result<ReceiverCommandLine> ParseReceiverCommandLine(const ArgumentList& argumen
   if (!parsed->names.empty()) line.destinationName = std::move(parsed->names[0]);
   const Options& options = parsed->options;
   line.channel = options.channelGiven ? options.values.channel : 0;
-  if (options.numberGiven) {
-    const NumberList list = ParseNumberList(options.numberList.view(), kMaxSdsNumber);
-    if (!list.problem.empty()) return ErrorStop(list.problem);
-    line.numbers = list.numbers;
-  }
+  if (options.numberGiven) line.numbers = options.numberList;
   line.number = line.numbers.front();
   line.typeGiven = !options.fileType.empty();
   if (line.typeGiven) {

@@ -4,11 +4,9 @@
 
 #include "app/file_failure.hpp"
 
-#include "app/date_text.hpp"
 #include "app/destination_file.hpp"
 #include "app/file_names.hpp"
-#include "app/header_edits.hpp"
-#include "app/received_dump.hpp"
+#include "receiver/backup_slot.hpp"
 #include "platform/files.hpp"
 #include "formats/format_table.hpp"
 #include "formats/formats.hpp"
@@ -50,12 +48,8 @@ Outcome OpenTemporaryDestination(ReceiverRun& run) {
 }
 
 SampleHeader DestinationHeaderOf(ReceiverRun& run, const SampleHeader& dumpHeader) {
-  SampleHeader header = HeaderOfDump(dumpHeader);
-  header.note.Assign("Received by KWM: " + DateText(run.host.clock.Today()));
-  if (!run.sampleName.empty()) header.name.Assign(run.sampleName);
-  ApplyWidthRules(run.tag, header);
-  InitSmpExtras(run.extras, header);
-  return header;
+  return ReceivedFileHeader(dumpHeader, run.sampleName, run.tag, run.host.clock.Today(),
+                            run.extras);
 }
 
 Outcome CompleteDestination(ReceiverRun& run, BlockSink& sink) {

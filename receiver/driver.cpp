@@ -2,6 +2,7 @@
 
 #include "app/file_failure.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "sds/sds_receiver.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
+#include "receiver/backup_slot.hpp"
 #include "receiver/backup_table.hpp"
 #include "receiver/banner.hpp"
 #include "receiver/command_line.hpp"
@@ -147,19 +149,12 @@ Result<BackupRow> ReceiveSlot(ReceiverRun& run, const Text& directory, bool over
   const LinkResult result = RunDumpLink(*run.input, receiver, sink);
   if (result.end == LinkEnd::kComplete) {
     FinishProgressBar(run.bar);
-    row.samples = receiver.SamplesReceived();
-    row.bits = receiver.Header().bits;
-    row.rate = receiver.Header().rate;
-    return row;
+    return SavedRow(number, row.name, row.file, receiver);
   }
   DiscardDestination(run);
-  if (result.end == LinkEnd::kFailed && result.failure == ReceiveFailure::kNoHeader) {
-    row.outcome = SlotOutcome::kEmpty;
-    return row;
-  }
-  if (result.end == LinkEnd::kFailed && result.failure == ReceiveFailure::kCancelled) {
-    ClearProgressBar(run.bar);
-    row.outcome = SlotOutcome::kCancelled;
+  if (const std::optional<SlotOutcome> skipped = SkippedSlot(result)) {
+    if (*skipped == SlotOutcome::kCancelled) ClearProgressBar(run.bar);
+    row.outcome = *skipped;
     return row;
   }
   WriteBackupTable(run.host.console, rows);

@@ -23,8 +23,6 @@ constexpr uint16_t kBatchedUpTo = 96;
 constexpr int kBatchMilliseconds = 4;
 constexpr uint16_t kSubIdAt = 3;  // 0xF0 0x7E channel sub-ID, counted from 0
 
-constexpr LinkResult kAbortedByUser{LinkEnd::kAborted, ReceiveFailure::kNone, kMidiAbort};
-
 // Early in a data packet (or in a message whose sub-ID has not come yet).
 bool Early(const SysexAssembler& assembler) {
   const std::span<const uint8_t> partial = assembler.Partial();
@@ -64,32 +62,10 @@ LinkResult EndByUser(LinkReader& input, SdsReceiver& receiver) {
   return kAbortedByUser;
 }
 
-LinkResult CancelForSink(LinkReader& input, SdsReceiver& receiver, ErrorCode code) {
-  Send(input, receiver.Cancel());
-  return {LinkEnd::kSinkFailed, ReceiveFailure::kNone, code};
-}
-
-// The last packet's ACK waits until the sink has its samples and is finished: a sampler
-// that hears it takes the sample for saved. Should the sink fail (or a break come with the
-// packet), the sampler hears a CANCEL for that packet instead.
-LinkResult CompleteDump(LinkReader& input, SdsReceiver& receiver, BlockSink& sink,
-                        std::span<const uint8_t> lastAck, uint16_t samples) {
-  const auto cancel = SdsHandshake(lastAck[2], kSubIdCancel, lastAck[4]);
-  ErrorCode code = kOk;
-  if (samples > 0) code = sink.Take(receiver.Samples());
-  if (code == kOk && platform::BreakPending()) {
-    platform::ClearBreak();
-    Send(input, cancel);
-    return kAbortedByUser;
-  }
-  if (code == kOk) code = sink.Finish();
-  if (code != kOk) {
-    Send(input, cancel);
-    return {LinkEnd::kSinkFailed, ReceiveFailure::kNone, code};
-  }
-  // The sample is saved whatever becomes of the ACK.
-  Send(input, lastAck);
-  return {};
+// The end of a dump whose last sends do not change it.
+LinkResult EndWith(LinkReader& input, const ExchangeStep& step) {
+  Send(input, step.cancel);
+  return step.result;
 }
 
 }  // namespace
@@ -97,8 +73,15 @@ LinkResult CompleteDump(LinkReader& input, SdsReceiver& receiver, BlockSink& sin
 LinkResult RunDumpLink(LinkReader& input, SdsReceiver& receiver, BlockSink& sink) {
   platform::Clock& clock = input.Clock();
   SysexAssembler assembler;
+  // A break that came with the last packet: recorded breaks would stop the CANCEL before
+  // its first byte, so it is taken back first (the run still ends as a break would).
+  DumpExchange exchange(receiver, sink, [] {
+    if (!platform::BreakPending()) return false;
+    platform::ClearBreak();
+    return true;
+  });
 
-  ErrorCode sent = Send(input, receiver.Start(clock.Seconds()));
+  ErrorCode sent = Send(input, exchange.Start(clock.Seconds()));
   if (sent == kMidiAbort) return EndByUser(input, receiver);
   if (sent != kOk) return {LinkEnd::kLinkFailed, ReceiveFailure::kNone, sent};
 
@@ -110,25 +93,18 @@ LinkResult RunDumpLink(LinkReader& input, SdsReceiver& receiver, BlockSink& sink
       return {LinkEnd::kLinkFailed, ReceiveFailure::kNone, kCantReceiveMidi};
     }
     const double now = clock.Seconds();
-    ReceiveStep step;
-    if (got == kOk && assembler.Feed(byte)) {
-      step = receiver.Take(assembler.Message(), now);
-    } else {
-      step = receiver.Tick(now);
+    ExchangeStep step = got == kOk && assembler.Feed(byte) ? exchange.Take(assembler.Message(), now)
+                                                           : exchange.Tick(now);
+    if (step.end == ExchangeEnd::kNow) {
+      Send(input, step.reply);
+      return EndWith(input, step);
     }
-    if (step.complete) return CompleteDump(input, receiver, sink, step.reply, step.samples);
     sent = Send(input, step.reply);
     if (sent == kMidiAbort) return EndByUser(input, receiver);
     if (sent != kOk) return {LinkEnd::kLinkFailed, ReceiveFailure::kNone, sent};
-    if (step.failure != ReceiveFailure::kNone) return {LinkEnd::kFailed, step.failure, kOk};
-    if (step.headerTaken) {
-      const ErrorCode code = sink.Begin(receiver.Header());
-      if (code != kOk) return CancelForSink(input, receiver, code);
-    }
-    if (step.samples > 0) {
-      const ErrorCode code = sink.Take(receiver.Samples());
-      if (code != kOk) return CancelForSink(input, receiver, code);
-    }
+    if (step.end == ExchangeEnd::kAfterReply) return step.result;
+    step = exchange.Store();
+    if (step.end == ExchangeEnd::kNow) return EndWith(input, step);
   }
   return {LinkEnd::kFailed, ReceiveFailure::kNone, kOk};
 }
@@ -136,12 +112,14 @@ LinkResult RunDumpLink(LinkReader& input, SdsReceiver& receiver, BlockSink& sink
 LinkResult AskSampleName(LinkReader& input, uint8_t channel, uint16_t number, std::string& name) {
   name.clear();
   platform::Clock& clock = input.Clock();
-  const ErrorCode sent = Send(input, ComposeNameRequest(channel, number));
+  NameExchange exchange;
+  const ErrorCode sent = Send(input, exchange.Start(channel, number));
   if (sent == kMidiAbort) return kAbortedByUser;
   if (sent != kOk) return {LinkEnd::kLinkFailed, ReceiveFailure::kNone, sent};
 
   SysexAssembler assembler;
-  const double deadline = clock.Seconds() + kNameWaitSeconds;
+  exchange.Sent(clock.Seconds());
+  const double deadline = exchange.Deadline();
   while (clock.Seconds() < deadline) {
     if (platform::BreakPending()) {
       platform::ClearBreak();
@@ -153,8 +131,8 @@ LinkResult AskSampleName(LinkReader& input, uint8_t channel, uint16_t number, st
     if (got == kMidiTimeout && input.Link().Failed()) {
       return {LinkEnd::kLinkFailed, ReceiveFailure::kNone, kCantReceiveMidi};
     }
-    if (got == kOk && assembler.Feed(byte) &&
-        ParseNameTransmission(assembler.Message(), channel, number, name)) {
+    if (got == kOk && assembler.Feed(byte) && exchange.Take(assembler.Message())) {
+      name = exchange.Name();
       return {};
     }
   }

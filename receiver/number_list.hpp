@@ -13,6 +13,7 @@ struct NumberList {
   std::string problem;            // the message of a list that cannot be read; empty if read
 };
 
-NumberList ParseNumberList(std::string_view text, uint16_t largest);
+// `option` is the option as typed, for the messages ("/number").
+NumberList ParseNumberList(std::string_view text, uint16_t largest, std::string_view option);
 
 }  // namespace kwm

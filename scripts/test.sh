@@ -23,8 +23,16 @@ cmake --build build-sanitize -j"$jobs"
 ./fuzz/run.sh 10  # a short pass of every libFuzzer harness
 
 # The browser page: its WebAssembly build (with libFLAC and libsoxr built from Debian's
-# source packages the first time, scripts/web_libraries.sh), then the page in headless
-# Chromium against the kwm built above.
+# source packages the first time, scripts/web_libraries.sh) packaged as the site to
+# publish, then that package, unpacked, in headless Chromium against the kwm built above,
+# checked by axe-core too (the npm package tests/web's lock file pins); then offline and
+# an update to a new version.
 ensure_packages chromium chromium-driver python3-selenium
-./scripts/web.sh --build
-/usr/bin/python3 tests/web/browser_test.py --kwm build/kwm
+command -v npm >/dev/null || ensure_packages npm
+(cd tests/web && npm ci --no-audit --no-fund)
+./scripts/web.sh --package
+page=$(mktemp -d)
+trap 'rm -rf "$page"' EXIT
+python3 -m zipfile -e "build-web/kwm-page-$(python3 scripts/web_site.py version).zip" "$page"
+/usr/bin/python3 tests/web/browser_test.py --kwm build/kwm --site "$page"
+/usr/bin/python3 tests/web/site_test.py --kwm build/kwm --site "$page"

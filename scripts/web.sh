@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the browser page (the sample library compiled to WebAssembly with Emscripten)
 # into build-web/site/ and serves it on http://127.0.0.1:8080/. With --build it only
-# builds. Installs Emscripten when it is missing; builds libFLAC and libsoxr for it once
+# builds; with --package it builds and makes build-web/kwm-page-<version>.zip of the site.
+# Installs Emscripten when it is missing; builds libFLAC and libsoxr for it once
 # (scripts/web_libraries.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,6 +25,13 @@ rm -rf build-web/site
 mkdir -p build-web/site
 cp web/site/* build-web/site/
 cp build-web/kwm.js build-web/kwm.wasm build-web/site/
+# The version in the page, and the files the offline worker keeps under the build's name.
+python3 scripts/web_site.py stamp build-web/site
+
+if [ "${1:-}" = "--package" ]; then
+  python3 scripts/web_site.py package build-web/site build-web
+  exit 0
+fi
 
 if [ "${1:-}" = "--build" ]; then
   echo "Built build-web/site/"

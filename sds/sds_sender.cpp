@@ -25,6 +25,7 @@ std::span<const uint8_t> SdsSender::Begin(const SampleHeader& header, uint8_t ch
   packetsSent_ = 0;
   current_ = 0;
   header_ = true;
+  name_ = false;
   handshake_ = false;
   waiting_ = false;
   sends_ = 1;
@@ -38,6 +39,7 @@ std::span<const uint8_t> SdsSender::Packet(const SampleHeader& header, const Sam
   BuildSdsDataPacket(message_, header, samples, k, channel_);
   current_ = k;
   header_ = false;
+  name_ = false;
   waiting_ = false;
   sends_ = 1;
   phase_ = SendPhase::kSending;
@@ -47,13 +49,20 @@ std::span<const uint8_t> SdsSender::Packet(const SampleHeader& header, const Sam
 std::span<const uint8_t> SdsSender::Name(std::string_view name) {
   if (phase_ != SendPhase::kReady) return {};
   Keep(ComposeNameTransmission(channel_, number_, name).View());
-  phase_ = SendPhase::kIdle;
+  header_ = false;
+  name_ = true;
+  phase_ = SendPhase::kSending;
   return {message_.bytes, message_.used};
 }
 
 void SdsSender::Sent(double now) {
   if (phase_ != SendPhase::kSending) return;
   sentAt_ = now;
+  if (name_) {
+    deadline_ = now + kNameLimit;
+    phase_ = SendPhase::kAwaiting;
+    return;
+  }
   if (header_) {
     deadline_ = now + kHeaderLimit;
     phase_ = SendPhase::kAwaiting;
@@ -76,12 +85,20 @@ SendStep SdsSender::Take(std::span<const uint8_t> message, double now) {
   HandshakeReply reply;
   if (!ParseHandshakeReply(message, channel_, reply)) return {};
   if (phase_ != SendPhase::kAwaiting) return TakeUnawaited(reply.subId);
+  if (name_) {
+    phase_ = SendPhase::kIdle;  // the sampler's word on the name: passed over
+    return {};
+  }
   return header_ ? TakeHeaderAnswer(reply.subId, now)
                  : TakePacketAnswer(reply.subId, reply.number, now);
 }
 
 SendStep SdsSender::Tick(double now) {
   if (phase_ != SendPhase::kAwaiting || now < deadline_) return {};
+  if (name_) {
+    phase_ = SendPhase::kIdle;  // no answer to the name: none was due
+    return {};
+  }
   if (header_) {
     if (waiting_) return GiveUp(kNoAnswer);
     handshake_ = false;

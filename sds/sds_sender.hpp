@@ -16,8 +16,17 @@
 // for a message that went out before the reply arrived: what is fed while nothing is
 // awaited is passed over (a CANCEL still ends the dump).
 //
-// A whole dump may be followed by the sample's name, which no answer follows: once it is
-// handed out the dump is over, and replies until the next dump begins answer nothing.
+// A whole dump may be followed by the sample's name. The standard names no answer to it,
+// but a sampler that does not take names may answer one (a CANCEL or a NAK, a few
+// milliseconds after it): the name's answer is awaited for kNameLimit, and whatever comes
+// (or nothing) ends the dump, so that it can never count as the answer to the next dump
+// header. Replies after that until the next dump begins answer nothing.
+//
+// kNameLimit, 200 ms: at 31,250 baud a byte takes 0.32 ms, so the longest name message
+// (137 bytes) is on the wire for 44 ms at most after the link took it, and the answer
+// (6 bytes) for 2 ms; a sampler answers a message within milliseconds, and the rest of
+// the 200 ms leaves it well over 100 ms. A sampler that never answers names costs each
+// named dump that fifth of a second.
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -69,6 +78,7 @@ class SdsSender {
   static constexpr double kPacketLimit = 2.0;  // for an answer to a packet; then resend
   static constexpr double kWaitLimit = 30.0;   // after a WAIT, without resending
   static constexpr int kMostSends = 6;         // one send and five resends
+  static constexpr double kNameLimit = 0.2;    // for an answer to the name (see above)
 
   // The dump header of a new dump on this channel (figures start afresh); only replies on
   // the channel count. The extended header is answered as the standard one is.
@@ -79,7 +89,9 @@ class SdsSender {
   std::span<const uint8_t> Packet(const SampleHeader& header, const SampleBlock& samples,
                                   uint32_t k);
   // The name transmission of the dump just sent whole (Ready()), on its channel and
-  // number; empty otherwise. The dump is over then (Phase() kIdle).
+  // number; empty otherwise. Once it went out (Sent()) its answer is awaited until
+  // Deadline(); the first one, whatever it is, or the deadline ends the dump (Phase()
+  // kIdle).
   std::span<const uint8_t> Name(std::string_view name);
   // The message last handed out went out whole at `now`: its answer is awaited from then
   // (an open-loop packet awaits none).
@@ -95,7 +107,8 @@ class SdsSender {
   SendPhase Phase() const { return phase_; }
   bool Ready() const { return phase_ == SendPhase::kReady; }
   bool Failed() const { return phase_ == SendPhase::kFailed; }
-  // 36 (header CANCEL), 37 (CANCEL), 41 (no answer), 42 (NAK of the sixth send).
+  // kHeaderRefused (header CANCEL), kDumpCancelled (CANCEL), kNoAnswer (no answer),
+  // kPacketRejected (NAK of the sixth send), kMidiAbort (Cancel()).
   ErrorCode Failure() const { return failure_; }
   // The packet the failure concerns (the header: 0).
   uint32_t FailedPacket() const { return current_; }
@@ -119,6 +132,7 @@ class SdsSender {
   uint16_t number_ = 0;
   SendPhase phase_ = SendPhase::kIdle;
   bool header_ = false;     // the message out is the dump header
+  bool name_ = false;       // the message out is the name
   bool handshake_ = false;  // closed loop
   bool waiting_ = false;    // the sampler asked for time: no resend, silence ends the dump
   int sends_ = 0;           // of the current packet

@@ -30,7 +30,7 @@ class SendWatcher final : public PumpWatcher {
 PumpResult PlainSend(SenderRun& run, FileSource& source, MidiSink& sink, SendWatcher& watcher) {
   const uint8_t formatBits = run.options.values.bits;
   const bool narrowed = run.options.rewriteEdit && run.options.formatGiven;
-  const uint8_t keepBits = narrowed && run.sourceHeader.bits > formatBits ? formatBits : 0;
+  const uint8_t keepBits = narrowed && run.dump.header.bits > formatBits ? formatBits : 0;
   return PumpBlocks(source, sink, run.destinationHeader.length, keepBits, run.block, watcher);
 }
 
@@ -38,9 +38,9 @@ PumpResult PlainSend(SenderRun& run, FileSource& source, MidiSink& sink, SendWat
 PumpResult ProcessedSend(SenderRun& run, FileSource& source, MidiSink& sink,
                          SendWatcher& watcher) {
   ProcessingCopy copy(sink, run.processing);
-  PumpResult result{PumpEnd::kSinkFailed, copy.Begin(run.sourceHeader)};
+  PumpResult result{PumpEnd::kSinkFailed, copy.Begin(run.dump.header)};
   if (result.code != kOk) return result;
-  result = PumpBlocks(source, copy.Head(), run.sourceHeader.length, 0, run.block, watcher);
+  result = PumpBlocks(source, copy.Head(), run.dump.header.length, 0, run.block, watcher);
   if (result.end == PumpEnd::kDone) result.code = copy.Flush();
   if (result.code != kOk && result.end == PumpEnd::kDone) result.end = PumpEnd::kSinkFailed;
   return result;
@@ -49,12 +49,12 @@ PumpResult ProcessedSend(SenderRun& run, FileSource& source, MidiSink& sink,
 }  // namespace
 
 Outcome SendSampleData(SenderRun& run, MidiSink& sink) {
-  FileSource source(run.source, run.sourceHeader, run.blockSize);
+  FileSource source(run.dump.file, run.dump.header, run.dump.blockSize);
   SendWatcher watcher(run.bar, run.host.keyboard);
   const PumpResult result = ProcessingGiven(run.options)
                                 ? ProcessedSend(run, source, sink, watcher)
                                 : PlainSend(run, source, sink, watcher);
-  if (run.source.Failed()) return RuntimeStop(run.source.Failure(), run.source.Name());
+  if (run.dump.file.Failed()) return RuntimeStop(run.dump.file.Failure(), run.dump.file.Name());
   run.converted = source.SamplesRead();
   run.written = sink.SamplesSent();
   run.aborted = result.end == PumpEnd::kStopped;
@@ -67,7 +67,7 @@ Outcome SendSampleData(SenderRun& run, MidiSink& sink) {
     // The headers were checked whole before the dump: data that end inside a packet now
     // are a file cut under us.
     const ErrorCode code = result.code == kSdsMessageCut ? ErrorCode{kCantRead} : result.code;
-    return ErrorStop(ErrorMessage(code, run.sourceName));
+    return ErrorStop(ErrorMessage(code, run.dump.name));
   }
   if (result.end == PumpEnd::kSinkFailed) return CheckDumpResult(run, result.code);
   return {};

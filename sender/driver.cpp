@@ -2,32 +2,26 @@
 
 #include <string>
 
-#include "app/file_failure.hpp"
+#include "app/loop_notice.hpp"
 #include "app/run_report.hpp"
 #include "app/sample_processing.hpp"
-#include "app/source_steps.hpp"
 #include "midi/sds_transport.hpp"
-#include "platform/files.hpp"
 #include "platform/process.hpp"
-#include "formats/file_source.hpp"
 #include "formats/format_table.hpp"
 #include "formats/sds_layout.hpp"
 #include "app/midi_banner.hpp"
 #include "sender/command_line.hpp"
 #include "sender/help_page.hpp"
 #include "sender/copy_loop.hpp"
-#include "sender/dump_limits.hpp"
 #include "sender/sample_bytes.hpp"
 #include "sender/source_name.hpp"
 #include "sender/transfer_report.hpp"
 #include "sender/dump_name.hpp"
+#include "sender/dump_preparation.hpp"
 #include "sender/transport_guard.hpp"
 
 namespace kwm {
 namespace {
-
-// Samples per step from a KWM or WAV source.
-constexpr uint16_t kRawBlockSize = 600;
 
 Outcome TakeCommandLine(const ArgumentList& arguments, SenderRun& run) {
   Result<SenderCommandLine> parsed = ParseSenderCommandLine(arguments);
@@ -40,19 +34,11 @@ Outcome TakeCommandLine(const ArgumentList& arguments, SenderRun& run) {
   return {};
 }
 
-// The dump always carries the command line's channel and number, or channel 0 (shown
-// as 1) and number 0: never those stored in the file. Later files count the number up,
-// or each takes its own from its name. A number no dump header carries refuses the run.
 Outcome SettleMidiParameter(SenderRun& run) {
-  Options& options = run.options;
-  run.midiChannel = options.channelGiven ? options.values.channel : 0;
-  Result<std::vector<uint16_t>> numbers = SampleNumbers(options, run.sourceNames);
-  if (!numbers.ok()) return numbers.stop();
-  run.sampleNumbers = std::move(*numbers);
-  options.channelGiven = true;
-  options.numberGiven = true;
-  options.headerEdit = true;
-  options.values.channel = run.midiChannel;
+  Result<DumpNumbers> settled = SettleDumpNumbers(run.options, run.sourceNames);
+  if (!settled.ok()) return settled.stop();
+  run.midiChannel = settled->channel;
+  run.sampleNumbers = std::move(settled->numbers);
   return {};
 }
 
@@ -63,16 +49,10 @@ DumpHeaderKind HeaderKind(const SenderRun& run) {
 // Makes file i of the run the current one: its name, kind and sample number.
 void SelectFile(SenderRun& run, size_t i) {
   run.fileIndex = i;
-  run.sourceName = run.sourceNames[i];
+  run.dump.name = run.sourceNames[i];
   run.midiNumber = run.sampleNumbers[i];
   run.options.values.number = run.midiNumber;
-  run.sourceTag = TagOfName(run.sourceName);
-}
-
-Outcome OpenSource(SenderRun& run) {
-  run.source = platform::OpenForReading(run.sourceName);
-  if (!run.source.IsOpen()) return ErrorStop("Unable to open file " + run.sourceName.str() + ".");
-  return {};
+  run.dump.tag = TagOfName(run.dump.name);
 }
 
 Outcome OpenTransport(SenderRun& run) {
@@ -84,18 +64,7 @@ Outcome OpenTransport(SenderRun& run) {
     return QuietStop(platform::kExitByUser);
   }
   if (code != kOk) return ErrorStop("Unable to reset MIDI.");
-  run.transportGuard.emplace(*run.transport, run.source, run.host.console);
-  return {};
-}
-
-Outcome PrepareDestinationHeader(SenderRun& run) {
-  // Channel and number are always given by now (SettleMidiParameter): the packet checksum
-  // uses the header's channel, which must be the channel sent on.
-  // Loop points given as options count samples of the result, so they come after /RATE.
-  Result<SampleHeader> rated = RatedHeader(run.options, run.sourceHeader, run.sourceName);
-  if (!rated.ok()) return rated.stop();
-  run.destinationHeader = *rated;
-  ApplyOptionEdits(run.options, run.destinationHeader);
+  run.transportGuard.emplace(*run.transport, run.dump.file, run.host.console);
   return {};
 }
 
@@ -106,9 +75,9 @@ Outcome PlanFileProcessing(SenderRun& run) {
     run.processing = run.plannedProcessing[run.fileIndex];
     return {};
   }
-  const CopySource from{run.source, run.sourceHeader, run.blockSize, run.sourceName};
+  const CopySource from{run.dump.file, run.dump.header, run.dump.blockSize, run.dump.name};
   Result<dsp::ProcessingSettings> planned = PlanProcessing(
-      run.options, from, NarrowedBits(run.options, run.sourceHeader, run.destinationHeader),
+      run.options, from, NarrowedBits(run.options, run.dump.header, run.destinationHeader),
       run.block);
   if (!planned.ok()) return planned.stop();
   run.processing = *planned;
@@ -116,31 +85,13 @@ Outcome PlanFileProcessing(SenderRun& run) {
   return {};
 }
 
-// Reads the current file's header and settles what its dump header will say; stops the
-// run when the file cannot be sent.
-Outcome ReadAndCheckHeader(SenderRun& run) {
-  const Result<uint16_t> blockSize = ReadSourceHeader(
-      run.sourceTag, run.source, run.sourceHeader, run.extras, kRawBlockSize, run.sourceName);
-  if (!blockSize.ok()) return blockSize.stop();
-  run.blockSize = *blockSize;
-  // A dump states its length before the data: a source without all of them is refused
-  // before anything goes out, never sent as if it were whole. (A pipe's length is not
-  // known before it is read; its reads still fail the dump if it ends early.)
-  if (platform::IsRegularFile(run.sourceName.view()) &&
-      !HoldsStatedData(run.source, run.sourceHeader)) {
-    if (Outcome failed = FileOutcome(run.source); !failed.ok()) return failed;
-    return ErrorStop(ErrorMessage(kCantRead, run.sourceName));
-  }
-  if (Outcome settled = SettleSource(run.options, run.sourceTag, run.sourceHeader, run.sourceName);
-      !settled.ok()) {
-    return settled;
-  }
-  if (Outcome prepared = PrepareDestinationHeader(run); !prepared.ok()) return prepared;
-  if (Outcome limits = CheckDumpLimits(run.destinationHeader, run.midiNumber, run.sourceName,
-                                       HeaderKind(run));
-      !limits.ok()) {
-    return limits;
-  }
+// Opens the current file, reads its header and settles what its dump header will say;
+// stops the run when the file cannot be sent.
+Outcome OpenAndCheck(SenderRun& run) {
+  if (Outcome opened = OpenDumpSource(run.dump.name, run.dump); !opened.ok()) return opened;
+  Result<SampleHeader> header = DumpHeaderOf(run.options, run.dump, run.midiNumber, HeaderKind(run));
+  if (!header.ok()) return header.stop();
+  run.destinationHeader = *header;
   return PlanFileProcessing(run);
 }
 
@@ -149,13 +100,12 @@ Outcome ReadAndCheckHeader(SenderRun& run) {
 Outcome CheckEveryFile(SenderRun& run) {
   for (size_t i = 0; i < run.sourceNames.size(); ++i) {
     SelectFile(run, i);
-    if (Outcome named = CheckSourceName(run.sourceName, run.sourceTag); !named.ok()) return named;
+    if (Outcome named = CheckSourceName(run.dump.name, run.dump.tag); !named.ok()) return named;
   }
   for (size_t i = 0; i < run.sourceNames.size(); ++i) {
     SelectFile(run, i);
-    if (Outcome opened = OpenSource(run); !opened.ok()) return opened;
-    if (Outcome checked = ReadAndCheckHeader(run); !checked.ok()) return checked;
-    run.source.Close();
+    if (Outcome checked = OpenAndCheck(run); !checked.ok()) return checked;
+    run.dump.file.Close();
   }
   return {};
 }
@@ -164,18 +114,19 @@ Outcome CheckEveryFile(SenderRun& run) {
 void AnnounceFile(const SenderRun& run) {
   if (run.sourceNames.size() < 2) return;
   platform::Console& console = run.host.console;
-  console.Write("Sample " + std::to_string(run.midiNumber) + ": " + run.sourceName.str());
+  console.Write("Sample " + std::to_string(run.midiNumber) + ": " + run.dump.name.str());
   console.EndLine();
 }
 
-// The sampler gets the name right after the dump's last packet; no answer is awaited.
+// The sampler gets the name right after the dump's last packet, and a moment to answer it
+// (passed over).
 Outcome SendName(SenderRun& run) {
   if (run.options.noName) return {};
   const std::string name =
-      DumpName(run.destinationHeader, run.sourceName.view(), run.options.numberFromName);
+      DumpName(run.destinationHeader, run.dump.name.view(), run.options.numberFromName);
   if (name.empty()) return {};  // nothing to name it by
   const ErrorCode code = run.transport->SendSdsName(name);
-  if (code != kOk) return TransportStop(code, run.sourceName.view());
+  if (code != kOk) return TransportStop(code, run.dump.name.view());
   return {};
 }
 
@@ -194,8 +145,9 @@ Outcome FinishDump(SenderRun& run, MidiSink& sink) {
   platform::Console& console = run.host.console;
   WriteSummary(console, summary);
   if (ProcessingGiven(run.options)) {
-    ReportProcessing(console, run.processing, run.sourceHeader.rate);
+    ReportProcessing(console, run.processing, run.dump.header.rate);
   }
+  ReportLoopWithoutType(console, run.options, run.destinationHeader);
   console.Write(TransferReportLine(run.transport->sds.sender.Figures()));
   console.EndLine();
   return {};
@@ -204,8 +156,7 @@ Outcome FinishDump(SenderRun& run, MidiSink& sink) {
 // One file's dump: header, data, summary and transfer report.
 Outcome SendFile(SenderRun& run, size_t i) {
   SelectFile(run, i);
-  if (Outcome opened = OpenSource(run); !opened.ok()) return opened;
-  if (Outcome checked = ReadAndCheckHeader(run); !checked.ok()) return checked;
+  if (Outcome checked = OpenAndCheck(run); !checked.ok()) return checked;
   AnnounceFile(run);
   if (Outcome broken = StopOnBreak(); !broken.ok()) return broken;
   run.transport->sds.transportNumber = run.midiNumber;
@@ -216,12 +167,12 @@ Outcome SendFile(SenderRun& run, size_t i) {
   }
 
   // The bar counts samples read, which /RATE makes differ from those sent.
-  StartMidiProgressBar(run.bar, run.sourceHeader.length, run.titleRow);
+  StartMidiProgressBar(run.bar, run.dump.header.length, run.titleRow);
   if (Outcome sent = SendSampleData(run, sink); !sent.ok()) return sent;
   FinishProgressBar(run.bar);
   if (run.aborted) return AbortDump(run);
   if (Outcome finished = FinishDump(run, sink); !finished.ok()) return finished;
-  run.source.Close();
+  run.dump.file.Close();
   return {};
 }
 
@@ -229,7 +180,7 @@ Outcome SendFile(SenderRun& run, size_t i) {
 Outcome CloseAll(SenderRun& run) {
   if (Outcome broken = StopOnBreak(); !broken.ok()) return broken;
   run.transportGuard->Release();
-  run.source.Close();
+  run.dump.file.Close();
   const ErrorCode code = run.transport->CloseSdsTransport();
   if (code != kOk) return TransportStop(code, "");
   return StopOnBreak();

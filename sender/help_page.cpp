@@ -44,7 +44,7 @@ constexpr std::string_view kUsageBody[] = {
 
 void ShowSenderHelp(platform::Console& console, std::string_view program, std::string_view key) {
   WriteSenderBox(console, SenderTitleLine(), BoxLine(
-      " Sends SDS, KWM, WAV, AIFF or SMP files to a sampler as MIDI Sample Dumps"));
+      " Sends SDS, KWM, WAV, AIFF, FLAC or SMP files as MIDI Sample Dumps"));
   ReportLine(console, "");
   if (key != "?") return;
   ReportLine(console, "Usage:  " + std::string(program) + "  [/options]  file [file ...]");

@@ -9,6 +9,7 @@
 #include "midi/sds_transport.hpp"
 #include "platform/file.hpp"
 #include "platform/host.hpp"
+#include "sender/dump_preparation.hpp"
 #include "sender/transport_guard.hpp"
 #include "core/codec.hpp"
 #include "app/progress_bar.hpp"
@@ -28,14 +29,10 @@ struct SenderRun {
   std::vector<Text> sourceNames;        // every file of the run, upper-cased
   std::vector<uint16_t> sampleNumbers;  // every file's sample number, in the same order
   uint8_t titleRow = 0;           // console row of the banner's title line: the progress bar
-  Text sourceName;                // the file being checked or sent
-  FormatTag sourceTag;
   uint8_t midiChannel = 0;  // channel byte of every message, 0 to 15
   uint16_t midiNumber = 0;  // sample number of the dump
   Options options;
 
-  SampleHeader sourceHeader;
-  SmpExtras extras;                // defaults: the sender reads no SMP file
   SampleHeader destinationHeader;  // as sent
   dsp::ProcessingSettings processing;  // the stages' settings when ProcessingGiven(options)
   // Every file's settings as the check of all files planned them (a normalization reads
@@ -45,7 +42,6 @@ struct SenderRun {
 
   uint16_t portBase = kDefaultMidiPort;  // the interface's data register (/PORT)
   uint16_t stepDelay = 50;               // ms paused per step of the copy loop (/DELAY)
-  uint16_t blockSize = 0;                // samples per read: one packet's worth from an SDS source
   SampleBlock block;
   SdsPacketWriter packetWriter;  // its packetsWritten counts the packets sent
   ProgressBar bar{host.console, host.clock};
@@ -53,7 +49,7 @@ struct SenderRun {
   int32_t written = 0;    // samples handed to the transport
   bool aborted = false;   // Esc was pressed during the copy
 
-  platform::File source;
+  DumpSource dump;  // the file being checked or sent, with its header
   // The dump's way to the sampler; the driver makes it at start over the program's link
   // and the host's clock and keyboard.
   std::optional<MidiTransport> transport;

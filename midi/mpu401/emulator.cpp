@@ -134,11 +134,11 @@ void Mpu401Emulator::PumpOut() {
   }
 }
 
-void Mpu401Emulator::AwaitChange(bool wantInput, bool wantOutput) {
+void Mpu401Emulator::AwaitChange(Awaited awaited) {
   if (fd_ < 0) return;
   short events = 0;
-  if (wantInput && uartMode_ && readable_) events |= POLLIN;
-  if (wantOutput) events |= POLLOUT;
+  if (awaited.input && uartMode_ && readable_) events |= POLLIN;
+  if (awaited.output) events |= POLLOUT;
   struct pollfd p {
     fd_, events, 0
   };
@@ -175,7 +175,7 @@ uint8_t Mpu401Emulator::ReadStatus() {
   // device instead of spinning. The read before found the device idle, so the wait comes
   // first (it ends at once when the device is ready) and one fetch follows it.
   if (fd_ >= 0 && last_ == LastAccess::kIdleStatus && status == lastStatus_) {
-    AwaitChange((status & kNothingToRead) != 0, (status & kCannotWrite) != 0);
+    AwaitChange({.input = (status & kNothingToRead) != 0, .output = (status & kCannotWrite) != 0});
   }
   Pump();
   status = ComputeStatus();
@@ -192,7 +192,7 @@ uint8_t Mpu401Emulator::ReadData() {
     return kAcknowledge;
   }
   // A repeated read of an empty data register waits for the device first, as above.
-  if (rxStart_ == rxEnd_ && last_ == LastAccess::kEmptyData) AwaitChange(true, false);
+  if (rxStart_ == rxEnd_ && last_ == LastAccess::kEmptyData) AwaitChange({.input = true});
   Pump();
   if (rxStart_ == rxEnd_) {
     last_ = LastAccess::kEmptyData;

@@ -59,7 +59,12 @@ class Mpu401Emulator final : public PortIo {
   void Lose();
   void Pump();
   void PumpOut();  // only the held output byte
-  void AwaitChange(bool wantInput, bool wantOutput);
+  // What a blocking wait for the device waits for: a byte to fetch, room for one, or both.
+  struct Awaited {
+    bool input = false;
+    bool output = false;
+  };
+  void AwaitChange(Awaited awaited);
   void DiscardInput();
   uint8_t ComputeStatus();
   uint8_t ReadStatus();

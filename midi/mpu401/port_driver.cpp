@@ -9,15 +9,9 @@ namespace {
 
 constexpr uint8_t kCannotWrite = 0x40;
 constexpr uint8_t kNothingToRead = 0x80;
-constexpr uint8_t kSysexStart = 0xF0;
-constexpr uint8_t kSysexEnd = 0xF7;
 
 // Seconds a byte may wait for the interface to take it, whatever the time limit says.
 constexpr double kLongestWriteWait = 5.0;
-
-bool MessageEdge(uint8_t byte) {
-  return byte == kSysexStart || byte == kSysexEnd;
-}
 
 }  // namespace
 
@@ -84,7 +78,7 @@ bool MidiPort::MidiCanRead() {
   return (ReadStatus() & kNothingToRead) == 0;
 }
 
-int16_t MidiPort::SendMidiCommand(uint8_t command, bool waitForAcknowledge) {
+int16_t MidiPort::SendMidiCommand(uint8_t command, Acknowledge acknowledge) {
   if (state.timeoutsOn) StartTimer();
   WaitState wait;
   if (!MidiCanWrite()) {
@@ -99,7 +93,7 @@ int16_t MidiPort::SendMidiCommand(uint8_t command, bool waitForAcknowledge) {
   ports_.DisableInterrupts();
   ports_.WritePort(state.commandPort, command);
   int16_t result = 0;
-  if (waitForAcknowledge) {
+  if (acknowledge == Acknowledge::kAwait) {
     // The data register is read without looking at the status: every byte before the
     // acknowledge is dropped.
     uint8_t byte = ReadData();
@@ -115,21 +109,21 @@ int16_t MidiPort::SendMidiCommand(uint8_t command, bool waitForAcknowledge) {
 }
 
 int16_t MidiPort::ResetMidi() {
-  return SendMidiCommand(kMidiCommandReset, true);
+  return SendMidiCommand(kMidiCommandReset, Acknowledge::kAwait);
 }
 
 int16_t MidiPort::EnterUartMode() {
-  int16_t result = SendMidiCommand(kMidiCommandUartMode, true);
+  int16_t result = SendMidiCommand(kMidiCommandUartMode, Acknowledge::kAwait);
   clock_.WaitMilliseconds(state.uartDelay);
   return result;
 }
 
 int16_t MidiPort::LeaveUartMode() {
   clock_.WaitMilliseconds(state.uartDelay);
-  return SendMidiCommand(kMidiCommandReset, false);
+  return SendMidiCommand(kMidiCommandReset, Acknowledge::kSkip);
 }
 
-// Waits until the interface can take a byte and writes it; no pause after it.
+// Waits until the interface can take a byte and writes it.
 int16_t MidiPort::WriteMidiByte(uint8_t byte) {
   if (state.timeoutsOn) StartTimer();
   ports_.EnableInterrupts();
@@ -151,56 +145,6 @@ int16_t MidiPort::WriteMidiByte(uint8_t byte) {
   if (result == 0) ports_.WritePort(state.dataPort, byte);
   ports_.DisableInterrupts();
   return result;
-}
-
-void MidiPort::MessagePause() {
-  if (state.messageDelay > 0) clock_.WaitMilliseconds(state.messageDelay);
-}
-
-int16_t MidiPort::SendMidiByte(uint8_t byte) {
-  int16_t result = WriteMidiByte(byte);
-  if (result == 0 && MessageEdge(byte)) MessagePause();
-  return result;
-}
-
-int16_t MidiPort::ReceiveMidiByte() {
-  if (state.timeoutsOn) StartTimer();
-  WaitState wait;
-  for (;;) {
-    bool byteWaiting = false;
-    do {
-      TimeCheck(wait);
-      KeyCheck(wait);
-      byteWaiting = (ReadStatus() & kNothingToRead) == 0;
-    } while (!byteWaiting && !wait.Ended());
-    if (wait.Ended()) return wait.Result();
-    uint8_t byte = ReadData();
-    // The timer keeps running, so a stream of active sensing cannot stretch the limit.
-    if (state.skipActiveSensing && byte == kMidiActiveSensing) continue;
-    return byte;
-  }
-}
-
-int32_t MidiPort::SendMidiBytes(const uint8_t* bytes, uint16_t n) {
-  // A recorded break stops a run of messages between two of them, never inside one, so
-  // that an open-loop dump ends within one packet and the receiver sees no cut message.
-  if (n > 0 && platform::BreakPending()) return MidiInterrupted;
-  uint16_t at = 0;
-  while (at < n) {
-    // A run ends after a 0xF0 or 0xF7 when a pause follows those; else it is the rest.
-    uint16_t end = at;
-    if (state.messageDelay == 0) {
-      end = n;
-    } else {
-      while (end < n && !MessageEdge(bytes[end])) ++end;
-      if (end < n) ++end;
-    }
-    const int32_t result = WriteMidiBytes(bytes + at, static_cast<size_t>(end - at));
-    if (result < 0) return result;
-    at = end;
-    if (MessageEdge(bytes[end - 1])) MessagePause();
-  }
-  return n;
 }
 
 int32_t MidiPort::WriteMidiBytes(const uint8_t* bytes, size_t n) {

@@ -18,22 +18,20 @@ inline constexpr int16_t MidiAborted = -1;      // the wait was ended by the Esc
 inline constexpr int16_t MidiTimedOut = -2;     // the wait was ended by the time limit
 inline constexpr int16_t MidiInterrupted = -3;  // the wait was ended by a recorded break
 
-// 39 for MidiAborted and MidiInterrupted, 40 for MidiTimedOut, else the fallback.
+// kMidiAbort for MidiAborted and MidiInterrupted, kMidiTimeout for MidiTimedOut, else
+// the fallback.
 ErrorCode MidiErrorCode(int32_t portResult, ErrorCode fallback);
 
 inline constexpr uint8_t kMidiCommandReset = 0xFF;
 inline constexpr uint8_t kMidiCommandUartMode = 0x3F;
 inline constexpr uint8_t kMidiAcknowledge = 0xFE;
-inline constexpr uint8_t kMidiActiveSensing = 0xFE;
 
 // The port settings; each MidiPort starts with these defaults.
 struct MidiPortState {
-  double timeLimit = 3.0;         // seconds a wait may last while timeoutsOn
-  bool timeoutsOn = false;        // waits end after timeLimit
-  bool escapeOn = true;           // waits end when Esc is pressed
-  bool skipActiveSensing = true;  // ReceiveMidiByte drops received 0xFE bytes
-  uint16_t uartDelay = 100;       // ms paused after entering and before leaving UART mode
-  uint16_t messageDelay = 50;     // ms paused after sending a 0xF0 or 0xF7 byte
+  double timeLimit = 3.0;    // seconds a wait may last while timeoutsOn
+  bool timeoutsOn = false;   // waits end after timeLimit
+  bool escapeOn = true;      // waits end when Esc is pressed
+  uint16_t uartDelay = 100;  // ms paused after entering and before leaving UART mode
   uint16_t dataPort = kDefaultMidiPort;
   uint16_t statusPort = kDefaultMidiPort + 1;
   uint16_t commandPort = kDefaultMidiPort + 1;
@@ -59,15 +57,11 @@ class MidiPort {
   bool MidiCanWrite();
   bool MidiCanRead();
 
-  // Each gives 0, or MidiAborted, MidiTimedOut or MidiInterrupted. A byte waits at most
-  // 5 s for the interface to take it, also while timeoutsOn is off.
-  int16_t SendMidiCommand(uint8_t command, bool waitForAcknowledge);
+  // Each gives 0, or MidiAborted, MidiTimedOut or MidiInterrupted. Reset and entering
+  // UART mode wait for the interface's acknowledge; leaving UART mode does not.
   int16_t ResetMidi();
   int16_t EnterUartMode();
   int16_t LeaveUartMode();
-  int16_t SendMidiByte(uint8_t byte);
-  // A byte 0 to 255, or MidiAborted, MidiTimedOut or MidiInterrupted.
-  int16_t ReceiveMidiByte();
   // A byte received before the clock reaches `deadline` (ClockSeconds), or MidiTimedOut
   // (also at once when no device is there), MidiAborted (Esc, checked whatever escapeOn
   // says) or MidiInterrupted. Every byte counts, real-time bytes too.
@@ -77,11 +71,11 @@ class MidiPort {
   int16_t AwaitMidiByteBy(double deadline);
   // A byte that is waiting now, or MidiTimedOut when none is: never waits.
   int16_t TakeWaitingMidiByte();
-  // n, or the first negative result of SendMidiByte. Whole runs of bytes go to the
-  // interface in one go where it takes them; the pause after a 0xF0 or 0xF7 stays.
-  int32_t SendMidiBytes(const uint8_t* bytes, uint16_t n);
-  // The bytes as SendMidiBytes writes them, without its pauses and without looking for a
-  // break first: n, or the first negative result of a byte's wait for the interface.
+  // Writes the bytes in order, whole runs in one go where the interface takes them, else
+  // one at a time as it has room; bytes arriving while it has none are lost. No pauses,
+  // and no look for a break before the first byte: the caller decides where a run of
+  // messages may stop. n, or the MidiAborted, MidiTimedOut or MidiInterrupted that ended
+  // a byte's wait for room; a byte waits at most 5 s, also while timeoutsOn is off.
   int32_t WriteMidiBytes(const uint8_t* bytes, size_t n);
 
   // Seconds on the port's clock.
@@ -90,8 +84,6 @@ class MidiPort {
   double ElapsedSeconds();
 
   platform::PortIo& Ports() { return ports_; }
-  platform::Clock& Clock() { return clock_; }
-  platform::Keyboard& Keyboard() { return keyboard_; }
 
  private:
   struct WaitState;
@@ -99,8 +91,9 @@ class MidiPort {
   void KeyCheck(WaitState& wait);
   uint8_t ReadStatus();
   uint8_t ReadData();
+  enum class Acknowledge { kAwait, kSkip };
+  int16_t SendMidiCommand(uint8_t command, Acknowledge acknowledge);
   int16_t WriteMidiByte(uint8_t byte);
-  void MessagePause();
 
   platform::PortIo& ports_;
   platform::Clock& clock_;

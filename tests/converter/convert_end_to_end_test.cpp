@@ -168,14 +168,22 @@ TEST(KwmConvert, ReadFailuresShowThePosition) {
          b.resize(21 + 2 * 127 + 50);
          return b;
        }(),
-       "Position: 275\nError: Unknown error = 3 ! (C.SDS)\n"},
+       "Position: 275\nError: Can't read file (C.SDS). File may be truncated.\n"},
       {"c.sds",
        [] {
          Bytes b = SdsFile(8, 200, 4);
          b.resize(21 + 2 * 127 + 10);
          return b;
        }(),
-       "Position: 275\nError: Unknown error = 3 ! (C.SDS)\n"},
+       "Position: 275\nError: Can't read file (C.SDS). File may be truncated.\n"},
+      // A dump of 28 packets cut after 421 bytes: inside the fourth packet's data.
+      {"x.sds",
+       [] {
+         Bytes b = SdsFile(16, 28 * 40, 28);
+         b.resize(421);
+         return b;
+       }(),
+       "Position: 402\nError: Can't read file (X.SDS). File may be truncated.\n"},
       // A WAV file whose data end inside the first block.
       {"t.wav", WavFile(16, 1, 22050, Words(Ramp(75)), 200),
        "Position: 0\nError: Can't read file (T.WAV). File may be truncated.\n"},
@@ -249,8 +257,14 @@ TEST(KwmConvert, AnEmptySampleGetsItsHeaderAndASummary) {
   // Without a loop it has no negative loop end, so every destination takes it; SDS keeps
   // the loop end at 0 (then its closing packet, as every SDS file kwm writes).
   ASSERT_EQ(Kwm(dir, {"z.wav", "z.aif"}).exitCode, 0);
-  for (const char* source : {"z.wav", "z.aif"}) {
-    for (const char* destination : {"out.sds!", "out.kwm!", "out.smp!"}) {
+  // An empty FLAC file states a total of 0 samples ("unknown" to FLAC) and has no frame
+  // after its metadata: it reads back as empty.
+  ASSERT_EQ(Kwm(dir, {"z.wav", "z.flac"}).exitCode, 0);
+  run = Kwm(dir, {"-D", "z.flac"});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_NE(run.out.find("Length: ··········0 samples"), std::string::npos) << run.out;
+  for (const char* source : {"z.wav", "z.aif", "z.flac"}) {
+    for (const char* destination : {"out.sds!", "out.kwm!", "out.smp!", "out.flac!"}) {
       SCOPED_TRACE(std::string(source) + " to " + destination);
       run = Kwm(dir, {source, destination});
       EXPECT_EQ(run.exitCode, 0) << run.out;
@@ -259,6 +273,53 @@ TEST(KwmConvert, AnEmptySampleGetsItsHeaderAndASummary) {
   const Bytes sds = ReadBytes(dir / "OUT.SDS");
   ASSERT_EQ(sds.size(), 21u + 127);
   EXPECT_EQ(Bytes(sds.begin() + 16, sds.begin() + 19), (Bytes{0, 0, 0}));
+  // A total of 0 before frames is a stream that did not state its length: refused.
+  WriteBytes(dir / "s.wav", Wav16(Ramp(100)));
+  ASSERT_EQ(Kwm(dir, {"s.wav", "s.flac"}).exitCode, 0);
+  Bytes streamed = ReadBytes(dir / "S.FLAC");
+  streamed[8 + 13] &= 0xF0;  // STREAMINFO's total samples: 36 bits from its 14th byte
+  std::fill(streamed.begin() + 8 + 14, streamed.begin() + 8 + 18, 0);
+  WriteBytes(dir / "S.FLAC", streamed);
+  run = Kwm(dir, {"s.flac", "back.wav"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.out.find("Error: Illegal format (S.FLAC).\n"), std::string::npos) << run.out;
+  EXPECT_FALSE(Exists(dir / "BACK.WAV"));
+}
+
+// Loop points given to a sample that keeps "No loop" are stored where the format can
+// (SDS, KWM, SMP), played nowhere: the summary says which option makes them a loop.
+TEST(KwmConvert, LoopPointsWithoutALoopTypeNameLoopTypeFwd) {
+  TempDir dir;
+  WriteBytes(dir / "t.wav", Wav16(Ramp(300)));
+  ASSERT_EQ(Kwm(dir, {"t.wav", "looped.kwm", "/LOOPSTART", "10", "/LOOPEND", "200", "/LOOPTYPE",
+                      "FWD"})
+                .exitCode,
+            0);
+  ASSERT_EQ(Kwm(dir, {"t.wav", "plain.kwm"}).exitCode, 0);
+  const std::string notice = "No loop: the loop points play only with /LOOPTYPE FWD.\n";
+  const struct {
+    std::vector<std::string> args;
+    bool noticed;
+  } cases[] = {
+      {{"t.wav", "l.wav!", "/LOOPSTART", "100", "/LOOPEND", "200"}, true},
+      {{"t.wav", "l.sds!", "/LOOPEND", "200"}, true},
+      {{"t.wav", "l.flac!", "/LOOPSTART", "100", "/GAIN", "-1"}, true},
+      {{"t.wav", "l.wav!", "/LOOPSTART", "100", "/LOOPEND", "200", "/LOOPTYPE", "FWD"}, false},
+      {{"t.wav", "l.wav!", "/LOOPSTART", "100", "/LOOPTYPE", "NO"}, false},  // asked for
+      {{"looped.kwm", "l.wav!", "/LOOPSTART", "100"}, false},
+      {{"plain.kwm", "/LOOPSTART", "100"}, true},  // an edit in place
+      {{"t.wav", "/LOOPEND", "100"}, true},        // an edit through the temporary file
+      {{"t.wav", "l.wav!"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + (c.args.size() > 2 ? c.args[2] : ""));
+    const RunResult run = Kwm(dir, c.args);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out.find(notice) != std::string::npos, c.noticed) << run.out;
+  }
+  // The line comes last, after the summary.
+  const RunResult run = Kwm(dir, {"t.wav", "l.wav!", "/LOOPSTART", "100", "/LOOPEND", "200"});
+  EXPECT_EQ(run.out, Banner() + "\nWritten        300 samples\n               644 bytes\n" + notice);
 }
 
 TEST(KwmConvert, WidthRulesAndFormatReduction) {

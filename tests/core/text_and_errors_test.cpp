@@ -33,7 +33,7 @@ TEST(ErrorMessage, EveryCodeHasATextOrTheFallback) {
   } cases[] = {
       {kNotSdsFile, "PIANO.SDS", "Not a SDS file (PIANO.SDS)."},
       {kCantWrite, "OUT.WAV", "Can't write file (OUT.WAV). Disk full?"},
-      {kSdsMessageCut, "A.SDS", "Unknown error = 3 ! (A.SDS)"},
+      {kSdsMessageCut, "A.SDS", "Can't read file (A.SDS). File may be truncated."},
       {ErrorCode{200}, "A.SDS", "Unknown error = 200 ! (A.SDS)"},
       {kOk, "X", "Unknown error = 0 ! (X)"},
       {kMidiTimeout, "IGNORED", "Timeout."},

@@ -1,5 +1,6 @@
-// The note each header reader gives: its file's own where the format holds one, else the
-// one the caller put in the header (kwm's "Converted by" line, kwmsend's default).
+// The note each header reader gives: its file's own where the format holds one (empty
+// when the file has none), else the one the caller put in the header (kwm's "Converted
+// by" line, kwmsend's default).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,7 +26,7 @@ TEST(ReaderNotes, TheFilesOwnNoteOrElseTheCallers) {
       {"KWM", "", ""},            {"SMP", "Take 3", padded},
       {"SMP", "", std::string(60, ' ')},
       {"FLAC", "Take 3", "Take 3"},
-      {"FLAC", "", chosen},  // an empty note is written as no comment
+      {"FLAC", "", ""},  // an empty note is written as no comment, and read as empty
   };
   test::TempDir dir;
   for (const auto& c : cases) {

@@ -291,11 +291,11 @@ TEST(SampleNames, FlacKeepsUtf8TextsAndLeavesOthersOut) {
     header.note.Assign(c.text);
     ASSERT_EQ(WriteSampleFile(dir / "A.FLAC", header, kWords), kOk);
     SampleHeader read;
-    read.note.Assign(kDefaultNote);  // the note of a file that holds none
+    read.note.Assign(kDefaultNote);  // the caller's note, which a FLAC file never takes
     std::vector<uint16_t> words;
     ASSERT_EQ(ReadSampleFile(dir / "A.FLAC", read, words), kOk);
     EXPECT_EQ(read.name.str(), c.kept);
-    EXPECT_EQ(read.note.str(), c.kept.empty() ? std::string(kDefaultNote) : c.kept);
+    EXPECT_EQ(read.note.str(), c.kept);
     EXPECT_EQ(words, kWords);
   }
 }

@@ -211,7 +211,7 @@ TEST(SdsFile, HeaderErrors) {
       {1, 0x7F, kNotSysexFile},
       {3, 0x03, kNotSdsFile},
       {3, 0x02, kNotSdsFile},
-      {20, 0x00, kSdsMessageCut},
+      {20, 0x00, kMissingEox},
       {6, 29, kIllegalFormat},
       {6, 255, kIllegalFormat},
       {6, 28, kOk},

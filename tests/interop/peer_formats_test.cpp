@@ -33,6 +33,15 @@ void Kwm(const std::vector<std::string>& args, const std::string& dir) {
   EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
 }
 
+// kwm's output for a run that must succeed.
+std::string KwmOutput(const std::vector<std::string>& args, const std::string& dir) {
+  test::RunOptions options;
+  options.directory = dir;
+  test::RunResult r = test::RunProgram("kwm", args, options);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  return r.out;
+}
+
 // A file's samples as one decoder decodes them to signed 32-bit values.
 struct Decoder {
   const char* tool;
@@ -340,11 +349,32 @@ TEST_F(PeerFormats, FlacFilesKwmWritesAndFlacFilesTheFlacCommandAndSoxWrite) {
     EXPECT_EQ(Decoded(kDecoders[0], dir, "OUT.FLAC"), expected) << "decoded by sox";
     ASSERT_TRUE(RunTool(flac, {"-s", "-f", "IN.WAV", "-o", "BYFLAC.FLAC"}, dir));
     ASSERT_TRUE(RunTool(sox_, {"-D", "IN.WAV", "BYSOX.FLAC"}, dir));
-    for (const char* written : {"BYFLAC.FLAC", "BYSOX.FLAC"}) {
+    // The header shows the note each file holds: none from flac, SoX's own comment.
+    const struct {
+      const char* written;
+      const char* note;
+    } peers[] = {{"BYFLAC.FLAC", ""}, {"BYSOX.FLAC", "Processed by SoX"}};
+    for (const auto& [written, note] : peers) {
       Kwm({written, "BACK.WAV!"}, dir);
       EXPECT_EQ(Decoded(kDecoders[0], dir, "BACK.WAV"), expected) << written << " read by kwm";
+      const std::string shown = KwmOutput({"-D", written}, dir);
+      EXPECT_NE(shown.find("          Note: " + std::string(note) + "\n"), std::string::npos)
+          << shown;
     }
   }
+  // Empty samples both ways: kwm's empty FLAC decodes to nothing in the flac command, and
+  // the flac command's (from empty raw input: it refuses an empty WAV) reads as empty.
+  ASSERT_TRUE(RunTool(sox_, {"-n", "-r", "44100", "-b", "16", "-c", "1", "Z.WAV", "trim", "0", "0"},
+                      dir));
+  Kwm({"Z.WAV", "Z.FLAC!"}, dir);
+  EXPECT_TRUE(flacDecoded("Z.FLAC").empty());
+  test::WriteBytes(dir + "/Z.RAW", {});
+  ASSERT_TRUE(RunTool(flac, {"-s", "-f", "--force-raw-format", "--endian=little", "--sign=signed",
+                             "--channels=1", "--bps=16", "--sample-rate=44100", "-o", "ZF.FLAC",
+                             "Z.RAW"},
+                      dir));
+  Kwm({"ZF.FLAC", "BACK.WAV!"}, dir);
+  EXPECT_EQ(test::ReadBytes(dir + "/BACK.WAV").size(), 44u);
   // A stereo FLAC the flac command wrote, one channel taken by /MONO, and that channel
   // written as FLAC by kwm.
   ASSERT_TRUE(RunTool(sox_, {"-R", "-n", "-r", "44100", "-b", "16", "-c", "2", "ST.WAV", "synth",

@@ -1,6 +1,7 @@
 // The name after a dump and the extended dump header: the sender's state machine, and the
 // transport over a link in memory against simulated samplers that take, pass over or
 // refuse them.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ Bytes Of(std::span<const uint8_t> message) {
 const Bytes kAck = {0xF0, 0x7E, 0x03, 0x7F, 0x00, 0xF7};
 const Bytes kCancel = {0xF0, 0x7E, 0x03, 0x7D, 0x00, 0xF7};
 
-// The name goes once, after a whole dump; afterwards nothing is under way until the next
+// The name goes once, after a whole dump; the sampler then has kNameLimit to answer it,
+// and whatever it answers is passed over; afterwards nothing is under way until the next
 // dump begins, so no reply (not even a CANCEL) can end a dump.
 TEST(SdsSenderMachine, TheNameFollowsAWholeDumpOnce) {
   SdsSender sender;
@@ -37,11 +39,14 @@ TEST(SdsSenderMachine, TheNameFollowsAWholeDumpOnce) {
   EXPECT_EQ(Of(sender.Name("Piano 1")),
             (Bytes{0xF0, 0x7E, 0x03, 0x05, 0x03, 0x2C, 0x02, 0x00, 0x07, 'P', 'i', 'a', 'n', 'o',
                    ' ', '1', 0xF7}));
-  EXPECT_EQ(sender.Phase(), SendPhase::kIdle);
+  EXPECT_EQ(sender.Phase(), SendPhase::kSending);
   EXPECT_TRUE(sender.Name("Piano 1").empty());  // once
-  sender.Sent(0.2);  // the name awaits nothing
+  sender.Sent(0.2);  // the sampler's moment to answer the name
+  EXPECT_EQ(sender.Phase(), SendPhase::kAwaiting);
+  EXPECT_DOUBLE_EQ(sender.Deadline(), 0.2 + SdsSender::kNameLimit);
+  EXPECT_TRUE(sender.Tick(0.2 + SdsSender::kNameLimit).send.empty());  // nothing came
   EXPECT_EQ(sender.Phase(), SendPhase::kIdle);
-  EXPECT_TRUE(sender.Take(kCancel, 0.3).send.empty());
+  EXPECT_TRUE(sender.Take(kCancel, 0.5).send.empty());
   EXPECT_TRUE(sender.Tick(100.0).send.empty());
   EXPECT_FALSE(sender.Failed());
   EXPECT_TRUE(sender.Handshake());  // the dump's figures stay for its report
@@ -53,6 +58,38 @@ TEST(SdsSenderMachine, TheNameFollowsAWholeDumpOnce) {
   sender.Take(kCancel, 1.1);
   ASSERT_TRUE(sender.Failed());
   EXPECT_TRUE(sender.Name("Piano 2").empty());
+}
+
+// Whatever the sampler answers to a name, and whenever within the moment it has for it,
+// is passed over: the next dump's header is answered by what comes after it.
+TEST(SdsSenderMachine, AnAnswerToTheNameIsNoAnswerToTheNextHeader) {
+  const Bytes nak = {0xF0, 0x7E, 0x03, 0x7E, 0x00, 0xF7};
+  const Bytes wait = {0xF0, 0x7E, 0x03, 0x7C, 0x00, 0xF7};
+  const Bytes otherChannel = {0xF0, 0x7E, 0x04, 0x7D, 0x00, 0xF7};
+  for (const Bytes& answer : {kAck, nak, kCancel, wait}) {
+    for (double after : {0.0, 0.003, 0.040}) {
+      SCOPED_TRACE("answer " + std::to_string(answer[3]) + " after " + std::to_string(after));
+      SdsSender sender;
+      sender.Begin(Header(16, 0), 3, 300);
+      sender.Sent(0.0);
+      sender.Take(kAck, 0.01);
+      ASSERT_FALSE(sender.Name("Piano 1").empty());
+      sender.Sent(0.1);
+      // Another channel's message is no answer: the moment goes on.
+      EXPECT_TRUE(sender.Take(otherChannel, 0.1).send.empty());
+      EXPECT_EQ(sender.Phase(), SendPhase::kAwaiting);
+      EXPECT_TRUE(sender.Take(answer, 0.1 + after).send.empty());
+      EXPECT_EQ(sender.Phase(), SendPhase::kIdle);
+      EXPECT_FALSE(sender.Failed());
+      // The next dump: its header is acknowledged, closed loop.
+      sender.Begin(Header(16, 10), 3, 301);
+      sender.Sent(0.2);
+      sender.Take(kAck, 0.21);
+      EXPECT_TRUE(sender.Ready());
+      EXPECT_TRUE(sender.Handshake());
+      EXPECT_EQ(sender.Figures().openLoop, OpenLoopReason::kNone);
+    }
+  }
 }
 
 TEST(SdsSenderMachine, TheExtendedHeaderBeginsTheDumpWhenAskedFor) {
@@ -77,6 +114,7 @@ struct NamedOutcome {
   ErrorCode header = kOk, data = kOk, name = kOk;
   bool handshake = false;
   size_t nameWaits = 0;  // pauses while the name went out
+  double nameTook = 0;   // seconds from the name's start to the next header's
 };
 
 // Opens the transport, sends every dump whole with its name after it, and closes.
@@ -100,8 +138,12 @@ std::vector<NamedOutcome> RunNamedDumps(MidiTransport& transport, FakeClock& clo
     if (o.header == kOk) o.data = transport.SendSdsPackets(*writer, *block);
     if (o.data == kOk) o.data = transport.FlushSdsPackets(*writer);
     const size_t waits = clock.waits.size();
+    const double start = clock.now;
     o.name = transport.SendSdsName(dump.name);
-    o.nameWaits = clock.waits.size() - waits;
+    o.nameWaits = static_cast<size_t>(
+        std::count(clock.waits.begin() + static_cast<std::ptrdiff_t>(waits), clock.waits.end(),
+                   MidiTransport::kMessagePause));
+    o.nameTook = clock.now - start;
     outcomes.push_back(o);
   }
   EXPECT_EQ(transport.CloseSdsTransport(), kOk);
@@ -148,48 +190,57 @@ TEST(DumpExtensions, SamplersTakePassOverOrRefuseNamesAndHeaders) {
   };
   const std::vector<NamedDump> dumps = {{5, "First", Words(100)}, {6, "Second take", Words(50)}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    FakeHost host;
-    MemoryDevice device(host.clock, host.keyboard);
-    MidiTransport transport(device.link, host.clock, host.keyboard);
-    SimulatedSampler sampler(c.script);
-    sampler.names = c.names;
-    sampler.nameReply = c.nameReply;
-    sampler.extendedHeaders = c.extendedHeaders;
-    device.Attach(sampler);
-    const std::vector<NamedOutcome> outcomes =
-        RunNamedDumps(transport, host.clock, c.kind, dumps);
-    ASSERT_EQ(outcomes.size(), dumps.size());
-    for (size_t i = 0; i < dumps.size(); ++i) {
-      SCOPED_TRACE(dumps[i].name);
-      EXPECT_EQ(outcomes[i].header, kOk);
-      EXPECT_EQ(outcomes[i].data, kOk);
-      EXPECT_EQ(outcomes[i].name, kOk);
-      EXPECT_EQ(outcomes[i].handshake, c.handshake);
-      EXPECT_EQ(outcomes[i].nameWaits, c.nameWaits);
-      const SampleSlot& slot = sampler.slots[dumps[i].number];
-      EXPECT_EQ(slot.filled, c.stored);
-      if (c.stored) {
-        EXPECT_EQ(slot.samples, dumps[i].words);
-        EXPECT_EQ(slot.header.extended, c.kind == DumpHeaderKind::kExtended);
-        EXPECT_EQ(slot.header.length, dumps[i].words.size());
+    // A sampler answers a name at once, or a few milliseconds after it.
+    for (double nameReplyDelay : {0.0, 0.003, 0.040}) {
+      SCOPED_TRACE(std::string(c.what) + ", answers after " + std::to_string(nameReplyDelay));
+      FakeHost host;
+      MemoryDevice device(host.clock, host.keyboard);
+      MidiTransport transport(device.link, host.clock, host.keyboard);
+      SimulatedSampler sampler(c.script);
+      sampler.names = c.names;
+      sampler.nameReply = c.nameReply;
+      sampler.nameReplyDelay = nameReplyDelay;
+      sampler.extendedHeaders = c.extendedHeaders;
+      device.Attach(sampler);
+      const std::vector<NamedOutcome> outcomes =
+          RunNamedDumps(transport, host.clock, c.kind, dumps);
+      ASSERT_EQ(outcomes.size(), dumps.size());
+      for (size_t i = 0; i < dumps.size(); ++i) {
+        SCOPED_TRACE(dumps[i].name);
+        EXPECT_EQ(outcomes[i].header, kOk);
+        EXPECT_EQ(outcomes[i].data, kOk);
+        EXPECT_EQ(outcomes[i].name, kOk);
+        EXPECT_EQ(outcomes[i].handshake, c.handshake);
+        EXPECT_EQ(outcomes[i].nameWaits, c.nameWaits);
+        // The sampler's moment for the name is bounded, and ends with its answer.
+        EXPECT_LE(outcomes[i].nameTook, 0.1 + SdsSender::kNameLimit + 0.005);
+        if (c.names == NameHandling::kRefuse && c.handshake) {
+          EXPECT_NEAR(outcomes[i].nameTook, nameReplyDelay, 0.005);
+        }
+        const SampleSlot& slot = sampler.slots[dumps[i].number];
+        EXPECT_EQ(slot.filled, c.stored);
+        if (c.stored) {
+          EXPECT_EQ(slot.samples, dumps[i].words);
+          EXPECT_EQ(slot.header.extended, c.kind == DumpHeaderKind::kExtended);
+          EXPECT_EQ(slot.header.length, dumps[i].words.size());
+        }
+        EXPECT_EQ(slot.named, c.named);
+        EXPECT_EQ(slot.name, c.named ? dumps[i].name : "");
       }
-      EXPECT_EQ(slot.named, c.named);
-      EXPECT_EQ(slot.name, c.named ? dumps[i].name : "");
+      // Every packet once: no answer to a name made one go again.
+      EXPECT_EQ(sampler.packetNumbers, (Bytes{0, 1, 2, 0, 1}));
+      EXPECT_EQ(sampler.namesPassedOver, c.namesPassedOver);
+      EXPECT_EQ(sampler.extendedPassedOver, c.extendedPassedOver);
+      EXPECT_EQ(sampler.checksumErrors + sampler.channelErrors + sampler.malformed, 0);
+      // (Without headers, the second dump's packet 0 follows the first's last one.)
+      EXPECT_EQ(sampler.sequenceErrors, c.stored ? 0 : 1);
+      // Header, packets, name; header, packets, name; the closing pair.
+      std::vector<uint8_t> kinds;
+      for (const ReceivedMessage& m : sampler.messages) kinds.push_back(m.SubId());
+      const uint8_t head = c.kind == DumpHeaderKind::kExtended ? 0x05 : 0x01;
+      EXPECT_EQ(kinds, (Bytes{head, 2, 2, 2, 5, head, 2, 2, 5, 0x7F, 0x7D}));
+      EXPECT_TRUE(sampler.Closed());
     }
-    // Every packet once: no answer to a name made one go again.
-    EXPECT_EQ(sampler.packetNumbers, (Bytes{0, 1, 2, 0, 1}));
-    EXPECT_EQ(sampler.namesPassedOver, c.namesPassedOver);
-    EXPECT_EQ(sampler.extendedPassedOver, c.extendedPassedOver);
-    EXPECT_EQ(sampler.checksumErrors + sampler.channelErrors + sampler.malformed, 0);
-    // (Without headers, the second dump's packet 0 follows the first's last one.)
-    EXPECT_EQ(sampler.sequenceErrors, c.stored ? 0 : 1);
-    // Header, packets, name; header, packets, name; the closing pair.
-    std::vector<uint8_t> kinds;
-    for (const ReceivedMessage& m : sampler.messages) kinds.push_back(m.SubId());
-    const uint8_t head = c.kind == DumpHeaderKind::kExtended ? 0x05 : 0x01;
-    EXPECT_EQ(kinds, (Bytes{head, 2, 2, 2, 5, head, 2, 2, 5, 0x7F, 0x7D}));
-    EXPECT_TRUE(sampler.Closed());
   }
 }
 

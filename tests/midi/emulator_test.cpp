@@ -153,11 +153,9 @@ TEST_F(EmulatedInterface, WaitingUsesLittleProcessorTime) {
   Mpu401Link link(emulator, clock, keyboard);
   MidiTransport transport(link, clock, keyboard);
   ASSERT_EQ(transport.OpenSdsTransport(0, 0), kOk);
-  link.Port().state.timeoutsOn = true;
-  link.Port().state.timeLimit = 1.0;
   double cpu = ThreadCpuSeconds();
   double start = clock.Seconds();
-  EXPECT_EQ(link.Port().ReceiveMidiByte(), MidiTimedOut);
+  EXPECT_EQ(link.Port().ReceiveMidiByteBy(start + 1.0), MidiTimedOut);
   EXPECT_GT(clock.Seconds() - start, 0.99);
   EXPECT_LT(ThreadCpuSeconds() - cpu, 0.2);
 }
@@ -173,13 +171,10 @@ TEST_F(EmulatedInterface, BytesReachTheDataRegister) {
   ::usleep(20000);
   ASSERT_EQ(transport.OpenSdsTransport(0, 0), kOk);
   sampler.Send({0xFE, 0xFE, 0x42, 0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7});
-  link.Port().state.timeoutsOn = true;
-  EXPECT_EQ(link.Port().ReceiveMidiByte(), 0x42);
-  for (uint8_t expected : {0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7}) {
-    EXPECT_EQ(link.Port().ReceiveMidiByte(), expected);
+  for (uint8_t expected : {0xFE, 0xFE, 0x42, 0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7}) {
+    EXPECT_EQ(link.Port().ReceiveMidiByteBy(clock.Seconds() + 3.0), expected);
   }
-  link.Port().state.timeLimit = 0.2;
-  EXPECT_EQ(link.Port().ReceiveMidiByte(), MidiTimedOut);
+  EXPECT_EQ(link.Port().ReceiveMidiByteBy(clock.Seconds() + 0.2), MidiTimedOut);
 }
 
 TEST_F(EmulatedInterface, RegistersAtTheFirstReadBase) {

@@ -49,7 +49,7 @@ TEST_F(Mpu401Transport, OpenFailures) {
   EXPECT_FALSE(midi.state.escapeOn);
   EXPECT_EQ(port.commands, std::vector<uint8_t>({0xFF}));
 
-  // No device: code 40 at once, without any wait.
+  // No device: kMidiTimeout at once, without any wait.
   port.absent = true;
   Mpu401Link noDeviceLink(port, host.clock, host.keyboard);
   MidiTransport noDevice(noDeviceLink, host.clock, host.keyboard);
@@ -87,8 +87,7 @@ TEST_F(Mpu401Transport, DumpHeaderUsesTheTransportChannelAndNumber) {
 }
 
 // Every scripted sampler through the registers: besides what every link shows, the card
-// is reset and put in UART mode at the start and back out and reset at the end, and its
-// own message pause is left as it was.
+// is reset and put in UART mode at the start and back out and reset at the end.
 TEST_F(Mpu401Transport, ScriptedSamplers) {
   const std::vector<uint16_t> words = Words(250);
   for (const ScriptCase& c : ScriptCases()) {
@@ -107,7 +106,6 @@ TEST_F(Mpu401Transport, ScriptedSamplers) {
       const DumpOutcome o = RunDump(freshTransport, Header(16, 250), words);
       ExpectScriptedDump(c, o, freshTransport, sampler, host.clock.now - start, words);
       EXPECT_EQ(fresh.commands, std::vector<uint8_t>({0xFF, 0x3F, 0xFF, 0xFF}));
-      EXPECT_EQ(freshLink.Port().state.messageDelay, 50);
     }
   }
 }

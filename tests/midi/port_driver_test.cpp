@@ -41,9 +41,7 @@ TEST_F(PortDriver, DefaultsAndPortBase) {
   EXPECT_EQ(fresh.state.timeLimit, 3.0);
   EXPECT_FALSE(fresh.state.timeoutsOn);
   EXPECT_TRUE(fresh.state.escapeOn);
-  EXPECT_TRUE(fresh.state.skipActiveSensing);
   EXPECT_EQ(fresh.state.uartDelay, 100);
-  EXPECT_EQ(fresh.state.messageDelay, 50);
   EXPECT_EQ(fresh.state.dataPort, 0x330);
   EXPECT_EQ(fresh.state.statusPort, 0x331);
   EXPECT_EQ(fresh.state.commandPort, 0x331);
@@ -61,7 +59,7 @@ TEST_F(PortDriver, DefaultsAndPortBase) {
 }
 
 TEST_F(PortDriver, CommandOrderWithAcknowledge) {
-  EXPECT_EQ(midi.SendMidiCommand(0x3F, true), 0);
+  EXPECT_EQ(midi.EnterUartMode(), 0);
   EXPECT_EQ(Trace(port.events), "r331=80 cli w331=3f r330=fe sti");
   EXPECT_TRUE(port.interruptsEnabled);
 }
@@ -69,19 +67,20 @@ TEST_F(PortDriver, CommandOrderWithAcknowledge) {
 TEST_F(PortDriver, CommandDropsOtherBytesUntilTheAcknowledge) {
   port.acknowledges = false;
   port.Deliver({0x11, 0x22, 0xFE});
-  EXPECT_EQ(midi.SendMidiCommand(0x3F, true), 0);
+  EXPECT_EQ(midi.EnterUartMode(), 0);
   EXPECT_EQ(Trace(port.events), "r331=00 cli w331=3f r330=11 r330=22 r330=fe sti");
 }
 
+// Leaving UART mode sends its reset without waiting for the acknowledge.
 TEST_F(PortDriver, CommandWithoutWaitReadsNoData) {
-  EXPECT_EQ(midi.SendMidiCommand(0xFF, false), 0);
+  EXPECT_EQ(midi.LeaveUartMode(), 0);
   EXPECT_EQ(Trace(port.events), "r331=80 cli w331=ff sti");
 }
 
 TEST_F(PortDriver, CommandWaitsForTheInterfaceAndDropsWhatArrives) {
   port.busyStatusReads = 2;
   port.Deliver({0x42});
-  EXPECT_EQ(midi.SendMidiCommand(0xFF, false), 0);
+  EXPECT_EQ(midi.LeaveUartMode(), 0);
   // Not ready: the waiting byte is read and lost, then the interface becomes ready.
   EXPECT_EQ(Trace(port.events), "r331=40 r331=40 r330=42 r331=80 cli w331=ff sti");
 }
@@ -102,25 +101,27 @@ TEST_F(PortDriver, CommandEndsByTimeLimitOrEsc) {
   port.busyStatusReads = 1000000;
   port.commands.clear();
   host.keyboard.keys = {27};
-  EXPECT_EQ(midi.SendMidiCommand(0xFF, true), MidiAborted);
+  EXPECT_EQ(midi.ResetMidi(), MidiAborted);
   EXPECT_TRUE(port.commands.empty());
 }
 
 // A wait that ends by its time limit as Esc comes leaves the key for the next look, so
-// that the Esc is never lost (a packet wait that times out is followed by a resend).
+// that the Esc is never lost.
 TEST_F(PortDriver, TimeOutWinsOverEscAndLeavesTheKey) {
+  const uint8_t byte[] = {0x90};
+  port.acknowledges = false;
   midi.state.timeoutsOn = true;
   midi.state.timeLimit = -1.0;  // already passed at the first check
   host.keyboard.keys = {27};
-  EXPECT_EQ(midi.ReceiveMidiByte(), MidiTimedOut);
+  EXPECT_EQ(midi.ResetMidi(), MidiTimedOut);
   EXPECT_EQ(host.keyboard.keys, (std::deque<int>{27}));
   port.busyStatusReads = 1000000;
-  EXPECT_EQ(midi.SendMidiByte(0x90), MidiTimedOut);
+  EXPECT_EQ(midi.WriteMidiBytes(byte, 1), MidiTimedOut);
   EXPECT_EQ(host.keyboard.keys, (std::deque<int>{27}));
 
   midi.state.timeLimit = 10.0;
   port.busyStatusReads = 0;
-  EXPECT_EQ(midi.ReceiveMidiByte(), MidiAborted);
+  EXPECT_EQ(midi.ResetMidi(), MidiAborted);
   EXPECT_TRUE(host.keyboard.keys.empty());
 }
 
@@ -139,67 +140,73 @@ TEST_F(PortDriver, UartModeChangesPauseAroundTheirCommands) {
   EXPECT_GE(port.events[before].time, host.clock.now);  // the pause came first
 }
 
-TEST_F(PortDriver, SendByteOrderAndMessagePauses) {
+// An interface that takes no block gets the bytes one at a time, each as it has room,
+// with interrupts on only while a byte waits for it.
+TEST_F(PortDriver, WriteByteOrder) {
   const std::vector<uint8_t> ack = {0xF0, 0x7E, 0x00, 0x7F, 0x05, 0xF7};
-  EXPECT_EQ(midi.SendMidiBytes(ack.data(), 6), 6);
+  EXPECT_EQ(midi.WriteMidiBytes(ack.data(), ack.size()), 6);
   EXPECT_EQ(port.sent, ack);
-  EXPECT_EQ(host.clock.waits, std::vector<int>({50, 50}));
-  // Pauses after the first and after the last byte.
-  EXPECT_NEAR(port.sentTimes[1] - port.sentTimes[0], 0.05, 1e-9);
-  EXPECT_NEAR(port.sentTimes[5] - port.sentTimes[1], 0.0, 1e-9);
-  EXPECT_EQ(Trace(port.events, 0).substr(0, 23), "sti r331=80 w330=f0 cli");
+  EXPECT_TRUE(host.clock.waits.empty());  // the pauses are the transport's
+  EXPECT_EQ(Trace(port.events, 0).substr(0, 47), "sti r331=80 w330=f0 cli sti r331=80 w330=7e cli");
   EXPECT_FALSE(port.interruptsEnabled);  // stay off until the next command or byte
 
   port.events.clear();
-  EXPECT_EQ(midi.SendMidiBytes(ack.data(), 0), 0);
+  EXPECT_EQ(midi.WriteMidiBytes(ack.data(), 0), 0);
   EXPECT_TRUE(port.events.empty());
+
+  // An interface that takes blocks gets them whole, without a look at its status.
+  port.blockWrites = true;
+  port.sent.clear();
+  EXPECT_EQ(midi.WriteMidiBytes(ack.data(), ack.size()), 6);
+  EXPECT_EQ(port.sent, ack);
+  EXPECT_EQ(Trace(port.events), "w330=f0 w330=7e w330=00 w330=7f w330=05 w330=f7");
 }
 
 // A device that never takes a byte ends the wait after 5 s, also without a time limit.
-TEST_F(PortDriver, SendByteGivesUpOnADeviceThatTakesNothing) {
+TEST_F(PortDriver, WriteGivesUpOnADeviceThatTakesNothing) {
+  const uint8_t byte[] = {0x10};
   port.busyStatusReads = 1000000;
   midi.state.timeoutsOn = false;
   midi.state.escapeOn = false;
   const double start = host.clock.now;
-  EXPECT_EQ(midi.SendMidiByte(0x10), MidiTimedOut);
+  EXPECT_EQ(midi.WriteMidiBytes(byte, 1), MidiTimedOut);
   EXPECT_NEAR(host.clock.now - start, 5.0, 0.05);
   EXPECT_TRUE(port.sent.empty());
 }
 
-TEST_F(PortDriver, SendByteWaitsWhileBusyAndEndsByTimeLimitOrEsc) {
+TEST_F(PortDriver, WriteWaitsWhileBusyAndEndsByTimeLimitOrEsc) {
+  const uint8_t byte[] = {0x10};
   port.busyStatusReads = 3;
   port.Deliver({0x33});
-  EXPECT_EQ(midi.SendMidiByte(0x10), 0);
+  EXPECT_EQ(midi.WriteMidiBytes(byte, 1), 1);
+  // Busy: the byte that arrives meanwhile is read and lost.
   EXPECT_EQ(Trace(port.events), "sti r331=40 r331=40 r330=33 r331=c0 r331=80 w330=10 cli");
+  EXPECT_EQ(port.Waiting(), 0u);
 
   port.busyStatusReads = 1000000;
   midi.state.timeoutsOn = true;
   double start = host.clock.now;
   port.sent.clear();
-  EXPECT_EQ(midi.SendMidiByte(0x10), MidiTimedOut);
+  EXPECT_EQ(midi.WriteMidiBytes(byte, 1), MidiTimedOut);
   EXPECT_NEAR(host.clock.now - start, 3.0, 0.05);
   midi.state.timeoutsOn = false;
   host.keyboard.keys = {27};
-  EXPECT_EQ(midi.SendMidiBytes(port.sent.data(), 1), MidiAborted);
+  EXPECT_EQ(midi.WriteMidiBytes(byte, 1), MidiAborted);
   EXPECT_TRUE(port.sent.empty());
   EXPECT_FALSE(port.interruptsEnabled);
 }
 
-TEST_F(PortDriver, ReceiveByteSkipsActiveSensingUnlessTold) {
-  port.Deliver({0xFE, 0xFE, 0x42});
-  EXPECT_EQ(midi.ReceiveMidiByte(), 0x42);
-  midi.state.skipActiveSensing = false;
-  port.Deliver({0xFE, 0x42});
-  EXPECT_EQ(midi.ReceiveMidiByte(), 0xFE);
-  EXPECT_EQ(midi.ReceiveMidiByte(), 0x42);
-}
-
-TEST_F(PortDriver, ActiveSensingDoesNotStretchTheTimeLimit) {
-  midi.state.timeoutsOn = true;
+// The deadline is the caller's: a device that keeps sending cannot stretch it.
+TEST_F(PortDriver, AStreamOfBytesDoesNotStretchTheDeadline) {
   for (int i = 1; i <= 10; ++i) port.Deliver({0xFE}, 0.5 * i);
-  double start = host.clock.now;
-  EXPECT_EQ(midi.ReceiveMidiByte(), MidiTimedOut);
-  EXPECT_NEAR(host.clock.now - start, 3.0, 0.05);
+  const double start = host.clock.now;
+  int received = 0;
+  int16_t result = 0;
+  while ((result = midi.ReceiveMidiByteBy(start + 2.75)) >= 0) ++received;
+  EXPECT_EQ(result, MidiTimedOut);
+  EXPECT_EQ(received, 5);
+  EXPECT_NEAR(host.clock.now - start, 2.75, 0.05);
+  EXPECT_EQ(port.Waiting(), 5u);
 }
 
 // The waits for an answer: a byte before the deadline, or the deadline, Esc (whatever
@@ -256,11 +263,18 @@ TEST_F(PortDriver, EscapePressedCases) {
   }
 }
 
+// The waits for the interface look at the keys only while escapeOn is set (the waits
+// for an answer always do: ReceiveByteByADeadline).
 TEST_F(PortDriver, KeysAreLookedAtOnlyWhileEscapeIsOn) {
+  const uint8_t byte[] = {0x10};
   midi.state.escapeOn = false;
   midi.state.timeoutsOn = true;
   host.keyboard.keys = {27};
-  EXPECT_EQ(midi.ReceiveMidiByte(), MidiTimedOut);
+  port.acknowledges = false;
+  EXPECT_EQ(midi.ResetMidi(), MidiTimedOut);
+  EXPECT_EQ(host.keyboard.keys.size(), 1u);
+  port.busyStatusReads = 1000000;
+  EXPECT_EQ(midi.WriteMidiBytes(byte, 1), MidiTimedOut);
   EXPECT_EQ(host.keyboard.keys.size(), 1u);
 }
 
@@ -276,29 +290,30 @@ TEST_F(PortDriver, ABreakEndsEveryWait) {
   RecordedBreaks breaks;
   ::raise(SIGINT);
   ASSERT_TRUE(platform::BreakPending());
-  EXPECT_EQ(midi.ReceiveMidiByte(), MidiInterrupted);
+  port.Deliver({0x42});
+  EXPECT_EQ(midi.AwaitMidiByteBy(host.clock.now + 10.0), MidiInterrupted);
   port.acknowledges = false;
   EXPECT_EQ(midi.ResetMidi(), MidiInterrupted);
   port.busyStatusReads = 1000000;
-  EXPECT_EQ(midi.SendMidiByte(0xF0), MidiInterrupted);
-  // A ready interface takes a byte without waiting, so closing messages still go out.
-  port.busyStatusReads = 0;
-  port.sent.clear();
-  EXPECT_EQ(midi.SendMidiByte(0xF7), 0);
-  EXPECT_EQ(port.sent.size(), 1u);
-  // A run of bytes (a whole message) is not started while a break is pending.
   const uint8_t ack[6] = {0xF0, 0x7E, 0x00, 0x7F, 0x00, 0xF7};
-  EXPECT_EQ(midi.SendMidiBytes(ack, 6), MidiInterrupted);
-  EXPECT_EQ(port.sent.size(), 1u);
+  EXPECT_EQ(midi.WriteMidiBytes(ack, 6), MidiInterrupted);
+  EXPECT_TRUE(port.sent.empty());
+  // A ready interface takes bytes without waiting: the driver leaves it to the caller
+  // whether a run of messages stops between two of them (MidiTransport does).
+  port.busyStatusReads = 0;
+  EXPECT_EQ(midi.WriteMidiBytes(ack, 6), 6);
+  EXPECT_EQ(port.sent.size(), 6u);
   EXPECT_EQ(MidiErrorCode(MidiInterrupted, kCantSendMidi), kMidiAbort);
 }
 
 TEST_F(PortDriver, AbsentDeviceEndsWaitsAtOnceAsTimedOut) {
   port.absent = true;
   double start = host.clock.now;
+  const uint8_t byte[] = {0xF0};
   EXPECT_EQ(midi.ResetMidi(), MidiTimedOut);
-  EXPECT_EQ(midi.ReceiveMidiByte(), MidiTimedOut);
-  EXPECT_EQ(midi.SendMidiByte(0xF0), MidiTimedOut);
+  EXPECT_EQ(midi.AwaitMidiByteBy(start + 100.0), MidiTimedOut);
+  EXPECT_EQ(midi.TakeWaitingMidiByte(), MidiTimedOut);
+  EXPECT_EQ(midi.WriteMidiBytes(byte, 1), MidiTimedOut);
   EXPECT_EQ(host.clock.now, start);
 }
 

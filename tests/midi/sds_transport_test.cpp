@@ -39,6 +39,31 @@ TEST_F(SdsTransport, AckAndCancelCarrySevenBitNumbers) {
                                              0xF0, 0x7E, 0x03, 0x7F, 0x7F, 0xF7}));
 }
 
+// One message goes out whole with a pause after its 0xF0 and after its 0xF7, none inside
+// it; a pending break keeps a message from starting at all, so none is cut off.
+TEST_F(SdsTransport, AMessagePausesAfterItsStartAndEndAndIsNeverCut) {
+  const std::vector<uint8_t> ack = {0xF0, 0x7E, 0x00, 0x7F, 0x05, 0xF7};
+  EXPECT_EQ(transport.SendSdsMessage(ack), kOk);
+  EXPECT_EQ(device.sent, ack);
+  EXPECT_EQ(host.clock.waits, std::vector<int>({50, 50}));
+  ASSERT_EQ(device.sentTimes.size(), 6u);
+  EXPECT_NEAR(device.sentTimes[1] - device.sentTimes[0], 0.05, 1e-9);
+  EXPECT_NEAR(device.sentTimes[5] - device.sentTimes[1], 0.0, 1e-9);
+  EXPECT_NEAR(host.clock.now - device.sentTimes[5], 0.05, 1e-9);
+
+  host.clock.waits.clear();
+  device.sent.clear();
+  EXPECT_EQ(transport.SendSdsMessage({}), kOk);
+  EXPECT_TRUE(device.sent.empty());
+  EXPECT_TRUE(host.clock.waits.empty());
+
+  RecordedBreaks breaks;
+  ::raise(SIGINT);
+  EXPECT_EQ(transport.SendSdsMessage(ack), kMidiAbort);
+  EXPECT_TRUE(device.sent.empty());
+  EXPECT_TRUE(host.clock.waits.empty());
+}
+
 // The receiver's answers to the dump header: only a whole handshake reply on the channel
 // counts, within 3 s, or 30 s after each WAIT.
 TEST_F(SdsTransport, AnswersToTheDumpHeader) {
@@ -415,7 +440,7 @@ TEST_F(SdsTransport, AnAnswerWithinTwoSecondsNeedsNoResend) {
   EXPECT_NEAR(transport.sds.sender.Figures().slowestReply, 1.9, 0.01);
 }
 
-// A device that goes away ends every wait for an answer with 40 at once.
+// A device that goes away ends every wait for an answer with kMidiTimeout at once.
 TEST_F(SdsTransport, AVanishedDeviceEndsEveryReplyWait) {
   const std::vector<uint8_t> wait = {0xF0, 0x7E, 0x00, 0x7C, 0x00, 0xF7};
   StartClosedLoop();

@@ -514,9 +514,32 @@ TEST(NumberLists, RangesListsAndTheirErrors) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const NumberList list = ParseNumberList(c.text, 16383);
+    const NumberList list = ParseNumberList(c.text, 16383, "/NUMBER");
     EXPECT_EQ(list.numbers, c.numbers);
     EXPECT_EQ(list.problem, c.problem);
+  }
+}
+
+// A refused /NUMBER value names the option as it was typed, as kwm and kwmsend do.
+TEST_F(ReceiverDriver, ARefusedNumberNamesTheOptionAsTyped) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"/number", "x"}, "Error: Value in option /number must be a number.\n"},
+      {{"/Number", "3-1"}, "Error: Value in option /Number must be a number, a range or a list.\n"},
+      {{"/nUMBER", "16384"}, "Error: Value in option /nUMBER must be in range 0 to 16383.\n"},
+      {{"/NUMBER", "x"}, "Error: Value in option /NUMBER must be a number.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    host.console = FakeConsole{};
+    SendingSampler sampler(Plan(16, 50));
+    std::vector<std::string> args = c.args;
+    args.push_back(dir / "OUT.KWM");
+    EXPECT_EQ(Run(sampler, args), 2);
+    EXPECT_TRUE(Says(c.message)) << Out();
+    EXPECT_TRUE(ListDir(dir.path()).empty());
   }
 }
 

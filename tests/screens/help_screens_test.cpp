@@ -30,7 +30,7 @@ std::vector<PageLine> Box() {
   return {
       {"┌" + Repeat("─", 77) + "┐", 80},
       {"│ KWM v1.03     Tessaloom" + std::string(53, ' ') + "│", 80},
-      {"│ KWM toolkit: converts SDS, KWM, WAV, AIFF and SMP samples. See README.md.   │", 80},
+      {"│ KWM toolkit: converts SDS, KWM, WAV, AIFF, FLAC and SMP. See README.md.     │", 80},
       {"└" + Repeat("─", 77) + "┘", 80},
       {"", 0},
   };
@@ -78,10 +78,10 @@ std::vector<PageLine> EditOptionPage() {
       {"", 0},
       {"   /MONO ch        convert LEFT, RIGHT, MIX or channel n of several", 9},
       {"", 0},
-      {"   /RATE hz        convert the sample rate (1000-192000) SDS KWM SMP WAV AIF", 8},
-      {"   /GAIN dB        change the level, refused if it clips SDS KWM SMP WAV AIF", 8},
-      {"   /NORMALIZE [dB] set the peak level (default 0 dBFS)   SDS KWM SMP WAV AIF", 13},
-      {"   /DITHER         dither where bits are removed         SDS KWM SMP WAV AIF", 10},
+      {"   /RATE hz        convert the sample rate (1000-192000) SDS KWM SMP WAV AIF FLA", 8},
+      {"   /GAIN dB        change the level, refused if it clips SDS KWM SMP WAV AIF FLA", 8},
+      {"   /NORMALIZE [dB] set the peak level (default 0 dBFS)   SDS KWM SMP WAV AIF FLA", 13},
+      {"   /DITHER         dither where bits are removed         SDS KWM SMP WAV AIF FLA", 10},
       {"   Done in this order: /MONO, /RATE, /GAIN or /NORMALIZE, /FORMAT (/DITHER)", 0},
   };
 }

@@ -26,7 +26,7 @@ const std::string kBottom =
 
 std::string HelpBox() {
   return kTop + kTitle +
-         "│ Sends SDS, KWM, WAV, AIFF or SMP files to a sampler as MIDI Sample Dumps    │\n" +
+         "│ Sends SDS, KWM, WAV, AIFF, FLAC or SMP files as MIDI Sample Dumps           │\n" +
          kBottom + "\n";
 }
 

@@ -117,6 +117,7 @@ TEST_F(SenderDump, CommandLineSetsChannelNumberAndLoop) {
   RunResult r = Send({"/CHANNEL", "3", "/NUMBER", "12", "/LOOPSTART", "5", "/LOOPEND", "50",
                       "/LOOPTYPE", "no", "DRUM.KWM"});
   EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.find("/LOOPTYPE FWD"), std::string::npos) << r.out;  // no loop asked for
   sampler.With([&](SimulatedSampler& s) {
     EXPECT_EQ(s.header.channel, 2);
     EXPECT_EQ(s.header.number, 12);
@@ -128,6 +129,22 @@ TEST_F(SenderDump, CommandLineSetsChannelNumberAndLoop) {
     EXPECT_EQ(s.checksumErrors, 0);
     EXPECT_EQ(s.Samples(), words);
     for (const ReceivedMessage& m : s.messages) EXPECT_EQ(m.bytes[2], 2);
+  });
+}
+
+// Loop points on a sample that keeps "No loop" reach the sampler, which plays no loop:
+// the summary names the option that makes them one.
+TEST_F(SenderDump, LoopPointsWithoutALoopTypeNameLoopTypeFwd) {
+  WriteBytes(dir / "DRUM.WAV", WavFile(16, 1, Words(100)));
+  RunResult r = Send({"/LOOPSTART", "5", "/LOOPEND", "50", "DRUM.WAV"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("\nNo loop: the loop points play only with /LOOPTYPE FWD.\n"),
+            std::string::npos)
+      << r.out;
+  sampler.With([&](SimulatedSampler& s) {
+    EXPECT_EQ(s.header.loopStart, 5u);
+    EXPECT_EQ(s.header.loopEnd, 50u);
+    EXPECT_EQ(s.header.loopType, 127);
   });
 }
 

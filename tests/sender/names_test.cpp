@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sds/handshake.hpp"
 #include "tests/sender/sample_files.hpp"
 #include "tests/support/program_process.hpp"
 #include "tests/support/simulated_sampler.hpp"
@@ -132,7 +133,8 @@ TEST(SampleNames, ArriveByteForByteAfterEveryDump) {
   });
 }
 
-// Samplers that take names or pass them over, with and without /NONAME: the dumps and the
+// Samplers that take names, pass them over or answer them (3 ms after a name: well after
+// the next header would go out at once), with and without /NONAME: the dumps and the
 // output are the same, and /NONAME leaves exactly the name messages out of the stream.
 TEST(SampleNames, NoNameLeavesThemOut) {
   TempDir dir;
@@ -144,11 +146,14 @@ TEST(SampleNames, NoNameLeavesThemOut) {
     NameHandling names;
     bool noName;
     int passedOver;
+    uint8_t nameReply = 0;
   } cases[] = {
       {"stores names", NameHandling::kStore, false, 0},
       {"stores names, /NONAME", NameHandling::kStore, true, 0},
       {"ignores names", NameHandling::kIgnore, false, 2},
       {"ignores names, /NONAME", NameHandling::kIgnore, true, 0},
+      {"CANCELs names", NameHandling::kRefuse, false, 2, kSubIdCancel},
+      {"NAKs names", NameHandling::kRefuse, false, 2, kSubIdNak},
   };
   const std::string closedLoop = "Transfer: closed loop, 0 resends, slowest answer N ms.\n";
   const std::string output = kBanner +
@@ -166,7 +171,11 @@ TEST(SampleNames, NoNameLeavesThemOut) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     PtySampler sampler;
-    sampler.With([&](SimulatedSampler& s) { s.names = c.names; });
+    sampler.With([&](SimulatedSampler& s) {
+      s.names = c.names;
+      s.nameReply = c.nameReply;
+      s.nameReplyDelay = 0.003;
+    });
     std::vector<std::string> args = {"/DELAY", "0", "A.KWM", "B.WAV"};
     if (c.noName) args.insert(args.begin(), "/noname");
     RunResult r = SendTo(sampler, dir, args);

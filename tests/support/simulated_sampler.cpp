@@ -128,7 +128,7 @@ void SimulatedSampler::TakeExtension(const ReceivedMessage& message, double t) {
     }
     if (names != NameHandling::kStore) {
       ++namesPassedOver;
-      if (names == NameHandling::kRefuse) Reply(nameReply, b[2], 0, t);
+      if (names == NameHandling::kRefuse) Reply(nameReply, b[2], 0, t + nameReplyDelay);
       return;
     }
     SampleSlot& slot = slots[number];

@@ -107,6 +107,7 @@ class SimulatedSampler {
                          // before, inside and after every reply; 0 for none
   NameHandling names = NameHandling::kStore;
   uint8_t nameReply = 0x7D;       // kRefuse: the handshake answer to a name (CANCEL)
+  double nameReplyDelay = 0.0;    // kRefuse: seconds from the name's end to that answer
   bool extendedHeaders = false;   // takes the extended dump header; else passes it over
 
   // Records.

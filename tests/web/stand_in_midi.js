@@ -1,7 +1,11 @@
 // A Web MIDI access object that plays a sampler. Sending a dump with the handshake: on the
 // Dump Request it sends the dump header, on each ACK the next message of the dump, and
 // stops after `stallAfter` data packets. Receiving one: it answers the dump header and
-// each data packet as `script` says. It keeps every message the page sent, with the time.
+// each data packet as `script` says. With `slots` ({ number: { dump, name, cancels,
+// stallAfter } }) it is a library: a name request gets the slot's name (none from an empty
+// slot or one whose name is null), a Dump Request the slot's dump (a slot that cancels
+// answers CANCEL, an empty slot nothing). It keeps every message the page sent, with the
+// time.
 (() => {
   const listeners = new Set();
   const sampler = {
@@ -12,6 +16,7 @@
     // realTime: 0xF8 bytes before, inside and after every answer.
     script: { header: 'ACK', packets: {}, delayMs: 0, lateMs: 3200, realTime: false },
     answered: new Set(),
+    slots: null,
   };
   const input = {
     id: 'sampler-in', name: 'Test sampler', type: 'input', state: 'connected', onmidimessage: null,
@@ -55,13 +60,30 @@
     answer(word, channel, number, 0);
     if (word === 'WAIT') answer('ACK', channel, number, 100);
   }
+  function nameOf(bytes) {
+    const slot = sampler.slots[bytes[5] | (bytes[6] << 7)];
+    if (!slot || slot.name === null) return;
+    const text = Array.from(new TextEncoder().encode(slot.name));
+    deliver([0xf0, 0x7e, bytes[2], 0x05, 0x03, bytes[5], bytes[6], 0, text.length, ...text, 0xf7]);
+  }
+  function dumpOf(bytes) {
+    const slot = sampler.slots[bytes[4] | (bytes[5] << 7)];
+    if (!slot) return;
+    if (slot.cancels) { deliver([0xf0, 0x7e, bytes[2], 0x7d, 0, 0xf7]); return; }
+    sampler.dump = slot.dump;
+    sampler.stallAfter = slot.stallAfter === undefined ? Infinity : slot.stallAfter;
+    sampler.next = 0;
+    sendNext();
+  }
   const output = {
     id: 'sampler-out', name: 'Test sampler', type: 'output', state: 'connected',
     send(data) {
       const bytes = Array.from(data);
       sampler.received.push(bytes);
       sampler.times.push(performance.now());
-      if (bytes[3] === 0x03) { sampler.next = 0; sendNext(); }  // Dump Request
+      if (sampler.slots && bytes[3] === 0x05 && bytes[4] === 0x04) nameOf(bytes);
+      else if (sampler.slots && bytes[3] === 0x03) dumpOf(bytes);
+      else if (bytes[3] === 0x03) { sampler.next = 0; sendNext(); }  // Dump Request
       else if (bytes[3] === 0x7f) sendNext();                   // ACK
       else if (bytes[3] === 0x01 || bytes[3] === 0x02) take(bytes);  // header, packet
     },

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "web/bindings/library_session.hpp"
 #include "web/bindings/receiving.hpp"
 #include "web/bindings/sample_view.hpp"
 #include "web/bindings/send_session.hpp"
@@ -15,6 +16,7 @@ struct Page {
   PageHost host;                     // console, keyboard and clock of every run
   SampleView view;                   // the samples of the opened file
   Receiving receiving;               // the last dump asked for
+  LibrarySession library;            // the last names asked or backup made
   std::optional<SendSession> sending;  // the last session prepared
   std::string status;                // the last status given as JSON, until the next call
 };

@@ -92,19 +92,25 @@ const float* SampleView::Overview(int first, int count, int columns) {
   first = std::clamp(first, 0, total);
   count = std::clamp(count, 0, total - first);
   std::fill(columns_, columns_ + 2 * columns, 0.0f);
-  int column = -1;
-  for (int i = 0; i < count; ++i) {
-    const int at = static_cast<int>(int64_t{i} * columns / count);
-    const float value = samples_[static_cast<size_t>(first + i)];
-    float* pair = columns_ + 2 * at;
-    if (at != column) {
-      column = at;
-      pair[0] = value;
-      pair[1] = value;
-    } else {
-      pair[0] = std::min(pair[0], value);
-      pair[1] = std::max(pair[1], value);
+  const float* samples = samples_.data() + first;
+  // Sample i belongs to column i * columns / count (rounded down): column c takes the
+  // samples from c * count / columns (rounded up) to the next column's first. One division
+  // a column, and a plain loop over each column's samples.
+  const auto firstOf = [&](int c) {
+    return static_cast<int>((int64_t{c} * count + columns - 1) / columns);
+  };
+  for (int c = 0; c < columns; ++c) {
+    const int from = firstOf(c);
+    const int to = firstOf(c + 1);
+    if (from >= to) continue;
+    float low = samples[from];
+    float high = low;
+    for (int i = from + 1; i < to; ++i) {
+      low = std::min(low, samples[i]);
+      high = std::max(high, samples[i]);
     }
+    columns_[2 * c] = low;
+    columns_[2 * c + 1] = high;
   }
   return columns_;
 }

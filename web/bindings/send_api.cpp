@@ -4,18 +4,31 @@
 #include <emscripten.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "web/bindings/page.hpp"
 
 extern "C" {
 
-// A new session for kwmsend's arguments (one a line) in the current folder: 1 when
-// every file can be sent, 0 with the message in the status's report.
+// A new session for kwmsend's arguments (one a line) in the current folder, in groups
+// parted by an empty line: first what every file shares, then one group a file with its
+// own options and its name. 1 when every file can be sent, 0 with the message in the
+// status's report.
 EMSCRIPTEN_KEEPALIVE int kwm_send_prepare(kwm::web::Page* page, const char* argumentLines) {
-  // The page's runs all go by kwm's name.
-  const kwm::ArgumentList arguments =
-      kwm::ArgumentList(kwm::web::SplitLines(argumentLines)).Named("kwm");
-  return page->sending.emplace(page->host).Prepare(arguments) ? 1 : 0;
+  std::vector<kwm::ArgumentList> groups(1);
+  std::vector<std::string> words;
+  for (std::string& line : kwm::web::SplitLines(argumentLines)) {
+    if (!line.empty()) {
+      words.push_back(std::move(line));
+      continue;
+    }
+    groups.back() = kwm::ArgumentList(words).Named("kwmsend");
+    groups.emplace_back();
+    words.clear();
+  }
+  groups.back() = kwm::ArgumentList(words).Named("kwmsend");
+  return page->sending.emplace(page->host).Prepare(groups) ? 1 : 0;
 }
 
 // 1 send the outbox, 2 pause kwm_send_pause_ms(), 3 wait until kwm_send_deadline() or

@@ -10,7 +10,12 @@
 #include "platform/process.hpp"
 #include "sds/handshake.hpp"
 #include "core/codec.hpp"
+#include "app/sample_processing.hpp"
+#include "formats/block_pump.hpp"
+#include "formats/file_sink.hpp"
 #include "sender/command_line.hpp"
+#include "sender/dump_name.hpp"
+#include "sender/dump_preparation.hpp"
 #include "sender/help_page.hpp"
 #include "sender/dump_limits.hpp"
 #include "sender/sample_bytes.hpp"
@@ -21,9 +26,10 @@
 namespace kwm::web {
 namespace {
 
-// As kwmsend: samples per read from a KWM or WAV source, and per step pause.
-constexpr uint16_t kRawBlockSize = 600;
-constexpr int32_t kStepSamples = 600;
+// As kwmsend: samples per step pause.
+constexpr int32_t kStepSamples = kSendBlockSamples;
+// The result of a file's processing, in the session's folder.
+constexpr std::string_view kProcessedName = "KWM$SEND.KWM";
 // kwmsend waits this long before the CANCEL of a dump the user ends.
 constexpr int kAbortPauseMs = 10;
 // Not an action: Next() goes on deciding.
@@ -37,9 +43,9 @@ int ReportOnPage(const platform::Host& host, const Outcome& outcome) {
 
 }  // namespace
 
-bool SendSession::Prepare(const ArgumentList& arguments) {
+bool SendSession::Prepare(const std::vector<ArgumentList>& groups) {
   const int status = host_.RunCaptured(
-      [&](const platform::Host& host) { return ReportOnPage(host, Settle(arguments)); });
+      [&](const platform::Host& host) { return ReportOnPage(host, Settle(groups)); });
   if (status != platform::kExitSuccess) {
     report_ = host_.ErrorLine().empty() ? host_.Output() : host_.ErrorLine() + "\n";
     outcome_ = SendOutcome::kFailed;
@@ -51,32 +57,60 @@ bool SendSession::Prepare(const ArgumentList& arguments) {
   return true;
 }
 
-kwm::Outcome SendSession::Settle(const ArgumentList& arguments) {
-  Result<SenderCommandLine> parsed = ParseSenderCommandLine(arguments);
-  if (!parsed.ok()) return parsed.stop();
-  const SenderCommandLine& line = *parsed;
-  names_ = line.sourceNames;
-  options_ = line.options;
-  stepDelay_ = line.stepDelay;
-  // The dump carries the command line's channel and number, or channel 0 and number
-  // 0, never those in the file; later files count the number up, or each takes its
-  // own from its name.
-  channel_ = options_.channelGiven ? options_.values.channel : 0;
-  Result<std::vector<uint16_t>> numbers = SampleNumbers(options_, names_);
-  if (!numbers.ok()) return numbers.stop();
-  numbers_ = std::move(*numbers);
-  options_.channelGiven = true;
-  options_.numberGiven = true;
-  options_.headerEdit = true;
-  options_.values.channel = channel_;
-  for (size_t i = 0; i < names_.size(); ++i) {
-    SelectFile(i);
-    if (kwm::Outcome named = CheckSourceName(name_, tag_); !named.ok()) return named;
+namespace {
+
+// kwmsend's command line of the shared options and the arguments given.
+Result<SenderCommandLine> ParseWith(const ArgumentList& shared,
+                                    const std::vector<std::string_view>& more) {
+  std::vector<std::string> words;
+  for (int k = 1; k <= shared.Count(); ++k) words.emplace_back(shared[k]);
+  for (const std::string_view word : more) words.emplace_back(word);
+  return ParseSenderCommandLine(ArgumentList(words).Named("kwmsend"));
+}
+
+std::vector<std::string_view> WordsOf(const ArgumentList& arguments) {
+  std::vector<std::string_view> words;
+  for (int k = 1; k <= arguments.Count(); ++k) words.push_back(arguments[k]);
+  return words;
+}
+
+}  // namespace
+
+// groups[0] holds what all files share (channel, number), every further group one file's
+// options and its name. The whole queue is numbered as kwmsend numbers its files; each file
+// is then checked with its own options, before anything is sent.
+kwm::Outcome SendSession::Settle(const std::vector<ArgumentList>& groups) {
+  if (groups.size() < 2) return ErrorStop("No file to send.");
+  const ArgumentList& shared = groups[0];
+  files_.clear();
+  std::vector<std::string_view> names;
+  for (size_t i = 1; i < groups.size(); ++i) {
+    Result<SenderCommandLine> line = ParseWith(shared, WordsOf(groups[i]));
+    if (!line.ok()) return line.stop();
+    if (line->sourceNames.size() != 1) return ErrorStop("One file a group.");
+    files_.push_back({line->sourceNames[0], line->options, 0});
   }
-  // Every file is read and checked before anything is sent.
-  for (size_t i = 0; i < names_.size(); ++i) {
+  for (const QueuedFile& file : files_) names.push_back(file.name.view());
+  Result<SenderCommandLine> whole = ParseWith(shared, names);
+  if (!whole.ok()) return whole.stop();
+  stepDelay_ = whole->stepDelay;
+  Result<DumpNumbers> numbers = SettleDumpNumbers(whole->options, whole->sourceNames);
+  if (!numbers.ok()) return numbers.stop();
+  channel_ = numbers->channel;
+  for (size_t i = 0; i < files_.size(); ++i) {
+    files_[i].number = numbers->numbers[i];
+    if (Result<DumpNumbers> own = SettleDumpNumbers(files_[i].options, {files_[i].name});
+        !own.ok()) {
+      return own.stop();
+    }
+  }
+  for (size_t i = 0; i < files_.size(); ++i) {
+    SelectFile(i);
+    if (kwm::Outcome named = CheckSourceName(source_.name, source_.tag); !named.ok()) return named;
+  }
+  for (size_t i = 0; i < files_.size(); ++i) {
     if (kwm::Outcome checked = OpenAndCheck(i); !checked.ok()) return checked;
-    source_.Close();
+    source_.file.Close();
   }
   return {};
 }
@@ -87,38 +121,80 @@ DumpHeaderKind SendSession::HeaderKind() const {
 
 void SendSession::SelectFile(size_t i) {
   file_ = i;
-  name_ = names_[i];
-  number_ = numbers_[i];
+  options_ = files_[i].options;
+  number_ = files_[i].number;
   options_.values.number = number_;
-  tag_ = TagOfName(name_);
+  source_.name = files_[i].name;
+  source_.tag = TagOfName(source_.name);
 }
 
 // kwmsend's reading of a file's header (inside RunCaptured): its stop when the file
-// cannot be sent.
+// cannot be sent. A file with processing options goes through kwmsend's stages into a
+// file of the result beside it, which the dump then reads.
 kwm::Outcome SendSession::OpenAndCheck(size_t i) {
   SelectFile(i);
-  source_ = platform::OpenForReading(name_);
-  if (!source_.IsOpen()) return ErrorStop("Unable to open file " + name_.str() + ".");
-  const Result<uint16_t> blockSize =
-      ReadSourceHeader(tag_, source_, sourceHeader_, extras_, kRawBlockSize, name_);
-  if (!blockSize.ok()) return blockSize.stop();
-  blockSize_ = *blockSize;
-  if (platform::IsRegularFile(name_.view()) && !HoldsStatedData(source_, sourceHeader_)) {
-    return ErrorStop(ErrorMessage(kCantRead, name_));
+  if (kwm::Outcome opened = OpenDumpSource(files_[i].name, source_); !opened.ok()) return opened;
+  Result<SampleHeader> header = DumpHeaderOf(options_, source_, number_, HeaderKind());
+  if (!header.ok()) return header.stop();
+  destination_ = *header;
+  processed_.Close();
+  if (!ProcessingGiven(options_)) return {};
+  return RenderProcessed();
+}
+
+namespace {
+
+class NoWatcher final : public PumpWatcher {
+ public:
+  bool Moved(int32_t) override { return false; }
+};
+
+}  // namespace
+
+// The page's dump takes one packet a call, while kwmsend's stages push their samples on:
+// the stages write their result at the dump's width into a KWM file beside the source,
+// which holds every bit, and the dump reads that.
+kwm::Outcome SendSession::RenderProcessed() {
+  const CopySource from{source_.file, source_.header, source_.blockSize, source_.name};
+  Result<dsp::ProcessingSettings> planned = PlanProcessing(
+      options_, from, NarrowedBits(options_, source_.header, destination_), block_);
+  if (!planned.ok()) return planned.stop();
+  processing_ = *planned;
+  {
+    platform::File out = platform::CreateFile(kProcessedName);
+    if (!out.IsOpen()) return ErrorStop(ErrorMessage(kCantWrite, kProcessedName));
+    FileSink sink(out, kKwmFormat, source_.extras);
+    ProcessingCopy copy(sink, processing_);
+    FileSource reader(source_.file, source_.header, source_.blockSize);
+    NoWatcher watcher;
+    ErrorCode code = sink.Begin(destination_);
+    if (code == kOk) code = copy.Begin(source_.header);
+    if (code == kOk) {
+      const PumpResult pumped =
+          PumpBlocks(reader, copy.Head(), source_.header.length, 0, block_, watcher);
+      code = pumped.end == PumpEnd::kDone ? copy.Flush() : pumped.code;
+      if (pumped.end == PumpEnd::kSourceFailed) {
+        return ErrorStop(ErrorMessage(code == kSdsMessageCut ? ErrorCode{kCantRead} : code,
+                                      source_.name));
+      }
+    }
+    if (code == kOk) code = sink.Finish();
+    if (code != kOk) return ErrorStop(ErrorMessage(code, kProcessedName));
+    samplesRead_ = reader.SamplesRead();
   }
-  if (kwm::Outcome settled = SettleSource(options_, tag_, sourceHeader_, name_); !settled.ok()) {
-    return settled;
-  }
-  destination_ = sourceHeader_;
-  ApplyOptionEdits(options_, destination_);
-  return CheckDumpLimits(destination_, number_, name_, HeaderKind());
+  processed_ = platform::OpenForReading(kProcessedName);
+  SmpExtras extras;
+  const Result<uint16_t> step = ReadSourceHeader(kTagKwm, processed_, processedHeader_, extras,
+                                                 kSendBlockSamples, kProcessedName);
+  if (!step.ok()) return step.stop();
+  return {};
 }
 
 void SendSession::StartFile(double now) {
   const int status = host_.RunCaptured([&](const platform::Host& host) {
     const kwm::Outcome checked = OpenAndCheck(file_);
-    if (checked.ok() && names_.size() > 1) {
-      ReportLine(host.console, "Sample " + std::to_string(number_) + ": " + name_.str());
+    if (checked.ok() && files_.size() > 1) {
+      ReportLine(host.console, "Sample " + std::to_string(number_) + ": " + source_.name.str());
     }
     return ReportOnPage(host, checked);
   });
@@ -129,8 +205,14 @@ void SendSession::StartFile(double now) {
     return;
   }
   const bool narrowed = options_.rewriteEdit && options_.formatGiven;
-  keepBits_ = narrowed && sourceHeader_.bits > options_.values.bits ? options_.values.bits : 0;
-  reader_.emplace(source_, sourceHeader_, blockSize_);
+  keepBits_ = narrowed && source_.header.bits > options_.values.bits && !processed_.IsOpen()
+                  ? options_.values.bits
+                  : 0;
+  if (processed_.IsOpen()) {
+    reader_.emplace(processed_, processedHeader_, kSendBlockSamples);
+  } else {
+    reader_.emplace(source_.file, source_.header, source_.blockSize);
+  }
   remaining_ = destination_.length;
   dataStage_ = DataStage::kRead;
   stepMoved_ = 0;
@@ -166,6 +248,17 @@ SendAction SendSession::Next(double now) {
         if (action != kContinue) return action;
         break;
       }
+      case Stage::kName:
+        SendName(now);
+        break;
+      case Stage::kNameAnswer: {
+        const SendAction action = PassOverNameAnswer(now);
+        if (action != kContinue) return action;
+        break;
+      }
+      case Stage::kNextFile:
+        NextFile();
+        break;
       case Stage::kAbort:
         Post(sender_.Cancel(), true, false);
         AddLine("Aborted.");
@@ -324,7 +417,7 @@ SendAction SendSession::SourceFailed(ErrorCode code) {
   Post(SdsHandshake(channel_, kSubIdCancel, static_cast<uint8_t>(sender_.PacketsSent() % 128)),
        true, false);
   AddLine("Position: " + std::to_string(reader_->FailedPosition()));
-  AddLine("Error: " + ErrorMessage(code == kSdsMessageCut ? ErrorCode{kCantRead} : code, name_));
+  AddLine("Error: " + ErrorMessage(code == kSdsMessageCut ? ErrorCode{kCantRead} : code, source_.name));
   outcome_ = SendOutcome::kFailed;
   stage_ = Stage::kCloseAck;
   return SendAction::kMessage;
@@ -335,19 +428,55 @@ void SendSession::FinishFile() {
     const Result<int64_t> bytes = SampleBytes(destination_, kTagMidi, HeaderKind());
     if (!bytes.ok()) return ReportOnPage(host, bytes.stop());
     SummaryNumbers summary;
-    summary.converted = reader_->SamplesRead();
+    summary.converted = processed_.IsOpen() ? samplesRead_ : reader_->SamplesRead();
     summary.written = SamplesSent();
     summary.showPackets = true;
     summary.packets = writer_.packetsWritten;
     summary.bytes = *bytes;
     WriteSummary(host.console, summary);
+    if (ProcessingGiven(options_)) ReportProcessing(host.console, processing_, source_.header.rate);
     ReportLine(host.console, TransferReportLine(sender_.Figures()));
     return platform::kExitSuccess;
   });
   report_ += host_.Output();
   reader_.reset();
-  source_.Close();
-  if (file_ + 1 < names_.size()) {
+  source_.file.Close();
+  processed_.Close();
+  stage_ = Stage::kName;
+}
+
+// After each whole dump the sampler gets the sample's name as kwmsend sends it; nothing
+// is posted when there is none to send. Replies that came before it still concern the
+// dump (a CANCEL among them ends it).
+void SendSession::SendName(double now) {
+  stage_ = Stage::kNextFile;
+  if (options_.noName) return;
+  const std::string name = DumpName(destination_, source_.name.view(), options_.numberFromName);
+  if (name.empty()) return;
+  FeedWaitingReplies(now);
+  input_.Reset();
+  if (sender_.Failed()) return Fail(sender_.Failure());
+  Post(sender_.Name(name), true, true);
+  stage_ = Stage::kNameAnswer;
+}
+
+// The sender awaits the sampler's word on the name for a moment: whatever it answers, or
+// the end of that moment, ends the dump, so that no answer to the name is ever taken for
+// the answer to the next dump header.
+SendAction SendSession::PassOverNameAnswer(double now) {
+  if (sender_.Phase() == SendPhase::kAwaiting) {
+    Answer(now);
+    if (sender_.Phase() == SendPhase::kAwaiting) {
+      if (now < sender_.Deadline()) return SendAction::kAwait;
+      sender_.Tick(now);
+    }
+  }
+  stage_ = Stage::kNextFile;
+  return kContinue;
+}
+
+void SendSession::NextFile() {
+  if (file_ + 1 < files_.size()) {
     file_ += 1;
     stage_ = Stage::kStartFile;
   } else {
@@ -385,7 +514,10 @@ void SendSession::Feed(std::span<const uint8_t> bytes) {
 }
 
 void SendSession::Cancel() {
-  if (stage_ == Stage::kStartFile || stage_ == Stage::kDump) cancelAsked_ = true;
+  if (stage_ == Stage::kStartFile || stage_ == Stage::kDump || stage_ == Stage::kName ||
+      stage_ == Stage::kNameAnswer || stage_ == Stage::kNextFile) {
+    cancelAsked_ = true;
+  }
 }
 
 void SendSession::Post(std::span<const uint8_t> message, bool paced, bool fromSender) {

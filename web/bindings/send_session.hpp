@@ -19,6 +19,8 @@
 #include "formats/file_source.hpp"
 #include "formats/format_table.hpp"
 #include "formats/sds_layout.hpp"
+#include "dsp/processing_chain.hpp"
+#include "sender/dump_preparation.hpp"
 #include "web/bindings/web_host.hpp"
 #include "core/text.hpp"
 
@@ -40,7 +42,9 @@ class SendSession {
 
   // kwmsend's arguments (options, then the files) in the current folder: every file is
   // checked before anything goes out. False with kwmsend's message in Report().
-  bool Prepare(const ArgumentList& arguments);
+  // The queue as groups of kwmsend's arguments: the first what every file shares (channel,
+  // number), then one group a file, its own options and its name.
+  bool Prepare(const std::vector<ArgumentList>& groups);
   SendAction Next(double now);
   // The message of the last kMessage went out whole at `now`.
   void Sent(double now);
@@ -60,14 +64,17 @@ class SendSession {
   int32_t SamplesSent() const { return static_cast<int32_t>(writer_.samplesWritten); }
   int32_t Length() const { return destination_.length; }
   int FileIndex() const { return static_cast<int>(file_); }
-  int FileCount() const { return static_cast<int>(names_.size()); }
+  int FileCount() const { return static_cast<int>(files_.size()); }
 
  private:
-  enum class Stage : uint8_t { kIdle, kStartFile, kDump, kAbort, kCloseAck, kCloseCancel, kDone };
+  enum class Stage : uint8_t {
+    kIdle, kStartFile, kDump, kName, kNameAnswer, kNextFile, kAbort, kCloseAck, kCloseCancel, kDone
+  };
   enum class DataStage : uint8_t { kRead, kPaused, kPackets };
 
   DumpHeaderKind HeaderKind() const;
-  kwm::Outcome Settle(const ArgumentList& arguments);
+  kwm::Outcome Settle(const std::vector<ArgumentList>& groups);
+  kwm::Outcome RenderProcessed();
   void SelectFile(size_t i);
   kwm::Outcome OpenAndCheck(size_t i);
   void StartFile(double now);
@@ -80,32 +87,39 @@ class SendSession {
                        double now);
   SendAction SourceFailed(ErrorCode code);
   void FinishFile();
+  void SendName(double now);
+  SendAction PassOverNameAnswer(double now);
+  void NextFile();
   void Fail(ErrorCode code);
   void Post(std::span<const uint8_t> message, bool paced, bool fromSender);
   void AddLine(std::string_view line);
 
   PageHost& host_;
 
-  // The run as kwmsend's driver settles it.
-  std::vector<Text> names_;
-  Options options_;
+  // The run as kwmsend's driver settles it, each file with its own options.
+  struct QueuedFile {
+    Text name;
+    Options options;
+    uint16_t number = 0;
+  };
+  std::vector<QueuedFile> files_;
   uint8_t channel_ = 0;
-  std::vector<uint16_t> numbers_;  // every file's sample number
   uint16_t stepDelay_ = 50;
 
   // The file out.
   size_t file_ = 0;
-  Text name_;
-  FormatTag tag_;
+  Options options_;
   uint16_t number_ = 0;
-  platform::File source_;
-  SampleHeader sourceHeader_;
+  DumpSource source_;
   SampleHeader destination_;
-  SmpExtras extras_;
-  uint16_t blockSize_ = 0;
   uint8_t keepBits_ = 0;
   bool twosComplement_ = false;
   std::optional<FileSource> reader_;
+  // With processing options: the stages' result, which the dump reads, and their settings.
+  platform::File processed_;
+  SampleHeader processedHeader_;
+  dsp::ProcessingSettings processing_;
+  int32_t samplesRead_ = 0;  // of the source, by the stages
 
   // The copy, one block and one packet at a time.
   DataStage dataStage_ = DataStage::kRead;

@@ -1,10 +1,12 @@
 // The page: open a sample, see its header as `kwm -D` shows it with its waveform and
 // loop, edit it with kwm's own options and save it through kwm's own conversion.
 import {
-  filesIn, freshFolder, loadSamples, readFile, removeFolder, runKwm, samples, writeFile,
+  freshFolder, loadSamples, readFile, removeFolder, runKwm, samples, writeFile,
 } from './toolkit.js';
 import { WaveView } from './waveform.js';
+import { workerConvert, workerRead, workerRemove, workerWrite } from './converter.js';
 import { startMidi } from './midi.js';
+import { startLibrary } from './library.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -18,14 +20,32 @@ const LOOP_WORD = { 0: 'FWD', 1: 'ALT', 127: 'NO' };
 const LABEL_WIDTH = 14;
 
 let opened = 0;
-let current = null;  // { folder, name, header, mono, queue: [{ name, bytes }] }
+// The queue: every file opened, each in its own folder with its own settings. The one
+// selected is shown and edited; { name, folder, header (once loaded), edits (once
+// edited) }.
+let files = [];
+let current = null;  // the selected file
 let player = null;
 let audio = null;
 
-const page = { saved: null, opened: 0 };
+// What the tests watch: the last file saved, files opened, conversions under way.
+const page = { saved: null, opened: 0, busy: 0, played: null };
 window.kwmPage = page;
 
-function message(text) { $('message').textContent = text; }
+// A message in the page's own terms, next to the control that caused it ('message' by
+// the Open button, 'save-message' by Save, 'edit-message' by the fields): no command-line
+// help pages, no folders of the page's own file system.
+function pageTerms(text) {
+  return text.replace(/\s*'kwm \?E'\s*for help\./, '')
+    .replace(/\(([^()]*\/)([^()/]*)\)/g, '($2)');
+}
+
+function message(text, where = 'message') {
+  for (const id of ['message', 'save-message', 'edit-message']) {
+    if (id !== where && text !== '') $(id).textContent = '';
+  }
+  $(where).textContent = pageTerms(text);
+}
 
 // The lines of the display, "<label right-aligned in 14>: <value>".
 function displayLines(output) {
@@ -47,6 +67,22 @@ function showHeader(lines) {
   }
 }
 
+// The form's fields, as a file's edits keep them.
+const EDIT_FIELDS = ['edit-name', 'edit-number', 'edit-channel', 'edit-loopstart', 'edit-loopend', 'edit-looptype', 'edit-bits',
+  'edit-mono', 'edit-rate', 'edit-level', 'edit-db', 'edit-dither'];
+
+function formEdits() {
+  const edits = {};
+  for (const id of EDIT_FIELDS) edits[id] = $(id).type === 'checkbox' ? $(id).checked : $(id).value;
+  return edits;
+}
+
+function fillForm(edits) {
+  for (const id of EDIT_FIELDS) {
+    if ($(id).type === 'checkbox') $(id).checked = edits[id]; else $(id).value = edits[id];
+  }
+}
+
 function fillEdits(header) {
   $('edit-name').value = header.name;
   $('edit-number').value = header.number;
@@ -60,10 +96,12 @@ function fillEdits(header) {
   $('edit-level').value = '';
   $('edit-db').value = '';
   $('edit-dither').checked = false;
+  // A file of several channels asks which one goes out (or the mix), as kwm asks /MONO.
   const mono = $('edit-mono');
   mono.replaceChildren();
   mono.disabled = header.channels < 2;
   if (header.channels >= 2) {
+    mono.add(new Option('Choose a channel', ''));
     for (let c = 1; c <= header.channels; c++) mono.add(new Option(`Channel ${c}`, String(c)));
     mono.add(new Option('Mix of all', 'MIX'));
   }
@@ -74,41 +112,72 @@ function loopOf(header) {
     : { start: header.loopStart, end: header.loopEnd };
 }
 
+// The queue: one item a file, its name in data-file; the selected one is edited.
 function showQueue() {
-  $('queue').replaceChildren(...current.queue.map((file, i) => {
+  $('queue').replaceChildren(...files.map((file) => {
     const item = document.createElement('li');
-    item.textContent = i === 0 ? `${file.name} (open)` : file.name;
+    item.textContent = file.name;
+    item.dataset.file = file.name;
+    item.tabIndex = 0;
+    item.setAttribute('role', 'option');
+    item.setAttribute('aria-selected', String(file === current));
+    const choose = () => { if (file !== current) select(file); };
+    item.addEventListener('click', choose);
+    item.addEventListener('keydown', (e) => { if (e.key === 'Enter' || e.key === ' ') { e.preventDefault(); choose(); } });
     return item;
   }));
 }
 
-// Opens the file in its own folder; a file kwm refuses leaves what was open as it was.
-function openInFolder(folder, name, queue) {
-  const shown = runKwm(folder, ['-D', name]);
-  const loaded = shown.status === 0 ? loadSamples(folder, name, -1) : null;
-  if (shown.status !== 0 || loaded.message) {
-    message(shown.status !== 0 ? shown.message : loaded.message);
-    removeFolder(folder);
-    return;
-  }
-  if (current) removeFolder(current.folder);
+// Shows the file: kwm's display of it, its samples, and its own edits. Gives kwm's
+// message when kwm refuses it, and changes nothing then.
+function show(file) {
+  const shown = runKwm(file.folder, ['-D', file.name]);
+  const loaded = shown.status === 0 ? loadSamples(file.folder, file.name, -1) : null;
+  if (shown.status !== 0 || loaded.message) return shown.status !== 0 ? shown.message : loaded.message;
+  if (current && current !== file) current.edits = formEdits();
   stop();
-  current = { folder, name, header: loaded.header, mono: '1', queue };
-  message('');
-  showQueue();
+  current = file;
+  file.header = loaded.header;
   showHeader(displayLines(shown.output));
   fillEdits(loaded.header);
-  view.show(loaded.header.length, loopOf(loaded.header));
+  if (file.edits) fillForm(file.edits);
+  file.edits = formEdits();
+  view.show(loaded.header.length, loopOf(loaded.header), loaded.header.rate);
+  if (file.edits['edit-mono'] && file.edits['edit-mono'] !== '1') changeMono();
   $('save').disabled = false;
-  page.opened += 1;
+  showQueue();
+  checkEdits();
+  return '';
 }
 
-// The first file opens; all of them make the queue sent to the sampler.
-function openBytes(files) {
-  const [{ name, bytes }] = files;
-  const folder = freshFolder(`/work/open${++opened}`);
-  writeFile(`${folder}/${name}`, bytes);
-  openInFolder(folder, name, files);
+function select(file) {
+  const refused = show(file);
+  if (refused) message(refused);
+}
+
+// Opens the files, each in its own folder: the first is shown, all make the queue sent to
+// the sampler (or, joining, are added to it). A file kwm refuses leaves what was open as
+// it was.
+function openBytes(list, joining = false) {
+  const added = list.map(({ name, bytes }) => {
+    const folder = freshFolder(`/work/open${++opened}`);
+    writeFile(`${folder}/${name}`, bytes);
+    workerWrite(`${folder}/${name}`, bytes);
+    return { name, folder, header: null, edits: null };
+  });
+  const refused = show(added[0]);
+  if (refused) {
+    message(refused);
+    for (const file of added) { removeFolder(file.folder); workerRemove(file.folder); }
+    return;
+  }
+  if (!joining) {
+    for (const file of files) { removeFolder(file.folder); workerRemove(file.folder); }
+  }
+  files = joining ? [...files, ...added] : added;
+  message('');
+  showQueue();
+  page.opened += 1;
 }
 
 async function openFiles(list) {
@@ -123,51 +192,59 @@ function textArgument(text) {
   return text.includes("'") ? `"${text}"` : `'${text}'`;
 }
 
-// The processing options, in kwm's order (rate, level, dither); each as one group.
-function processingGroups() {
-  const h = current.header;
+// The options of kwm for every edit of the file that differs from what the file holds, as
+// groups of an option and its values; processing last, in kwm's order (rate, level,
+// dither). A file not yet shown or edited goes as it is.
+function optionGroups(file = current) {
+  const h = file.header;
+  const e = file === current ? formEdits() : file.edits;
+  if (!h || !e) return [];
   const groups = [];
-  const rate = $('edit-rate').value.trim();
-  if (rate !== '' && rate !== String(h.rate)) groups.push(['/RATE', rate]);
-  const level = $('edit-level').value;
-  const db = $('edit-db').value.trim();
-  if (level === '/GAIN') groups.push(['/GAIN', db === '' ? '0' : db]);
-  if (level === '/NORMALIZE') groups.push(db === '' ? ['/NORMALIZE'] : ['/NORMALIZE', db]);
-  if ($('edit-dither').checked) groups.push(['/DITHER']);
+  const value = (id) => String(e[id]).trim();
+  if (e['edit-name'] !== h.name) groups.push(['/NAME', textArgument(e['edit-name'])]);
+  if (value('edit-number') !== String(h.number)) groups.push(['/NUMBER', value('edit-number')]);
+  if (value('edit-channel') !== String(h.channel)) groups.push(['/CHANNEL', value('edit-channel')]);
+  if (value('edit-loopstart') !== String(h.loopStart)) groups.push(['/LOOPSTART', value('edit-loopstart')]);
+  if (value('edit-loopend') !== String(h.loopEnd)) groups.push(['/LOOPEND', value('edit-loopend')]);
+  if (e['edit-looptype'] !== (LOOP_WORD[h.loopType] || 'FWD')) groups.push(['/LOOPTYPE', e['edit-looptype']]);
+  if (value('edit-bits') !== String(h.bits)) groups.push(['/FORMAT', value('edit-bits')]);
+  if (h.channels > 1 && e['edit-mono'] !== '') groups.push(['/MONO', e['edit-mono']]);
+  if (value('edit-rate') !== '' && value('edit-rate') !== String(h.rate)) groups.push(['/RATE', value('edit-rate')]);
+  if (e['edit-level'] === '/GAIN') groups.push(['/GAIN', value('edit-db') === '' ? '0' : value('edit-db')]);
+  if (e['edit-level'] === '/NORMALIZE') groups.push(value('edit-db') === '' ? ['/NORMALIZE'] : ['/NORMALIZE', value('edit-db')]);
+  if (e['edit-dither']) groups.push(['/DITHER']);
   return groups;
-}
-
-// The options of kwm for every field changed from what the file holds, as groups of an
-// option and its values.
-function optionGroups() {
-  const h = current.header;
-  const args = [];
-  const changed = (id, original) => $(id).value.trim() !== String(original);
-  if ($('edit-name').value !== h.name) args.push('/NAME', textArgument($('edit-name').value));
-  if (changed('edit-number', h.number)) args.push('/NUMBER', $('edit-number').value.trim());
-  if (changed('edit-channel', h.channel)) args.push('/CHANNEL', $('edit-channel').value.trim());
-  if (changed('edit-loopstart', h.loopStart)) args.push('/LOOPSTART', $('edit-loopstart').value.trim());
-  if (changed('edit-loopend', h.loopEnd)) args.push('/LOOPEND', $('edit-loopend').value.trim());
-  if ($('edit-looptype').value !== (LOOP_WORD[h.loopType] || 'FWD')) args.push('/LOOPTYPE', $('edit-looptype').value);
-  if (changed('edit-bits', h.bits)) args.push('/FORMAT', $('edit-bits').value.trim());
-  if (h.channels > 1) args.push('/MONO', $('edit-mono').value);
-  const groups = [];
-  for (let i = 0; i < args.length; i += 2) groups.push([args[i], args[i + 1]]);
-  return [...groups, ...processingGroups()];
 }
 
 function optionArguments() {
   return optionGroups().flat();
 }
 
-// What a dump carries not: a name; the MIDI panel gives the number and the channel.
+// A file of several channels goes nowhere before its channel is chosen.
+function channelUnchosen(file) {
+  const e = file === current ? formEdits() : file.edits;
+  return file.header && file.header.channels > 1 && (!e || e['edit-mono'] === '');
+}
+
+const CHOOSE_CHANNEL = 'This sample has several channels: choose the channel to take, or the mix, first.';
+
+// What kwmsend takes not from the edits: the name goes as the file holds it; the MIDI
+// panel gives the number and the channel.
 const NOT_SENT = new Set(['/NAME', '/NUMBER', '/CHANNEL']);
 
-// The queue and the edits as kwmsend's options.
+// The queue, each file with its own edits as kwmsend's options; null with the reason when
+// a file cannot go yet.
 function sendPlan() {
   if (!current) return null;
-  const options = optionGroups().filter((group) => !NOT_SENT.has(group[0])).flat();
-  return { files: current.queue, options };
+  const unchosen = files.find(channelUnchosen);
+  if (unchosen) return { refused: `${CHOOSE_CHANNEL} (${unchosen.name})` };
+  return {
+    files: files.map((file) => ({
+      name: file.name,
+      folder: file.folder,
+      options: optionGroups(file).filter((group) => !NOT_SENT.has(group[0])).flat(),
+    })),
+  };
 }
 
 // The name a saved file downloads as: the user's own name with the new extension, in
@@ -181,30 +258,79 @@ function downloadName(sourceName, format) {
   return `${base}.${capitals ? format.toUpperCase() : format.toLowerCase()}`;
 }
 
-// kwm's conversion of the open file with the edits into the chosen format, in the folder.
-function convert(folder) {
-  const base = current.name.replace(/\.[^.]*$/, '');
+// kwm's conversion of the open file with the edits into the chosen format, run by the
+// worker in the folder out: the result ({ name, bytes, display }) or null, its message
+// shown by the control named by where. Only the latest of several conversions under
+// way into the same folder counts: an earlier one gives null.
+const conversions = {};
+async function convert(out, where) {
+  if (channelUnchosen(current)) {
+    message(CHOOSE_CHANNEL, where);
+    return null;
+  }
+  const file = current;
   const format = $('save-format').value;
-  freshFolder(folder);
-  const run = runKwm(current.folder, [...optionArguments(), current.name, `${folder}/${base}.${format}`]);
-  message(run.message);
-  if (run.status !== 0) return null;
-  const [name] = filesIn(folder);
-  return { name: downloadName(current.name, format), bytes: readFile(`${folder}/${name}`) };
+  const destination = `${file.name.replace(/\.[^.]*$/, '')}.${format}`;
+  const generation = (conversions[out] || 0) + 1;
+  conversions[out] = generation;
+  page.busy += 1;
+  try {
+    const run = await workerConvert({
+      folder: file.folder, name: file.name, options: optionArguments(), out, destination, withBytes: out !== CHECK_FOLDER,
+    });
+    if (generation !== conversions[out] || file !== current) return null;
+    message(run.message, where);
+    if (run.status !== 0) return null;
+    return { name: downloadName(file.name, format), bytes: run.bytes, size: run.size, path: run.path, display: run.display, format };
+  } finally {
+    page.busy -= 1;
+  }
 }
 
-function checkEdits() {
+// The result panel: the sample as it will be saved or sent, as kwm -D shows the saved
+// file, and the bytes it takes.
+function showResult(result) {
+  const lines = result ? displayLines(result.display) : [];
+  if (result) lines.push(['Size', `${result.size} bytes (${result.format})`]);
+  const list = $('result');
+  list.replaceChildren();
+  for (const [label, value] of lines) {
+    const term = document.createElement('dt');
+    term.textContent = label;
+    const detail = document.createElement('dd');
+    detail.textContent = value;
+    const field = label === 'Size' ? 'size' : FIELD_OF_LABEL[label];
+    if (field) detail.dataset.field = field;
+    list.append(term, detail);
+  }
+}
+
+let result = null;  // the latest check's result, which Play plays
+const CHECK_FOLDER = '/work/check';
+
+async function checkEdits() {
   if (!current) return;
-  convert('/work/check');
+  current.edits = formEdits();
   const start = Number($('edit-loopstart').value);
   const end = Number($('edit-loopend').value);
   const looped = $('edit-looptype').value !== 'NO';
   view.setLoop(looped && Number.isInteger(start) && Number.isInteger(end) ? { start, end } : null);
+  if (channelUnchosen(current)) {
+    result = null;
+    showResult(null);
+    message(CHOOSE_CHANNEL, 'edit-message');
+    return;
+  }
+  const checked = await convert(CHECK_FOLDER, 'edit-message');
+  if (checked || $('edit-message').textContent !== '') {
+    result = checked;
+    showResult(checked);
+  }
 }
 
-function save() {
+async function save() {
   if (!current) return;
-  const saved = convert('/work/saved');
+  const saved = await convert('/work/saved', 'save-message');
   if (!saved) return;
   page.saved = saved;
   const link = document.createElement('a');
@@ -216,9 +342,9 @@ function save() {
 
 function changeMono() {
   const choice = $('edit-mono').value;
-  const loaded = loadSamples(current.folder, current.name, choice === 'MIX' ? 0 : Number(choice));
-  if (loaded.message) { message(loaded.message); return; }
-  view.show(loaded.header.length, view.loop);
+  const loaded = loadSamples(current.folder, current.name, choice === 'MIX' ? 0 : Number(choice || 1));
+  if (loaded.message) { message(loaded.message, 'edit-message'); return; }
+  view.show(loaded.header.length, view.loop, loaded.header.rate);
   checkEdits();
 }
 
@@ -227,11 +353,27 @@ function stop() {
   player = null;
 }
 
-function play(looped) {
+// The samples Play plays: the result's as it will be saved or sent, read from its bytes;
+// the waveform keeps showing the source's.
+async function resultSamples() {
+  const bytes = result && await workerRead(result.path);
+  if (!bytes) return { data: Float32Array.from(samples()), rate: current.header.rate };
+  const folder = freshFolder('/work/play');
+  writeFile(`${folder}/${result.name}`, bytes);
+  const loaded = loadSamples(folder, result.name, -1);
+  const data = loaded.message ? new Float32Array(0) : Float32Array.from(samples());
+  const choice = $('edit-mono').value;
+  loadSamples(current.folder, current.name, choice === 'MIX' ? 0 : Number(choice || 1));
+  removeFolder(folder);
+  return { data, rate: loaded.message ? current.header.rate : loaded.header.rate, loop: loaded.header && loopOf(loaded.header) };
+}
+
+async function play(looped) {
   if (!current) return;
   stop();
-  const rate = current.header.rate;
-  const data = samples();
+  page.busy += 1;
+  const { data, rate, loop } = await resultSamples().finally(() => { page.busy -= 1; });
+  page.played = { length: data.length, rate };
   if (data.length === 0) return;
   audio = audio || new AudioContext();
   // Web Audio buffers hold 3,000 to 768,000 frames a second: other rates play through
@@ -242,10 +384,11 @@ function play(looped) {
   player = audio.createBufferSource();
   player.buffer = buffer;
   player.playbackRate.value = (rate || bufferRate) / bufferRate;
-  if (looped && view.loop) {
+  const playedLoop = result ? loop : view.loop;
+  if (looped && playedLoop) {
     player.loop = true;
-    player.loopStart = view.loop.start / bufferRate;
-    player.loopEnd = (view.loop.end + 1) / bufferRate;
+    player.loopStart = playedLoop.start / bufferRate;
+    player.loopEnd = (playedLoop.end + 1) / bufferRate;
   }
   player.connect(audio.destination);
   player.start();
@@ -278,5 +421,6 @@ $('play-loop').addEventListener('click', () => play(true));
 $('stop').addEventListener('click', stop);
 
 document.body.dataset.ready = 'true';
-// A received dump opens like a file, from its own copy.
-startMidi((folder, name) => openBytes([{ name, bytes: readFile(`${folder}/${name}`) }]), sendPlan);
+// A received dump opens like a file, from its own copy, and joins the queue.
+startMidi((folder, name) => openBytes([{ name, bytes: readFile(`${folder}/${name}`) }], true), sendPlan);
+startLibrary();

@@ -96,18 +96,18 @@ function startReceiving(onReceived) {
   transfer.timer = setInterval(() => { send(receiving.tick(now())); finish(onReceived); }, TICK_MS);
 }
 
-// The queue ({ files, options } from sendPlan, the options as kwmsend takes them) goes
+// The queue (from sendPlan: every file with its own options as kwmsend takes them) goes
 // out from the panel's sample number on its channel, as kwmsend sends several files.
 async function sendQueue(sendPlan) {
   const output = access.outputs.get($('midi-out').value);
   const input = access.inputs.get($('midi-in').value);
   const plan = sendPlan();
   if (!output || !input) return;
-  if (!plan) {
-    $('report').textContent = 'Open a sample to send first.';
+  if (!plan || plan.refused) {
+    $('report').textContent = plan ? plan.refused : 'Open a sample to send first.';
     return;
   }
-  const options = ['/CHANNEL', $('channel').value.trim(), '/NUMBER', $('number').value.trim(), ...plan.options];
+  const options = ['/CHANNEL', $('channel').value.trim(), '/NUMBER', $('number').value.trim()];
   begin();
   $('report').textContent = `Sending ${plan.files.map((f) => f.name).join(', ')}...`;
   transfer = {
@@ -132,6 +132,14 @@ function cancel(onReceived) {
   }
   send(receiving.cancel());
   finish(onReceived);
+}
+
+// The chosen output and input, while no transfer of this panel runs; null without them.
+export function midiPorts() {
+  if (!access || transfer) return null;
+  const output = access.outputs.get($('midi-out').value);
+  const input = access.inputs.get($('midi-in').value);
+  return output && input ? { output, input } : null;
 }
 
 export async function startMidi(onReceived, sendPlan) {

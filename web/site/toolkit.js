@@ -119,9 +119,11 @@ export const SEND = { MESSAGE: 1, PAUSE: 2, AWAIT: 3, DONE: 4 };
 // The sending side: kwmsend's arguments (options, then the files in the folder), then
 // the actions one by one; see web/bindings/send_session.hpp.
 export const sending = {
-  prepare(folder, args) {
+  // The arguments one a line, in groups parted by an empty line: the shared options, then
+  // each file's own options and its name.
+  prepare(folder, lines) {
     FS.chdir(folder);
-    return withText(args.join('\n'), (pointer) => kwm._kwm_send_prepare(page, pointer)) === 1;
+    return withText(lines, (pointer) => kwm._kwm_send_prepare(page, pointer)) === 1;
   },
   next(now) { return kwm._kwm_send_next(page, now); },
   outbox() {
@@ -135,4 +137,33 @@ export const sending = {
   feed(bytes) { kwm._kwm_send_feed(page, inModule(bytes), bytes.length); },
   cancel() { kwm._kwm_send_cancel(page); },
   status() { return JSON.parse(kwm.UTF8ToString(kwm._kwm_send_status(page))); },
+};
+
+// The messages the library session gives after a call, each its own copy.
+function libraryMessages() {
+  const messages = [];
+  const count = kwm._kwm_library_message_count(page);
+  for (let i = 0; i < count; i++) {
+    const at = kwm._kwm_library_message(page, i);
+    messages.push(Uint8Array.from(kwm.HEAPU8.subarray(at, at + kwm._kwm_library_message_size(page, i))));
+  }
+  return messages;
+}
+
+// The sampler's library with kwmrecv's steps: its names, its backup into a folder of the
+// module's file system; see web/bindings/library_session.hpp. Each call gives the
+// messages to send, in order.
+export const library = {
+  start(backup, channel, slots, type, folder, now) {
+    const started = withText(slots, (s) => withText(type, (t) => withText(folder, (f) => (
+      kwm._kwm_library_start(page, backup ? 1 : 0, channel, s, t, f, now)))));
+    return { started: started === 1, messages: libraryMessages() };
+  },
+  feed(bytes, now) {
+    kwm._kwm_library_feed(page, inModule(bytes), bytes.length, now);
+    return libraryMessages();
+  },
+  tick(now) { kwm._kwm_library_tick(page, now); return libraryMessages(); },
+  cancel() { kwm._kwm_library_cancel(page); return libraryMessages(); },
+  status() { return JSON.parse(kwm.UTF8ToString(kwm._kwm_library_status(page))); },
 };
