@@ -5,10 +5,7 @@ namespace {
 
 // Every format of the programs, one line each, in the order of the help columns.
 const FormatDescriptor* const kFormats[] = {
-    &kSdsFormat, &kKwmFormat, &kSmpFormat, &kWavFormat, &kAiffFormat,
-#if KWM_WITH_FLAC  // the browser page is built without libFLAC
-    &kFlacFormat,
-#endif
+    &kSdsFormat, &kKwmFormat, &kSmpFormat, &kWavFormat, &kAiffFormat, &kFlacFormat,
 };
 
 }  // namespace

@@ -22,10 +22,11 @@ cmake --build build-sanitize -j"$jobs"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs")
 ./fuzz/run.sh 10  # a short pass of every libFuzzer harness
 
-# The browser page: its WebAssembly build packaged as the site to publish, then that
-# package, unpacked, in headless Chromium against the kwm built above, checked by axe-core
-# too (the npm package tests/web's lock file pins); then offline and an update to a new
-# version.
+# The browser page: its WebAssembly build (with libFLAC and libsoxr built from Debian's
+# source packages the first time, scripts/web_libraries.sh) packaged as the site to
+# publish, then that package, unpacked, in headless Chromium against the kwm built above,
+# checked by axe-core too (the npm package tests/web's lock file pins); then offline and
+# an update to a new version.
 ensure_packages chromium chromium-driver python3-selenium
 command -v npm >/dev/null || ensure_packages npm
 (cd tests/web && npm ci --no-audit --no-fund)

@@ -2,7 +2,8 @@
 # Builds the browser page (the sample library compiled to WebAssembly with Emscripten)
 # into build-web/site/ and serves it on http://127.0.0.1:8080/. With --build it only
 # builds; with --package it builds and makes build-web/kwm-page-<version>.zip of the site.
-# Installs Emscripten when it is missing.
+# Installs Emscripten when it is missing; builds libFLAC and libsoxr for it once
+# (scripts/web_libraries.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -15,7 +16,10 @@ if [ -d /usr/share/nodejs/acorn ]; then
 fi
 jobs="${KWM_WEB_JOBS:-2}"
 
-emcmake cmake -S . -B build-web -DKWM_WEB=ON -DCMAKE_BUILD_TYPE=Release -DKWM_WERROR=ON >/dev/null
+# libFLAC and libsoxr for WebAssembly, built from Debian's sources on the first run.
+libraries=$(./scripts/web_libraries.sh)
+emcmake cmake -S . -B build-web -DKWM_WEB=ON -DCMAKE_BUILD_TYPE=Release -DKWM_WERROR=ON \
+  -DKWM_WEB_LIBRARIES="$libraries" >/dev/null
 cmake --build build-web -j"$jobs"
 rm -rf build-web/site
 mkdir -p build-web/site

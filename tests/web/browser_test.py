@@ -3,7 +3,8 @@
 `kwm -D` shows, saving gives the bytes kwm writes, a refused file shows kwm's message,
 a dump from a stand-in sampler over Web MIDI arrives exactly, and Cancel and Esc send the
 CANCEL; sending to a stand-in sampler puts on the wire the messages of kwm's SDS file
-(what kwmsend sends) whatever the sampler answers; the waveform zooms at the pointer and
+(what kwmsend sends) whatever the sampler answers; FLAC files of the flac command open,
+and saving as FLAC and resampling give kwm's bytes; the waveform zooms at the pointer and
 its loop markers move by pointer and keys; axe-core (tests/web's npm package) finds no
 serious or critical violation and every control has a label; Tab reaches every control
 with a clear focus ring, and Enter and Space work it. Saves screenshots of a looped
@@ -43,7 +44,7 @@ FIELD_OF_LABEL = {
     'Format': 'bits', 'Rate': 'rate', 'Length': 'length', 'Loop start': 'loopstart',
     'Loop end': 'loopend', 'Loop type': 'looptype', 'Channels': 'channels',
 }
-FORMATS = ['SDS', 'WAV', 'AIFF', 'SMP', 'KWM']
+FORMATS = ['SDS', 'WAV', 'AIFF', 'SMP', 'KWM', 'FLAC']
 failures = []
 
 
@@ -85,6 +86,13 @@ def make_fixtures(kwm, folder):
             f.write(wav_bytes([(round(scale * math.sin(i / 5.0)),) for i in range(length)], 1, 32000))
     for ext in ['SDS', 'AIF', 'SMP', 'KWM']:
         kwm_run(kwm, folder, ['LOOPED.WAV', 'LOOPED.' + ext])
+    # A take at 44.1 kHz, and FLAC files as the flac command writes them.
+    take = [(round(14000 * math.sin(i / 11.0) + 2500 * math.sin(i / 1.7)),) for i in range(9000)]
+    with open(os.path.join(folder, 'take 44k.wav'), 'wb') as f:
+        f.write(wav_bytes(take, 1, 44100, loop=(1000, 8499)))
+    for source, flac in [('take 44k.wav', 'take.flac'), ('STEREO.WAV', 'stereo.flac'),
+                         ('LOOPED.WAV', 'looped.flac')]:
+        subprocess.run(['flac', '--silent', '--force', '-o', flac, source], cwd=folder, check=True)
     return ['LOOPED.WAV', 'LOOPED.SDS', 'LOOPED.AIF', 'LOOPED.SMP', 'LOOPED.KWM', 'STEREO.WAV']
 
 
@@ -197,6 +205,14 @@ def save(driver, fmt, edits=None):
     return base64.b64decode(encoded)
 
 
+def in_page_terms(saved):
+    """kwm's message as the page shows it: no command-line help page to point at (bytes
+    pass unchanged)."""
+    if isinstance(saved, bytes):
+        return saved
+    return re.sub(r"\s*'kwm \?E'\s*for help\.", '', saved)
+
+
 def native_save(kwm, folder, source, fmt, options=()):
     out = tempfile.mkdtemp(dir=folder)
     destination = os.path.join(out, os.path.splitext(source)[0] + '.' + fmt)
@@ -234,7 +250,10 @@ def test_open_and_save(driver, kwm, folder, fixtures):
 # drop, and saves under the user's name with the new extension.
 REAL_NAMES = [('take.wav', 'take.sds'), ('Pad Take 1.wav', 'Pad Take 1.sds'),
               ('\u00dcn\u00efcode.aif', '\u00dcn\u00efcode.sds'), ('UPPER.WAV', 'UPPER.SDS'),
-              ('a.b.c.kwm', 'a.b.c.sds')]
+              ('a.b.c.kwm', 'a.b.c.sds'), ('a.b.c.flac', 'a.b.c.sds')]
+# The fixture each name's extension holds.
+REAL_NAME_SOURCES = {'.wav': 'LOOPED.WAV', '.aif': 'LOOPED.AIF', '.kwm': 'LOOPED.KWM',
+                     '.flac': 'looped.flac'}
 
 
 def drop_file(driver, path):
@@ -254,12 +273,10 @@ def drop_file(driver, path):
 
 
 def test_real_names(driver, kwm, folder):
-    with open(os.path.join(folder, 'LOOPED.WAV'), 'rb') as f:
-        looped = f.read()
     for name, saved_as in REAL_NAMES:
-        with open(os.path.join(folder, name), 'wb') as f:
-            f.write(looped if name.lower().endswith('.wav') else open(os.path.join(
-                folder, 'LOOPED.' + ('AIF' if name.lower().endswith('.aif') else 'KWM')), 'rb').read())
+        source = REAL_NAME_SOURCES[os.path.splitext(name)[1].lower()]
+        with open(os.path.join(folder, source), 'rb') as f, open(os.path.join(folder, name), 'wb') as g:
+            g.write(f.read())
         shown = display_fields(kwm_run(kwm, folder, ['-D', name]).stdout)
         for how, opener in [('picker', open_file), ('drop', drop_file)]:
             message = opener(driver, os.path.join(folder, name))
@@ -289,9 +306,7 @@ def test_edits(driver, kwm, folder):
         open_file(driver, os.path.join(folder, 'LOOPED.SDS'))
         ours = save(driver, fmt, edits)
         theirs = native_save(kwm, folder, 'LOOPED.SDS', fmt, options)
-        if isinstance(theirs, str):
-            # kwm's message, in the page's terms: no command-line help page to point at
-            theirs = re.sub(r"\s*'kwm \?E'\s*for help\.", '', theirs)
+        theirs = in_page_terms(theirs)
         check(ours == theirs, f'edits {" ".join(options)} into {fmt} as kwm does: {ours if isinstance(ours, str) else "bytes"}')
         if fmt == 'WAV' and 'edit-number' in edits:
             off = driver.execute_script("return document.getElementById('edit-number').disabled")
@@ -375,6 +390,43 @@ def test_never_frozen(driver, folder):
     time.sleep(0.3)
     tasks = driver.execute_script('window.longTaskObserver.disconnect(); return window.longTasks')
     check(not tasks, f'editing a 2,000,000-sample file: no main-thread task over 50 ms ({tasks})')
+
+
+# FLAC files written by the flac command and resampling: the page shows what kwm -D shows
+# and saves what kwm writes with the same options, and its result panel shows that file; a
+# rate out of range gives kwm's message.
+REFUSED_RATE = '500'
+FLAC_AND_RATE_CASES = [
+    ('take.flac', {}, [], FORMATS),
+    ('stereo.flac', {'edit-mono': 'MIX'}, ['/MONO', 'MIX'], ['FLAC', 'WAV']),
+    ('take 44k.wav', {'edit-rate': '32000'}, ['/RATE', '32000'], ['WAV', 'FLAC', 'SDS']),
+    ('take.flac', {'edit-rate': '22050', 'edit-bits': '12'}, ['/RATE', '22050', '/FORMAT', '12'],
+     ['AIFF', 'FLAC']),
+    ('take 44k.wav', {'edit-rate': '48000', 'edit-bits': '32'}, ['/RATE', '48000', '/FORMAT', '32'],
+     ['WAV', 'FLAC']),
+    ('take 44k.wav', {'edit-rate': '96000', 'edit-loopstart': '10'},
+     ['/RATE', '96000', '/LOOPSTART', '10'], ['KWM']),
+    ('take 44k.wav', {'edit-rate': REFUSED_RATE}, ['/RATE', REFUSED_RATE], ['WAV']),
+]
+
+
+def test_flac_and_rate(driver, kwm, folder):
+    for name, edits, options, formats in FLAC_AND_RATE_CASES:
+        message = open_file(driver, os.path.join(folder, name))
+        shown = display_fields(kwm_run(kwm, folder, ['-D', name]).stdout)
+        check(message == '' and page_fields(driver) == shown, f'{name} shows the fields of kwm -D: {message}')
+        for fmt in formats:
+            ours = save(driver, fmt, edits)
+            theirs = in_page_terms(native_save(kwm, folder, name, fmt, options))
+            what = ours if isinstance(ours, str) else f'{len(ours)} bytes'
+            refused = edits.get('edit-rate') == REFUSED_RATE
+            check(ours == theirs and isinstance(ours, str) == refused,
+                  f'{name} {" ".join(options) or "as it is"} saved as {fmt} is what kwm writes ({what})')
+            if not refused:
+                check_result_panel(driver, kwm, folder, fmt, theirs)
+    # The rate field takes part: the page offers it.
+    check(driver.execute_script("return !document.getElementById('edit-rate').disabled"),
+          'the rate field is enabled')
 
 
 def test_refused(driver, kwm, folder):
@@ -1134,6 +1186,7 @@ def main():
             wait_for(driver, 'return document.body.dataset.ready', 'the page')
             test_open_and_save(driver, args.kwm, folder, fixtures)
             test_real_names(driver, args.kwm, folder)
+            test_flac_and_rate(driver, args.kwm, folder)
             test_edits(driver, args.kwm, folder)
             test_refused(driver, args.kwm, folder)
             test_never_frozen(driver, folder)
