@@ -54,18 +54,20 @@ function displayLines(output) {
     .map((line) => [line.slice(0, LABEL_WIDTH).trim(), line.slice(LABEL_WIDTH + 2)]);
 }
 
-function showHeader(lines) {
-  const list = $('header');
+// Label and value pairs as a definition list, each value with its field's data-field.
+function showFields(list, lines, fieldOf = (label) => FIELD_OF_LABEL[label]) {
   list.replaceChildren();
   for (const [label, value] of lines) {
     const term = document.createElement('dt');
     term.textContent = label;
     const detail = document.createElement('dd');
     detail.textContent = value;
-    if (FIELD_OF_LABEL[label]) detail.dataset.field = FIELD_OF_LABEL[label];
+    if (fieldOf(label)) detail.dataset.field = fieldOf(label);
     list.append(term, detail);
   }
 }
+
+function showHeader(lines) { showFields($('header'), lines); }
 
 // The form's fields, as a file's edits keep them.
 const EDIT_FIELDS = ['crossfade', 'crossfade-ms', 'trim-loop', 'edit-name', 'edit-number', 'edit-channel', 'edit-loopstart', 'edit-loopend', 'edit-looptype', 'edit-bits',
@@ -315,17 +317,7 @@ async function convert(out, where) {
 function showResult(result) {
   const lines = result ? displayLines(result.display) : [];
   if (result) lines.push(['Size', `${result.size} bytes (${result.format})`]);
-  const list = $('result');
-  list.replaceChildren();
-  for (const [label, value] of lines) {
-    const term = document.createElement('dt');
-    term.textContent = label;
-    const detail = document.createElement('dd');
-    detail.textContent = value;
-    const field = label === 'Size' ? 'size' : FIELD_OF_LABEL[label];
-    if (field) detail.dataset.field = field;
-    list.append(term, detail);
-  }
+  showFields($('result'), lines, (label) => (label === 'Size' ? 'size' : FIELD_OF_LABEL[label]));
 }
 
 let result = null;  // the latest check's result, which Play plays

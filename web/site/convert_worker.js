@@ -1,51 +1,9 @@
 // kwm's conversions off the page's main thread: a module of its own, with its own copy of
 // the opened files, runs kwm for every check of the edits and every save, so that the
 // page never freezes while a large sample converts.
-import createKwmModule from './kwm.js';
+import { loadKwm } from './kwm_module.js';
 
-let errorText = '';
-const kwm = await createKwmModule({
-  print: () => {},
-  printErr: (line) => { errorText += line + '\n'; },
-});
-const FS = kwm.FS;
-const page = kwm._kwm_page_new();
-
-function withText(text, use) {
-  const size = kwm.lengthBytesUTF8(text) + 1;
-  const pointer = kwm._malloc(size);
-  kwm.stringToUTF8(text, pointer, size);
-  try { return use(pointer); } finally { kwm._free(pointer); }
-}
-
-function errorLine(output) {
-  const lines = (output + errorText).split('\n');
-  return lines.find((line) => line.startsWith('Error: ') || line.startsWith('Runtime error: ')) ||
-    lines.filter((line) => line.trim() !== '').pop() || 'Error';
-}
-
-function run(folder, args) {
-  FS.chdir(folder);
-  errorText = '';
-  const status = withText(args.join('\n'), (pointer) => kwm._kwm_run(page, pointer));
-  const output = kwm.UTF8ToString(kwm._kwm_output(page));
-  return { status, output, message: status === 0 ? '' : errorLine(output) };
-}
-
-function removeFolder(path) {
-  if (!FS.analyzePath(path).exists) return;
-  FS.chdir('/');
-  for (const name of FS.readdir(path)) {
-    if (name !== '.' && name !== '..') FS.unlink(`${path}/${name}`);
-  }
-  FS.rmdir(path);
-}
-
-function freshFolder(path) {
-  removeFolder(path);
-  FS.mkdirTree(path);
-}
-
+const { FS, runKwm: run, freshFolder, removeFolder } = await loadKwm();
 const filesIn = (path) => FS.readdir(path).filter((n) => n !== '.' && n !== '..');
 
 // Converts the source with kwm's options into the folder out, then shows the result as

@@ -1,56 +1,11 @@
 // The WebAssembly module: kwm itself run on an in-memory file system, the samples of the
 // opened file, and the receiving and sending sides of a MIDI sample dump.
-import createKwmModule from './kwm.js';
+import { loadKwm } from './kwm_module.js';
 
-let errorText = '';
-const kwm = await createKwmModule({
-  print: () => {},
-  printErr: (line) => { errorText += line + '\n'; },
-});
-const FS = kwm.FS;
-// What the module keeps between calls (the last run's output, the opened samples, the
-// transfers) is this page's, made once here and handed to every call.
-const page = kwm._kwm_page_new();
-
-function withText(text, use) {
-  const size = kwm.lengthBytesUTF8(text) + 1;
-  const pointer = kwm._malloc(size);
-  kwm.stringToUTF8(text, pointer, size);
-  try { return use(pointer); } finally { kwm._free(pointer); }
-}
-
-// The line a failed run ends with, as kwm writes it.
-function errorLine(output) {
-  const lines = (output + errorText).split('\n');
-  return lines.find((line) => line.startsWith('Error: ') || line.startsWith('Runtime error: ')) ||
-    lines.filter((line) => line.trim() !== '').pop() || 'Error';
-}
-
-// Runs kwm with the arguments in the folder; gives its exit status, what it wrote and
-// the message of a failure.
-export function runKwm(folder, args) {
-  FS.chdir(folder);
-  errorText = '';
-  const status = withText(args.join('\n'), (pointer) => kwm._kwm_run(page, pointer));
-  const output = kwm.UTF8ToString(kwm._kwm_output(page));
-  return { status, output, message: status === 0 ? '' : errorLine(output) };
-}
-
-// A fresh empty folder for one file or one run.
-export function freshFolder(path) {
-  removeFolder(path);
-  FS.mkdirTree(path);
-  return path;
-}
-
-export function removeFolder(path) {
-  if (!FS.analyzePath(path).exists) return;
-  FS.chdir('/');  // a folder in use cannot go
-  for (const name of FS.readdir(path)) {
-    if (name !== '.' && name !== '..') FS.unlink(`${path}/${name}`);
-  }
-  FS.rmdir(path);
-}
+const {
+  kwm, FS, page, withText, errorLine, clearErrors, runKwm, removeFolder, freshFolder,
+} = await loadKwm();
+export { freshFolder, removeFolder, runKwm };
 
 export function writeFile(path, bytes) { FS.writeFile(path, bytes); }
 export function readFile(path) { return FS.readFile(path); }
@@ -59,7 +14,7 @@ export function filesIn(path) { return FS.readdir(path).filter((n) => n !== '.' 
 // Reads the samples of the file (mono: the channel from 1, 0 the mix, -1 the first).
 export function loadSamples(folder, name, mono) {
   FS.chdir(folder);
-  errorText = '';
+  clearErrors();
   const status = withText(name, (pointer) => kwm._kwm_load(page, pointer, mono));
   if (status !== 0) return { message: errorLine(kwm.UTF8ToString(kwm._kwm_output(page))) };
   const header = JSON.parse(kwm.UTF8ToString(kwm._kwm_loaded_header(page)));
