@@ -369,6 +369,21 @@ def test_loop_tools(driver, kwm, kwmsend, folder):
         driver.execute_script("const e = document.getElementById(arguments[0]); e.checked = false;"
                               "e.dispatchEvent(new Event('change'));", id)
 
+    # A drag over the trace chooses the part kept: kwm's /TRIM first last.
+    driver.find_element(By.ID, 'zoom-all').click()
+    canvas = driver.find_element(By.ID, 'waveform')
+    driver.execute_script('arguments[0].scrollIntoView({block: "center"})', canvas)
+    width = canvas.size['width']
+    ActionChains(driver).move_to_element_with_offset(canvas, -width // 4, 10).click_and_hold() \
+        .move_by_offset(width // 4, 0).release().perform()
+    settled(driver)
+    first, last = driver.execute_script("return ['trim-first', 'trim-last'].map((id) => document.getElementById(id).value)")
+    ours = save(driver, 'WAV')
+    theirs = native_save(kwm, folder, 'LOOPED.WAV', 'WAV', ['/LOOPSTART', found[0], '/LOOPEND', found[1], '/TRIM', first, last])
+    check(first != '' and int(first) < int(last) and ours == theirs,
+          f'a part chosen on the waveform is kept as kwm /TRIM {first} {last} keeps it: {ours if isinstance(ours, str) else "bytes"}')
+    set_fields(driver, {'trim-first': '', 'trim-last': ''})
+
 
 def test_never_frozen(driver, folder):
     """Edits of a 2,000,000-sample file leave the main thread free: no task over 50 ms."""

@@ -70,7 +70,7 @@ function showFields(list, lines, fieldOf = (label) => FIELD_OF_LABEL[label]) {
 function showHeader(lines) { showFields($('header'), lines); }
 
 // The form's fields, as a file's edits keep them.
-const EDIT_FIELDS = ['crossfade', 'crossfade-ms', 'trim-loop', 'edit-name', 'edit-number', 'edit-channel', 'edit-loopstart', 'edit-loopend', 'edit-looptype', 'edit-bits',
+const EDIT_FIELDS = ['crossfade', 'crossfade-ms', 'trim-loop', 'trim-first', 'trim-last', 'edit-name', 'edit-number', 'edit-channel', 'edit-loopstart', 'edit-loopend', 'edit-looptype', 'edit-bits',
   'edit-mono', 'edit-rate', 'edit-level', 'edit-db', 'edit-dither'];
 
 function formEdits() {
@@ -100,6 +100,8 @@ function fillEdits(header) {
   $('edit-dither').checked = false;
   $('crossfade').checked = false;
   $('trim-loop').checked = false;
+  $('trim-first').value = '';
+  $('trim-last').value = '';
   // A file of several channels asks which one goes out (or the mix), as kwm asks /MONO.
   const mono = $('edit-mono');
   mono.replaceChildren();
@@ -218,6 +220,7 @@ function optionGroups(file = current) {
   if (value('edit-rate') !== '' && value('edit-rate') !== String(h.rate)) groups.push(['/RATE', value('edit-rate')]);
   if (e.crossfade) groups.push(['/CROSSFADE', value('crossfade-ms')]);
   if (e['trim-loop']) groups.push(['/TRIM', 'LOOP']);
+  else if (value('trim-first') !== '' && value('trim-last') !== '') groups.push(['/TRIM', value('trim-first'), value('trim-last')]);
   if (e['edit-level'] === '/GAIN') groups.push(['/GAIN', value('edit-db') === '' ? '0' : value('edit-db')]);
   if (e['edit-level'] === '/NORMALIZE') groups.push(value('edit-db') === '' ? ['/NORMALIZE'] : ['/NORMALIZE', value('edit-db')]);
   if (e['edit-dither']) groups.push(['/DITHER']);
@@ -464,7 +467,13 @@ for (const id of ['edit-name', 'edit-number', 'edit-channel', 'edit-loopstart', 
 $('edit-mono').addEventListener('change', changeMono);
 $('save-format').addEventListener('change', showFormatFields);
 showFormatFields();
-for (const id of ['crossfade', 'crossfade-ms', 'trim-loop']) $(id).addEventListener('change', checkEdits);
+for (const id of ['crossfade', 'crossfade-ms', 'trim-loop', 'trim-first', 'trim-last']) $(id).addEventListener('change', checkEdits);
+// A part chosen on the waveform is the part kept (/TRIM first last).
+view.onSelected = ({ first, last }) => {
+  $('trim-first').value = first;
+  $('trim-last').value = last;
+  checkEdits();
+};
 $('autoloop').addEventListener('click', findLoop);
 $('save').addEventListener('click', save);
 $('zoom-in').addEventListener('click', () => view.zoom(0.5));

@@ -61,11 +61,18 @@ export class WaveView {
     this.pointerX = null;  // CSS px from the canvas's left edge, while over the waveform
     this.dragging = null;  // { which, offset, moved } while a marker is dragged
     this.nudged = false;   // a marker moved by keys, not yet reported as done
+    this.selection = null;  // { first, last } inclusive: the part a drag over the trace chose
+    this.selecting = null;  // the sample a selection drag began at
+    this.onSelected = () => {};  // told the selection when a drag over the trace ends
 
     this.box.addEventListener('wheel', (e) => this.wheel(e), { passive: false });
     this.box.addEventListener('pointermove', (e) => this.pointer(e));
     this.box.addEventListener('pointerleave', () => { this.pointerX = null; this.showPosition(); });
     canvas.addEventListener('keydown', (e) => this.viewKey(e));
+    // A drag over the trace (not on a marker) selects a part of the sample.
+    canvas.addEventListener('pointerdown', (e) => this.beginSelection(e));
+    canvas.addEventListener('pointerup', () => this.endSelection());
+    canvas.addEventListener('lostpointercapture', () => this.endSelection());
     for (const [which, handle] of Object.entries(this.handles)) {
       handle.addEventListener('pointerdown', (e) => this.grab(which, e));
       handle.addEventListener('pointerup', () => this.release());
@@ -91,6 +98,7 @@ export class WaveView {
   }
 
   show(length, loop, rate = this.rate) {
+    this.selection = null;
     this.length = length;
     this.rate = rate;
     this.first = 0;
@@ -202,9 +210,36 @@ export class WaveView {
     action();
   }
 
+  beginSelection(event) {
+    if (event.button !== 0 || this.length === 0) return;
+    this.canvas.setPointerCapture(event.pointerId);
+    this.pointerX = event.clientX - this.canvas.getBoundingClientRect().left;
+    this.selecting = this.sampleUnderPointer();
+    this.selection = null;
+  }
+
+  endSelection() {
+    if (this.selecting === null) return;
+    this.selecting = null;
+    if (this.selection) this.onSelected(this.selection);
+  }
+
+  clearSelection() { this.selection = null; this.draw(); }
+
+  sampleUnderPointer() {
+    return clamp(Math.floor(this.first + (this.pointerX / this.width) * this.count + 1e-9), 0, this.length - 1);
+  }
+
   pointer(event) {
     this.pointerX = event.clientX - this.canvas.getBoundingClientRect().left;
     if (this.dragging) this.drag();
+    if (this.selecting !== null) {
+      const at = this.sampleUnderPointer();
+      if (at !== this.selecting) {
+        this.selection = { first: Math.min(at, this.selecting), last: Math.max(at, this.selecting) };
+        this.draw();
+      }
+    }
     this.showPosition();
   }
 
@@ -297,6 +332,7 @@ export class WaveView {
       this.drawRuler(g);
       this.drawTrace(g, ratio);
       if (this.loop) this.drawLoop(g);
+      if (this.selection) this.drawSelection(g);
     }
     this.placeHandles();
     this.drawSeam();
@@ -363,6 +399,12 @@ export class WaveView {
       g.fillRect(left, peak, Math.max(1 / ratio, this.xOf(from + (c + 1) * span) - left),
         Math.max(1 / ratio, y(low) - peak));
     }
+  }
+
+  drawSelection(g) {
+    const left = this.xOf(this.selection.first);
+    g.fillStyle = 'rgba(255, 255, 255, 0.18)';
+    g.fillRect(left, RULER, this.xOf(this.selection.last + 1) - left, this.height - RULER);
   }
 
   drawLoop(g) {
