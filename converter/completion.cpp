@@ -5,6 +5,7 @@
 #include "app/destination_file.hpp"
 #include "app/loop_notice.hpp"
 #include "app/sample_processing.hpp"
+#include "converter/loop_point_seam.hpp"
 
 namespace kwm {
 
@@ -38,6 +39,11 @@ Outcome CompleteCopy(ConverterRun& run, FileSink& sink) {
     ReportProcessing(run.host.console, run.processing, run.sourceHeader.rate);
   }
   ReportLoopWithoutType(run.host.console, run.options, run.destinationHeader);
+  if (Outcome seam = ReportLoopPointSeam(run.host.console, run.options, run.destinationName,
+                                         run.destinationTag, run.block);
+      !seam.ok()) {
+    return seam;
+  }
 
   // The edited copy replaces the source in one step; should that fail, the source is as
   // it was and the copy stays in the temporary file.

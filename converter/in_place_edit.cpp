@@ -8,6 +8,7 @@
 #include "app/loop_notice.hpp"
 #include "platform/files.hpp"
 #include "formats/format_table.hpp"
+#include "converter/loop_point_seam.hpp"
 
 namespace kwm {
 namespace {
@@ -88,7 +89,8 @@ Outcome EditInPlace(ConverterRun& run) {
   run.source.Close();
   if (!run.destination.Close()) return ErrorStop(ErrorMessage(kCantWrite, run.destinationName));
   ReportLoopWithoutType(run.host.console, options, run.destinationHeader);
-  return {};
+  return ReportLoopPointSeam(run.host.console, options, run.destinationName, run.sourceTag,
+                             run.block);
 }
 
 }  // namespace kwm

@@ -117,7 +117,9 @@ TEST(KwmEdit, LoopEditsOfAnSmpFileReachItsTrailer) {
   ASSERT_EQ(before.size(), 331u + 82);
   RunResult run =
       Kwm(dir, {"-E", "a.smp", "/LOOPSTART", "3", "/LOOPEND", "$10", "/LOOPTYPE", "fwd"});
-  EXPECT_EQ(run.out, Banner());
+  // A ramp wraps with a step: the seam of the loop set, and the hint.
+  EXPECT_EQ(run.out, Banner() + "Loop seam    -0.2 dB\n"
+                                "Seam below 25 dB: /CROSSFADE ms blends the loop end into its start.\n");
   const Bytes after = ReadBytes(dir / "A.SMP");
   ASSERT_EQ(after.size(), before.size());
   const size_t trailer = 116 + 82;

@@ -122,6 +122,28 @@ TEST_F(KwmLoops, AutoloopSetsAForwardLoopThatDoesNotClickAndLeavesTheSamples) {
   }
 }
 
+TEST_F(KwmLoops, LoopPointsSetByHandGetTheSeamOfTheLoopWritten) {
+  const RunResult found = Kwm(dir, {"my tone.wav", "found.kwm", "/AUTOLOOP"});
+  const FoundLine loop = LoopFoundLine(found.out);
+  ASSERT_TRUE(loop.present) << found.out;
+  struct Case {
+    int64_t start, end;
+    bool hint;
+  };
+  // The loop found, then one that starts a few samples off the waveform's phase.
+  for (const Case c : {Case{loop.start, loop.end, false}, Case{loop.start + 7, loop.end, true}}) {
+    const RunResult run = Kwm(dir, {"my tone.wav", "hand.sds!", "/LOOPSTART", std::to_string(c.start),
+                                    "/LOOPEND", std::to_string(c.end), "/LOOPTYPE", "FWD"});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    const dsp::Seam seam = SeamOfFile(ReadSamples(dir / "HAND.SDS", "SDS"));
+    EXPECT_NE(run.out.find("Loop seam    " + dsp::SeamText(seam) + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Seam below 25 dB") != std::string::npos, c.hint) << run.out;
+  }
+  // Without loop points set, no seam line: the loop is the file's own.
+  const RunResult plain = Kwm(dir, {"found.kwm", "plain.wav"});
+  EXPECT_EQ(plain.out.find("Loop seam"), std::string::npos) << plain.out;
+}
+
 TEST_F(KwmLoops, LoopPointsGivenBesideAutoloopBoundTheSearch) {
   const RunResult run = Kwm(dir, {"my tone.wav", "part.kwm", "/AUTOLOOP", "100", "/LOOPSTART",
                                   "40000", "/LOOPEND", "50000"});
