@@ -1,4 +1,4 @@
-#include "tests/sender/sample_files.hpp"
+#include "tests/support/sample_files.hpp"
 
 #include <memory>
 
