@@ -5,12 +5,12 @@
 #include "app/run_report.hpp"
 #include "app/source_steps.hpp"
 #include "formats/file_source.hpp"
-#include "converter/copy_loop.hpp"
 #include "app/date_text.hpp"
 #include "app/file_names.hpp"
 #include "app/header_edits.hpp"
 #include "app/temporary_file.hpp"
-#include "tests/converter/fixtures.hpp"
+#include "platform/files.hpp"
+#include "tests/support/sample_files.hpp"
 #include "tests/support/fake_host.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -67,7 +67,7 @@ TEST(SourceHeader, AFileWithoutANoteGetsTheNoteTheCallerGives) {
   FakeHost host;
   TempDir dir;
   const std::string converted = ConvertedNote({1994, 3, 5});
-  const Bytes data = Words(Ramp(4));
+  const Bytes data = Pcm16(Ramp(4));
   WriteBytes(dir / "TAKE.KWM", KwmFile("Take", "Third take", 16, 4, data));
   WriteBytes(dir / "BLANK.KWM", KwmFile("Blank", "", 16, 4, data));
   WriteBytes(dir / "TAKE.WAV", Wav16(Ramp(4)));
@@ -138,14 +138,6 @@ TEST(HeaderEdits, WidthRulesOfTheDestinationKind) {
     ApplyWidthRules(c.tag, header);
     EXPECT_EQ(header.bits, c.expected) << c.tag << " " << int{c.bits};
   }
-}
-
-TEST(CopyLoop, PositionOfAFailedRead) {
-  for (uint16_t blockSize : {120, 60, 40, 30}) {
-    // two packets read, the third failed
-    EXPECT_EQ(FailedReadPosition(true, 2 * blockSize, blockSize), 275);
-  }
-  EXPECT_EQ(FailedReadPosition(false, 10000, 5000), 10000);
 }
 
 TEST(TemporaryFile, FirstFreeNumberInTheEditedFilesDirectory) {
