@@ -60,6 +60,24 @@ TEST(FileNames, TheExtensionIsEverythingAfterTheStem) {
   EXPECT_EQ(host.console.Text(), "");
 }
 
+TEST(FileStem, TheFilesOwnNameWithoutExtension) {
+  const struct {
+    const char* path;
+    const char* stem;
+  } cases[] = {
+      {"PIANO.WAV", "PIANO"},
+      {"007 PIANO.WAV", "007 PIANO"},
+      {"/TMP/BACKUP/007 PIANO.WAV", "007 PIANO"},
+      {"MY.TAKE.SDS", "MY.TAKE"},   // only the last extension goes
+      {"TAKES.D/HORN", "HORN"},     // a dot in a directory is no extension
+      {"NOEXT", "NOEXT"},
+      {".WAV", ".WAV"},             // all extension: kept whole
+      {"DIR/", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileStem(c.path), c.stem) << c.path;
+}
+
 // kwm gives a sample from a file without a note its "Converted by" line, kwmsend the
 // default; a file with a note keeps its own, even an empty one. kwmsend reads every file
 // into one header, so a note must not stay behind from the file before.
