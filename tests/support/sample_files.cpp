@@ -1,12 +1,8 @@
 #include "tests/support/sample_files.hpp"
 
-#include <algorithm>
-#include <memory>
+#include <gtest/gtest.h>
 
-#include "platform/files.hpp"
-#include "formats/format_table.hpp"
-#include "formats/formats.hpp"
-#include "formats/sds_layout.hpp"
+#include "tests/support/library_files.hpp"
 
 namespace kwm::test {
 
@@ -180,19 +176,7 @@ void WriteSdsFile(const std::string& path, uint8_t bits, const std::vector<uint1
   header.rate = 32000;
   header.length = static_cast<int32_t>(words.size());
   header.loopType = LoopOff;
-  platform::File file = platform::CreateFile(path);
-  WriteSdsHeader(file, header);
-  auto writer = std::make_unique<SdsPacketWriter>();
-  auto block = std::make_unique<SampleBlock>();
-  InitSdsPacketWriter(*writer, header);
-  for (size_t at = 0; at < words.size(); at += kMaxBlockSamples) {
-    const size_t n = std::min<size_t>(kMaxBlockSamples, words.size() - at);
-    std::copy(words.begin() + at, words.begin() + at + n, block->words);
-    block->count = static_cast<uint16_t>(n);
-    WriteSdsPackets(*writer, file, *block);
-  }
-  FlushSdsPacketWriter(*writer, file);
-  file.Close();
+  EXPECT_EQ(WriteSampleFile(path, header, words), kOk) << path;
 }
 
 void WriteSmpFile(const std::string& path, const std::string& name,
@@ -203,13 +187,7 @@ void WriteSmpFile(const std::string& path, const std::string& name,
   header.rate = 22050;
   header.length = static_cast<int32_t>(words.size());
   header.loopType = LoopOff;
-  platform::File file = platform::CreateFile(path);
-  WriteSmpHeader(file, header);
-  std::vector<unsigned char> data;
-  for (uint16_t w : words) PutLittleEndian(data, w, 2);
-  file.Write(data.data(), data.size());
-  kSmpFormat.writeTrailer(file, header, SmpExtras{});
-  file.Close();
+  EXPECT_EQ(WriteSampleFile(path, header, words), kOk) << path;
 }
 
 }  // namespace kwm::test

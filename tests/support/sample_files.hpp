@@ -62,7 +62,8 @@ Bytes KwmFile(const std::string& name, const std::string& note, int bits, int32_
 // packets of zero data bytes.
 Bytes SdsFile(int bits, int32_t length, int packets);
 
-// An SDS file of offset-binary words at the given width, written by the library.
+// An SDS file of offset-binary words at the given width, written by the library (a
+// failure fails the test).
 void WriteSdsFile(const std::string& path, uint8_t bits, const std::vector<uint16_t>& words);
 
 // An SMP file of 16-bit words (taken as two's complement) with the name in its 30-character
