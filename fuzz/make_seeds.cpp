@@ -14,7 +14,7 @@
 #include "core/sample_header.hpp"
 #include "fuzz/copy_loop_reads.hpp"
 #include "formats/format_table.hpp"
-#include "tests/formats/library_files.hpp"
+#include "tests/support/library_files.hpp"
 
 namespace {
 

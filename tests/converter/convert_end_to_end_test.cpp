@@ -125,9 +125,9 @@ TEST(KwmConvert, RefusalsLeaveTheDirectoryAsItWas) {
   for (const auto& c : cases) {
     TempDir dir;
     WriteBytes(dir / "a.wav", Wav16(Ramp(10)));
-    WriteBytes(dir / "a.kwm", KwmFile("", "", 16, 10, Words(Ramp(10))));
+    WriteBytes(dir / "a.kwm", KwmFile("", "", 16, 10, Pcm16(Ramp(10))));
     WriteBytes(dir / "a.txt", {1, 2, 3});
-    WriteBytes(dir / "s.wav", WavFile(16, 2, 22050, Words(Ramp(20))));
+    WriteBytes(dir / "s.wav", WavFile(16, 2, 22050, Pcm16(Ramp(20))));
     WriteBytes(dir / "B.KWM", {});
     ::mkdir((dir / "d.wav").c_str(), 0755);
     const std::vector<std::string> before = ListDir(dir.path());
@@ -142,7 +142,7 @@ TEST(KwmConvert, RefusalsLeaveTheDirectoryAsItWas) {
 
 TEST(KwmConvert, AStereoFileIsDisplayedButNotConverted) {
   TempDir dir;
-  WriteBytes(dir / "s.wav", WavFile(16, 2, 22050, Words(Ramp(20))));
+  WriteBytes(dir / "s.wav", WavFile(16, 2, 22050, Pcm16(Ramp(20))));
   RunResult run = Kwm(dir, {"s.wav"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out.rfind(Banner(), 0), 0u);
@@ -187,11 +187,11 @@ TEST(KwmConvert, ReadFailuresShowThePosition) {
        }(),
        "Position: 402\nError: Can't read file (X.SDS). File may be truncated.\n"},
       // A WAV file whose data end inside the first block.
-      {"t.wav", WavFile(16, 1, 22050, Words(Ramp(75)), 200),
+      {"t.wav", WavFile(16, 1, 22050, Pcm16(Ramp(75)), 200),
        "Position: 0\nError: Can't read file (T.WAV). File may be truncated.\n"},
       // Sources that end where a step would begin are cut all the same: the header states
       // 6000 samples, 5000 are there; an SDS file stops after two whole packets.
-      {"t.wav", WavFile(16, 1, 22050, Words(Ramp(5000)), 12000),
+      {"t.wav", WavFile(16, 1, 22050, Pcm16(Ramp(5000)), 12000),
        "Position: 5000\nError: Can't read file (T.WAV). File may be truncated.\n"},
       {"c.sds",
        [] {
@@ -224,9 +224,9 @@ TEST(KwmConvert, FailuresKeepAnExistingDestinationAndLeaveNoJunk) {
     Bytes bytes;
     bool salvaged;  // what was converted is kept in a new destination
   } cases[] = {
-      {"refused", "s.wav", WavFile(16, 2, 22050, Words(Ramp(20))), false},
+      {"refused", "s.wav", WavFile(16, 2, 22050, Pcm16(Ramp(20))), false},
       {"bad header", "e.wav", {'R', 'I', 'F', 'X'}, false},
-      {"cut before any sample", "t.wav", WavFile(16, 1, 22050, Words(Ramp(75)), 200), false},
+      {"cut before any sample", "t.wav", WavFile(16, 1, 22050, Pcm16(Ramp(75)), 200), false},
       {"cut after two packets", "c.sds", cutSds, true},
   };
   const Bytes good = SdsFile(16, 100, 1);

@@ -164,7 +164,7 @@ TEST(Driver, AnAbortedOverwriteKeepsTheOldDestination) {
 
 TEST(Driver, AnAbortedEditKeepsTheSourceAndDropsTheTemporaryFile) {
   TempDir dir;
-  const Bytes original = KwmFile("", "", 16, 12000, Words(Ramp(12000)));
+  const Bytes original = KwmFile("", "", 16, 12000, Pcm16(Ramp(12000)));
   WriteBytes(dir / "a.kwm", original);
   DriverRun driver(dir);
   driver.host.keyboard.keys = {27};
@@ -249,7 +249,7 @@ TEST(Driver, AnEditInPlaceCutByAFullDiskLeavesTheFileAsItWas) {
   DriverRun convert(dir);
   ASSERT_EQ(convert.Run({"a.wav", "a.smp"}), 0);
   std::filesystem::remove(dir / "a.wav");
-  WriteBytes(dir / "A.KWM", KwmFile("Piano", "a note", 16, 41, Words(Ramp(41))));
+  WriteBytes(dir / "A.KWM", KwmFile("Piano", "a note", 16, 41, Pcm16(Ramp(41))));
   WriteBytes(dir / "A.SDS", SdsFile(16, 41, 2));
   const std::vector<std::string> number = {"/NUMBER", "5"};
   const std::vector<std::string> loop = {"/LOOPSTART", "3", "/LOOPEND", "$10"};

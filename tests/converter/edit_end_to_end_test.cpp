@@ -10,7 +10,7 @@
 namespace kwm::test {
 namespace {
 
-const Bytes kSamples = Words(Ramp(41));
+const Bytes kSamples = Pcm16(Ramp(41));
 
 TEST(KwmEdit, HeaderFieldsAreRewrittenInPlace) {
   TempDir dir;
@@ -38,7 +38,7 @@ TEST(KwmEdit, MonoEditsOfAStereoFileRewriteItsData) {
     interleaved.push_back(l);
     interleaved.push_back(right.back());
   }
-  Bytes stereo = KwmFile("", "", 16, 41, Words(interleaved));
+  Bytes stereo = KwmFile("", "", 16, 41, Pcm16(interleaved));
   stereo[stereo.size() - interleaved.size() * 2 - 1] = 2;  // the channel count
   const struct {
     const char* channel;
@@ -50,7 +50,7 @@ TEST(KwmEdit, MonoEditsOfAStereoFileRewriteItsData) {
     WriteBytes(dir / "ST.KWM", stereo);
     RunResult run = Kwm(dir, {"-E", "ST.KWM", "/NUMBER", "5", "/MONO", c.channel});
     EXPECT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_EQ(ReadBytes(dir / "ST.KWM"), KwmFile("", "", 16, 41, Words(c.kept), 5));
+    EXPECT_EQ(ReadBytes(dir / "ST.KWM"), KwmFile("", "", 16, 41, Pcm16(c.kept), 5));
     EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"ST.KWM"}));
   }
 }
@@ -207,7 +207,7 @@ TEST(KwmEdit, ALoopEditOfAWavFileAddsItsSmplChunk) {
   EXPECT_EQ(run.exitCode, 0) << run.out;
   Bytes edited = ReadBytes(dir / "a.wav");
   ASSERT_EQ(edited.size(), 44u + 20 + 68);
-  EXPECT_EQ(Bytes(edited.begin() + 44, edited.begin() + 64), Words(Ramp(10)));
+  EXPECT_EQ(Bytes(edited.begin() + 44, edited.begin() + 64), Pcm16(Ramp(10)));
   EXPECT_EQ(Bytes(edited.begin() + 64, edited.begin() + 68), (Bytes{'s', 'm', 'p', 'l'}));
   run = Kwm(dir, {"-D", "a.wav"});
   EXPECT_NE(run.out.find("Loop end: \xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7" "7"),

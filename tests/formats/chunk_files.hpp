@@ -10,7 +10,7 @@
 #include "core/codec.hpp"
 #include "formats/file_source.hpp"
 #include "formats/format_table.hpp"
-#include "tests/formats/format_fixture.hpp"
+#include "tests/support/format_fixture.hpp"
 
 namespace kwm::test {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "formats/format_table.hpp"
-#include "tests/formats/format_fixture.hpp"
-#include "tests/formats/library_files.hpp"
+#include "tests/support/format_fixture.hpp"
+#include "tests/support/library_files.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace kwm {

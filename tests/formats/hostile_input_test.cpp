@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <random>
 
-#include "tests/formats/format_fixture.hpp"
-#include "tests/formats/library_files.hpp"
+#include "tests/support/format_fixture.hpp"
+#include "tests/support/library_files.hpp"
 
 namespace kwm {
 namespace {

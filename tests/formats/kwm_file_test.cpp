@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "formats/formats.hpp"
-#include "tests/formats/format_fixture.hpp"
+#include "tests/support/format_fixture.hpp"
 
 namespace kwm {
 namespace {

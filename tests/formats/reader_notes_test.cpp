@@ -7,7 +7,7 @@
 
 #include "formats/format_table.hpp"
 #include "platform/files.hpp"
-#include "tests/formats/library_files.hpp"
+#include "tests/support/library_files.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace kwm {

@@ -8,8 +8,8 @@
 
 #include "formats/format_table.hpp"
 #include "tests/formats/chunk_files.hpp"
-#include "tests/formats/format_fixture.hpp"
-#include "tests/formats/library_files.hpp"
+#include "tests/support/format_fixture.hpp"
+#include "tests/support/library_files.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace kwm::test {

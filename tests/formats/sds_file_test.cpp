@@ -8,7 +8,7 @@
 
 #include "platform/process.hpp"
 #include "formats/sds_layout.hpp"
-#include "tests/formats/format_fixture.hpp"
+#include "tests/support/format_fixture.hpp"
 #include "tests/support/fake_host.hpp"
 
 namespace kwm {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/sds_layout.hpp"
-#include "tests/formats/format_fixture.hpp"
+#include "tests/support/format_fixture.hpp"
 
 namespace kwm {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "formats/formats.hpp"
-#include "tests/formats/format_fixture.hpp"
+#include "tests/support/format_fixture.hpp"
 
 namespace kwm {
 namespace {

@@ -7,7 +7,7 @@
 #include "formats/file_sink.hpp"
 #include "formats/file_source.hpp"
 #include "formats/formats.hpp"
-#include "tests/formats/format_fixture.hpp"
+#include "tests/support/format_fixture.hpp"
 
 namespace kwm::test {
 namespace {

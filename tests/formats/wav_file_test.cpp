@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/formats.hpp"
-#include "tests/formats/format_fixture.hpp"
+#include "tests/support/format_fixture.hpp"
 
 namespace kwm {
 namespace {

@@ -15,7 +15,7 @@
 #include "formats/formats.hpp"
 #include "formats/sds_layout.hpp"
 #include "tests/formats/chunk_files.hpp"
-#include "tests/formats/format_fixture.hpp"
+#include "tests/support/format_fixture.hpp"
 
 namespace kwm::test {
 namespace {

@@ -3,8 +3,8 @@
 // tool is not installed.
 #include <gtest/gtest.h>
 
-#include "tests/formats/format_fixture.hpp"
-#include "tests/formats/library_files.hpp"
+#include "tests/support/format_fixture.hpp"
+#include "tests/support/library_files.hpp"
 #include "tests/interop/peers.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/temp_dir.hpp"

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "tests/formats/format_fixture.hpp"
+#include "tests/support/format_fixture.hpp"
 #include "tests/interop/peers.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/temp_dir.hpp"

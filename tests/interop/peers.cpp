@@ -1,6 +1,6 @@
 #include "tests/interop/peers.hpp"
 
-#include "tests/formats/format_fixture.hpp"
+#include "tests/support/format_fixture.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace kwm::test {

@@ -18,6 +18,7 @@
 #include "platform/process.hpp"
 #include "tests/support/fake_host.hpp"
 #include "tests/support/memory_device.hpp"
+#include "tests/support/sample_files.hpp"
 #include "tests/support/simulated_sampler.hpp"
 
 namespace kwm::test {
@@ -79,28 +80,6 @@ class RecordedBreaks {
     platform::ClearBreak();
   }
 };
-
-// Pseudo-random sample words, every bit pattern likely.
-inline std::vector<uint16_t> Words(int n) {
-  std::vector<uint16_t> words;
-  uint32_t x = 12345;
-  for (int i = 0; i < n; ++i) {
-    x = x * 1103515245u + 12345u;
-    words.push_back(static_cast<uint16_t>(x >> 8));
-  }
-  return words;
-}
-
-inline SampleHeader Header(int bits, int length) {
-  SampleHeader h;
-  h.bits = static_cast<uint8_t>(bits);
-  h.rate = 44100;
-  h.length = length;
-  h.loopStart = 0;
-  h.loopEnd = length > 0 ? length - 1 : 0;
-  h.loopType = LoopForward;
-  return h;
-}
 
 struct DumpOutcome {
   ErrorCode open = kOk, header = kOk, data = kOk, flush = kOk, close = kOk;

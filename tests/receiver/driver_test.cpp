@@ -17,7 +17,7 @@
 #include "platform/process.hpp"
 #include "formats/sds_layout.hpp"
 #include "sds/handshake.hpp"
-#include "tests/formats/library_files.hpp"
+#include "tests/support/library_files.hpp"
 #include "tests/support/fake_host.hpp"
 #include "tests/support/memory_device.hpp"
 #include "tests/support/sending_sampler.hpp"

@@ -10,7 +10,7 @@
 
 #include "formats/sds_layout.hpp"
 #include "sds/handshake.hpp"
-#include "tests/formats/library_files.hpp"
+#include "tests/support/library_files.hpp"
 #include "tests/support/program_process.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/sending_sampler.hpp"

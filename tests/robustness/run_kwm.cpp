@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "tests/formats/library_files.hpp"
+#include "tests/support/library_files.hpp"
 
 namespace kwm::test {
 

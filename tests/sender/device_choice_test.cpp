@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/sender/sample_files.hpp"
+#include "tests/support/sample_files.hpp"
 #include "tests/support/device_tree.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/simulated_sampler.hpp"

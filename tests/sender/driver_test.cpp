@@ -16,7 +16,7 @@
 #include "midi/mpu401/mpu401_link.hpp"
 #include "midi/sds_transport.hpp"
 #include "platform/process.hpp"
-#include "tests/sender/sample_files.hpp"
+#include "tests/support/sample_files.hpp"
 #include "tests/support/fake_host.hpp"
 #include "tests/support/memory_device.hpp"
 #include "tests/support/simulated_sampler.hpp"

@@ -14,24 +14,6 @@
 namespace kwm::test {
 namespace {
 
-TEST(FileStem, TheFilesOwnNameWithoutExtension) {
-  const struct {
-    const char* path;
-    const char* stem;
-  } cases[] = {
-      {"PIANO.WAV", "PIANO"},
-      {"007 PIANO.WAV", "007 PIANO"},
-      {"/TMP/BACKUP/007 PIANO.WAV", "007 PIANO"},
-      {"MY.TAKE.SDS", "MY.TAKE"},   // only the last extension goes
-      {"TAKES.D/HORN", "HORN"},     // a dot in a directory is no extension
-      {"NOEXT", "NOEXT"},
-      {".WAV", ".WAV"},             // all extension: kept whole
-      {"DIR/", ""},
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(FileStem(c.path), c.stem) << c.path;
-}
-
 // The source's own name when it has one, up to a NUL and without the padding of a fixed
 // field; else the file name.
 TEST(DumpName, TheSourcesNameOrTheFileName) {

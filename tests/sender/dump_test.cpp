@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/sender/sample_files.hpp"
+#include "tests/support/sample_files.hpp"
 #include "tests/support/program_process.hpp"
 #include "tests/support/simulated_sampler.hpp"
 #include "tests/support/temp_dir.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dsp/loop_seam.hpp"
-#include "tests/sender/sample_files.hpp"
+#include "tests/support/sample_files.hpp"
 #include "tests/support/loop_signals.hpp"
 #include "tests/support/program_process.hpp"
 #include "tests/support/simulated_sampler.hpp"

@@ -1,4 +1,4 @@
-#include "tests/formats/library_files.hpp"
+#include "tests/support/library_files.hpp"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "tests/cli/parse_support.hpp"
+#include "tests/app/parse_support.hpp"
 
 namespace kwm::test {
 

@@ -5,12 +5,12 @@
 #include "app/run_report.hpp"
 #include "app/source_steps.hpp"
 #include "formats/file_source.hpp"
-#include "converter/copy_loop.hpp"
 #include "app/date_text.hpp"
 #include "app/file_names.hpp"
 #include "app/header_edits.hpp"
 #include "app/temporary_file.hpp"
-#include "tests/converter/fixtures.hpp"
+#include "platform/files.hpp"
+#include "tests/support/sample_files.hpp"
 #include "tests/support/fake_host.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -60,6 +60,24 @@ TEST(FileNames, TheExtensionIsEverythingAfterTheStem) {
   EXPECT_EQ(host.console.Text(), "");
 }
 
+TEST(FileStem, TheFilesOwnNameWithoutExtension) {
+  const struct {
+    const char* path;
+    const char* stem;
+  } cases[] = {
+      {"PIANO.WAV", "PIANO"},
+      {"007 PIANO.WAV", "007 PIANO"},
+      {"/TMP/BACKUP/007 PIANO.WAV", "007 PIANO"},
+      {"MY.TAKE.SDS", "MY.TAKE"},   // only the last extension goes
+      {"TAKES.D/HORN", "HORN"},     // a dot in a directory is no extension
+      {"NOEXT", "NOEXT"},
+      {".WAV", ".WAV"},             // all extension: kept whole
+      {"DIR/", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileStem(c.path), c.stem) << c.path;
+}
+
 // kwm gives a sample from a file without a note its "Converted by" line, kwmsend the
 // default; a file with a note keeps its own, even an empty one. kwmsend reads every file
 // into one header, so a note must not stay behind from the file before.
@@ -67,7 +85,7 @@ TEST(SourceHeader, AFileWithoutANoteGetsTheNoteTheCallerGives) {
   FakeHost host;
   TempDir dir;
   const std::string converted = ConvertedNote({1994, 3, 5});
-  const Bytes data = Words(Ramp(4));
+  const Bytes data = Pcm16(Ramp(4));
   WriteBytes(dir / "TAKE.KWM", KwmFile("Take", "Third take", 16, 4, data));
   WriteBytes(dir / "BLANK.KWM", KwmFile("Blank", "", 16, 4, data));
   WriteBytes(dir / "TAKE.WAV", Wav16(Ramp(4)));
@@ -138,14 +156,6 @@ TEST(HeaderEdits, WidthRulesOfTheDestinationKind) {
     ApplyWidthRules(c.tag, header);
     EXPECT_EQ(header.bits, c.expected) << c.tag << " " << int{c.bits};
   }
-}
-
-TEST(CopyLoop, PositionOfAFailedRead) {
-  for (uint16_t blockSize : {120, 60, 40, 30}) {
-    // two packets read, the third failed
-    EXPECT_EQ(FailedReadPosition(true, 2 * blockSize, blockSize), 275);
-  }
-  EXPECT_EQ(FailedReadPosition(false, 10000, 5000), 10000);
 }
 
 TEST(TemporaryFile, FirstFreeNumberInTheEditedFilesDirectory) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/option_rules.hpp"
-#include "tests/cli/parse_support.hpp"
+#include "tests/app/parse_support.hpp"
 #include "tests/support/stop_match.hpp"
 
 namespace kwm::test {
