@@ -10,24 +10,7 @@ namespace {
 
 Result<double> MillisecondValue(const OptionRule& rule, const ArgumentList& arguments, int& index,
                                 bool optional) {
-  const int k = index;
-  const bool present = k < arguments.Count();
-  const std::optional<double> parsed =
-      present ? ParseDecibels(arguments[k + 1]) : std::optional<double>();
-  if (!parsed && optional) return 0.0;
-  const std::string option(arguments[k]);
-  if (!parsed && (!present || StartsWith(arguments[k + 1], '/'))) {
-    return ErrorStop("Missing value in option " + option + ".");
-  }
-  if (!parsed) return ErrorStop("Value in option " + option + " must be a number of ms.");
-  index = k + 1;
-  const double value = parsed.value_or(0.0);
-  if (value < rule.min || value > rule.max) {
-    return ErrorStop("Value in option " + option + " must be in range " +
-                     NumberText(rule.min, 0, ' ') + " to " + NumberText(rule.max, 0, ' ') +
-                     " ms.");
-  }
-  return value;
+  return DecimalValue(arguments, index, rule.min, rule.max, optional, "ms");
 }
 
 }  // namespace

@@ -62,8 +62,8 @@ Result<int32_t> NumberValue(const ArgumentList& arguments, int& index, int32_t m
   return *value;
 }
 
-Result<double> DecibelValue(const ArgumentList& arguments, int& index, int32_t min, int32_t max,
-                            bool optional) {
+Result<double> DecimalValue(const ArgumentList& arguments, int& index, int32_t min, int32_t max,
+                            bool optional, std::string_view unit) {
   const int k = index;
   const bool present = k < arguments.Count();
   const std::optional<double> parsed =
@@ -73,14 +73,20 @@ Result<double> DecibelValue(const ArgumentList& arguments, int& index, int32_t m
   if (!parsed && (!present || StartsWith(arguments[k + 1], '/'))) {
     return ErrorStop("Missing value in option " + option + ".");
   }
-  if (!parsed) return ErrorStop("Value in option " + option + " must be a number of dB.");
+  const std::string units(unit);
+  if (!parsed) return ErrorStop("Value in option " + option + " must be a number of " + units + ".");
   index = k + 1;
   const double value = parsed.value_or(0.0);
   if (value < min || value > max) {
     return ErrorStop("Value in option " + option + " must be in range " + NumberText(min, 0, ' ') +
-                     " to " + NumberText(max, 0, ' ') + " dB.");
+                     " to " + NumberText(max, 0, ' ') + " " + units + ".");
   }
   return value;
+}
+
+Result<double> DecibelValue(const ArgumentList& arguments, int& index, int32_t min, int32_t max,
+                            bool optional) {
+  return DecimalValue(arguments, index, min, max, optional, "dB");
 }
 
 std::optional<double> ParseDecibels(std::string_view text) {

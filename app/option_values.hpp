@@ -26,6 +26,10 @@ Result<int32_t> NumberValue(const ArgumentList& arguments, int& index, int32_t m
 Result<double> DecibelValue(const ArgumentList& arguments, int& index, int32_t min, int32_t max,
                             bool optional);
 
+// The same for a decimal value in another unit ("ms"), named in the messages.
+Result<double> DecimalValue(const ArgumentList& arguments, int& index, int32_t min, int32_t max,
+                            bool optional, std::string_view unit);
+
 // Decibels: an optional "+" or "-", decimal digits, optionally "." and more digits (at
 // least one digit in all, at most 9 before the point). Empty for anything else.
 std::optional<double> ParseDecibels(std::string_view text);
