@@ -1,5 +1,5 @@
 #pragma once
-// Header readers and writers of the WAV, AIFF, KWM, SMP and FLAC files (SDS: sds.hpp).
+// Header readers and writers of the WAV, AIFF, KWM, SMP and FLAC files (SDS: sds_layout.hpp).
 #include "platform/file.hpp"
 #include "core/errors.hpp"
 #include "core/sample_header.hpp"
