@@ -30,6 +30,20 @@ let audio = null;
 
 // What the tests watch: the last file saved, files opened, conversions under way.
 const page = { saved: null, opened: 0, busy: 0, played: null };
+
+// Work under way in the worker: after a moment the page says so (`working`), so that a
+// long conversion of a large sample never looks like nothing happening.
+let workingTimer = null;
+function working(delta) {
+  page.busy += delta;
+  if (page.busy > 0 && workingTimer === null) {
+    workingTimer = setTimeout(() => { $('working').hidden = false; }, 300);
+  } else if (page.busy === 0) {
+    clearTimeout(workingTimer);
+    workingTimer = null;
+    $('working').hidden = true;
+  }
+}
 window.kwmPage = page;
 
 // A message in the page's own terms, next to the control that caused it ('message' by
@@ -301,7 +315,7 @@ async function convert(out, where) {
   const destination = `${file.name.replace(/\.[^.]*$/, '')}.${format}`;
   const generation = (conversions[out] || 0) + 1;
   conversions[out] = generation;
-  page.busy += 1;
+  working(1);
   try {
     const run = await workerConvert({
       folder: file.folder, name: file.name, options: optionArguments(), out, destination, withBytes: out !== CHECK_FOLDER,
@@ -311,7 +325,7 @@ async function convert(out, where) {
     if (run.status !== 0) return null;
     return { name: downloadName(file.name, format), bytes: run.bytes, size: run.size, path: run.path, display: run.display, format };
   } finally {
-    page.busy -= 1;
+    working(-1);
   }
 }
 
@@ -390,8 +404,8 @@ async function resultSamples() {
 async function play(looped) {
   if (!current) return;
   stop();
-  page.busy += 1;
-  const { data, rate, loop } = await resultSamples().finally(() => { page.busy -= 1; });
+  working(1);
+  const { data, rate, loop } = await resultSamples().finally(() => working(-1));
   page.played = { length: data.length, rate };
   if (data.length === 0) return;
   audio = audio || new AudioContext();
@@ -426,7 +440,7 @@ async function findLoop() {
   if (channelUnchosen(current)) { message(CHOOSE_CHANNEL, 'edit-message'); return; }
   const kept = optionGroups().filter((g) => !['/LOOPSTART', '/LOOPEND', '/LOOPTYPE', '/CROSSFADE', '/TRIM'].includes(g[0]));
   const file = current;
-  page.busy += 1;
+  working(1);
   try {
     const run = await workerConvert({
       folder: file.folder, name: file.name, out: '/work/autoloop', destination: 'FOUND.KWM',
@@ -442,7 +456,7 @@ async function findLoop() {
     $('edit-looptype').value = 'FWD';
     await checkEdits();
   } finally {
-    page.busy -= 1;
+    working(-1);
   }
 }
 
