@@ -15,12 +15,6 @@
 namespace kwm {
 namespace {
 
-// The first read runs without the progress bar and cannot be broken off.
-class SilentWatcher final : public PumpWatcher {
- public:
-  bool Moved(int32_t) override { return false; }
-};
-
 // Keeps every sample it is given, in steps of the width.
 class HoldingSink final : public BlockSink {
  public:
@@ -125,7 +119,7 @@ Result<HeldSample> ReadHeldSample(const Options& options, const CopySource& sour
   HoldingSink holding(held);
   dsp::ProcessingChain chain(holding, settings);
   FileSource reader(source.file, source.header, source.stepSamples);
-  SilentWatcher watcher;
+  UnwatchedCopy watcher;
   ErrorCode code = chain.Head().Begin(source.header);
   if (code == kOk) {
     const PumpResult result =

@@ -14,12 +14,6 @@
 namespace kwm {
 namespace {
 
-// The first read runs without the progress bar and cannot be broken off.
-class SilentWatcher final : public PumpWatcher {
- public:
-  bool Moved(int32_t) override { return false; }
-};
-
 Stop FirstReadStop(ErrorCode code, const Text& sourceName) {
   if (code == kHardwareFailure) return HardwareStop();
   return ErrorStop(ErrorMessage(code, sourceName));
@@ -30,7 +24,7 @@ Result<dsp::PeakLevels> ReadPeak(const dsp::ProcessingSettings& settings, const 
   const int64_t dataStart = source.file.Position();
   dsp::PeakPass pass(settings);
   FileSource reader(source.file, source.header, source.stepSamples);
-  SilentWatcher watcher;
+  UnwatchedCopy watcher;
   ErrorCode code = pass.Head().Begin(source.header);
   if (code == kOk) {
     const PumpResult result =

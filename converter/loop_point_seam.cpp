@@ -22,11 +22,6 @@ class DropSink final : public BlockSink {
   ErrorCode Finish() override { return kOk; }
 };
 
-class QuietWatcher final : public PumpWatcher {
- public:
-  bool Moved(int32_t) override { return false; }
-};
-
 }  // namespace
 
 Outcome ReportLoopPointSeam(platform::Console& console, const Options& options,
@@ -46,7 +41,7 @@ Outcome ReportLoopPointSeam(platform::Console& console, const Options& options,
   DropSink drop;
   SeamTap tap(drop, header, header.bits, dsp::SeamHalfWindow(header.rate));
   FileSource source(file, header, *step);
-  QuietWatcher watcher;
+  UnwatchedCopy watcher;
   const PumpResult pumped = PumpBlocks(source, tap, header.length, 0, block, watcher);
   if (Outcome failed = FileOutcome(file); !failed.ok()) return failed;
   if (pumped.end != PumpEnd::kDone) {

@@ -16,6 +16,12 @@ class PumpWatcher {
   virtual bool Moved(int32_t samplesRead) = 0;
 };
 
+// The watcher of a copy nobody watches: no bar, no key; it runs to its end.
+class UnwatchedCopy final : public PumpWatcher {
+ public:
+  bool Moved(int32_t) override { return false; }
+};
+
 enum class PumpEnd : uint8_t {
   kDone,          // every sample
   kStopped,       // the watcher stopped it

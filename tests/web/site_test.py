@@ -9,7 +9,6 @@ notice's Reload button brings it up and drops the old version's cache.
 import argparse
 import functools
 import http.server
-import importlib.util
 import os
 import shutil
 import sys
@@ -27,14 +26,8 @@ import browser_test as bt  # noqa: E402  (the browser, the fixtures and the chec
 check = bt.check
 
 
-def load_web_site():
-    spec = importlib.util.spec_from_file_location('web_site', os.path.join(bt.ROOT, 'scripts/web_site.py'))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-web_site = load_web_site()
+sys.path.insert(0, os.path.join(bt.ROOT, 'scripts'))
+import web_site  # noqa: E402  (the site's version and the list of files it caches)
 
 
 def serve(site, port=0):

@@ -36,11 +36,6 @@ class FloatSink final : public BlockSink {
   std::vector<float>& samples_;
 };
 
-class NoWatcher final : public PumpWatcher {
- public:
-  bool Moved(int32_t) override { return false; }
-};
-
 std::string JsonText(std::string_view raw) {
   return JsonString(platform::ToDisplayText(raw));
 }
@@ -80,7 +75,7 @@ Outcome SampleView::Load(const char* name, int mono) {
   samples_.reserve(static_cast<size_t>(std::max(header.length, int32_t{0})));
   FloatSink sink(samples_);
   FileSource source(file, header, *step);
-  NoWatcher watcher;
+  UnwatchedCopy watcher;
   // A source that ends early or fails to read shows what was read; saving says why.
   PumpBlocks(source, sink, header.length, 0, block_, watcher);
   headerJson_ = HeaderJsonOf(header, sourceChannels);

@@ -144,15 +144,6 @@ kwm::Outcome SendSession::OpenAndCheck(size_t i) {
   return RenderProcessed();
 }
 
-namespace {
-
-class NoWatcher final : public PumpWatcher {
- public:
-  bool Moved(int32_t) override { return false; }
-};
-
-}  // namespace
-
 // The page's dump takes one packet a call, while kwmsend's stages push their samples on:
 // the stages write their result at the dump's width into a KWM file beside the source,
 // which holds every bit, and the dump reads that. With loop options the sample is held in
@@ -181,7 +172,7 @@ kwm::Outcome SendSession::RenderProcessed() {
   platform::File out = platform::CreateFile(kProcessedName);
   if (!out.IsOpen()) return ErrorStop(ErrorMessage(kCantWrite, kProcessedName));
   FileSink sink(out, kKwmFormat, source_.extras);
-  NoWatcher watcher;
+  UnwatchedCopy watcher;
   ErrorCode code = sink.Begin(destination_);
   PumpResult pumped{PumpEnd::kSinkFailed, code};
   if (code == kOk && held) {
